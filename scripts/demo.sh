@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the main job on the bundled sample.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake --preset default
+cmake --build --preset default
+
+echo
+echo "Built the record-database engine (build/lib/liblexicard_engine.a)."
+echo "The jobs and their command line are not there yet: nothing to run on a sample."
