@@ -1,0 +1,75 @@
+// The dictionary: 64 records of a database, a header and 63 buckets, each
+// bucket a character tree of words (by first letter) or of phrases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "dictionary/bucket.h"
+
+namespace lexicard {
+
+inline constexpr std::size_t kBucketCount = 63;
+inline constexpr std::size_t kPhraseBucket = 26;
+inline constexpr std::uint16_t kHeaderRecord = 1;
+inline constexpr std::uint16_t kHeaderSize = 24;
+inline constexpr std::uint16_t kDefaultFrequencyShift = 5;
+
+// The header record's fields (little-endian while worked on).
+struct DictionaryHeader {
+    std::uint32_t entryCount = 0;
+    std::uint32_t totalSize = 0;
+    std::uint16_t maxFrequency = 0;
+    std::uint16_t reserved10 = 0;
+    std::array<std::uint8_t, 12> reserved12{};
+};
+
+// Folds the first character of an entry to choose its bucket (Windows-1252).
+std::uint8_t FoldChar(std::uint8_t c);
+// The bucket of a folded first character; none for characters without one.
+std::optional<std::size_t> BucketIndexOf(std::uint8_t folded);
+// The character a bucket's root holds.
+std::uint8_t BucketKeyChar(std::size_t index);
+
+class Dictionary {
+  public:
+    void Clear();
+    bool Attach(std::uint16_t db, std::uint16_t shift);
+    std::uint32_t TotalSize() const;
+    void SetMaxFrequency(std::uint16_t value);
+    DictionaryHeader ReadHeader() const;
+
+    bool FindWord(std::string_view word) const;
+    bool AddWord(std::string_view word, std::uint16_t frequency);
+    bool AddWordDefault(std::string_view word);
+    bool BumpWord(std::string_view word, std::uint16_t maxLength);
+    bool FindPhrase(std::string_view phrase) const;
+    bool AddPhrase(std::string_view phrase, std::uint16_t frequency);
+
+    // Removes one entry; false when nothing could be removed.
+    bool PruneOne();
+    void SwapByteOrder();
+
+    Bucket& bucket(std::size_t index) { return buckets_[index]; }
+    const Bucket& bucket(std::size_t index) const { return buckets_[index]; }
+    std::uint16_t db() const { return db_; }
+
+  private:
+    Bucket* WordBucket(std::string_view word, std::string_view& key);
+    const Bucket* WordBucket(std::string_view word, std::string_view& key) const;
+    void AddToHeader(std::size_t offset, std::int64_t change);
+
+    std::uint16_t db_ = 0;
+    std::uint16_t shift_ = 0;
+    std::array<Bucket, kBucketCount> buckets_{};
+};
+
+// The process-wide generator that picks the buckets pruning draws from. It
+// starts at 1 with each process and runs on from one job to the next.
+std::uint16_t NextPruneDraw();
+// Tests only: start the sequence again.
+void RestartPruneDraws();
+
+}  // namespace lexicard
