@@ -1,0 +1,154 @@
+#include "lists/list_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "dictionary/bucket_layout.h"
+#include "lists/letter_classes.h"
+#include "lists/text_file.h"
+
+namespace lexicard {
+namespace {
+
+// Lines longer than this are read in pieces, each taken as a line.
+constexpr std::size_t kLinePiece = 149;
+
+// A file that replaces its target only once fully written.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(const std::string& target) : target_(target) {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            temp_ = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+    }
+    ~ReplacingFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(temp_.c_str());
+        }
+    }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool ok() const { return fd_ >= 0 && !failed_; }
+    void Append(std::string_view bytes) {
+        pending_.append(bytes);
+        if (pending_.size() >= (1 << 16)) Flush();
+    }
+    bool Commit() {
+        Flush();
+        if (fd_ < 0) return false;
+        int fd = fd_;
+        fd_ = -1;
+        bool closed = ::close(fd) == 0;
+        if (failed_ || !closed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+            ::unlink(temp_.c_str());
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    void Flush() {
+        std::size_t done = 0;
+        while (!failed_ && fd_ >= 0 && done < pending_.size()) {
+            ssize_t put = ::write(fd_, pending_.data() + done, pending_.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0)
+                failed_ = true;
+            else
+                done += static_cast<std::size_t>(put);
+        }
+        pending_.clear();
+    }
+
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string pending_;
+};
+
+bool WriteBuckets(const Dictionary& dictionary, const std::string& path, bool words) {
+    ReplacingFile out(path);
+    if (!out.ok()) return false;
+    char number[16];
+    auto line = [&](std::string_view text, std::uint16_t frequency) {
+        int n = std::snprintf(number, sizeof number, "%-5u   ", static_cast<unsigned>(frequency));
+        out.Append(std::string_view(number, static_cast<std::size_t>(n)));
+        out.Append(text);
+        out.Append("\r\n");
+    };
+    if (words) {
+        for (std::size_t i = 0; i < kBucketCount; ++i) {
+            if (i != kPhraseBucket) dictionary.bucket(i).Walk(true, line);
+        }
+    } else {
+        dictionary.bucket(kPhraseBucket).Walk(false, line);
+    }
+    return out.Commit();
+}
+
+std::uint16_t LeadingFrequency(std::string_view line) {
+    if (line.empty() || line[0] < '0' || line[0] > '9') return 1;
+    std::uint32_t value = 0;
+    for (char c : line) {
+        if (c < '0' || c > '9') break;
+        value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & 0xFFFF;
+    }
+    return static_cast<std::uint16_t>(value >= 32768 ? 32767 : value);
+}
+
+template <typename Take>
+bool ReadList(const std::string& path, Take&& take) {
+    TextFileReader in(path);
+    if (!in.ok()) return false;
+    std::string line;
+    while (in.ReadLine(line, kLinePiece)) {
+        std::string_view view(line);
+        view = view.substr(0, view.find('\0'));
+        if (view.empty()) continue;
+        std::size_t start = 0;
+        while (start < view.size() && !IsWordChar(static_cast<std::uint8_t>(view[start]))) ++start;
+        if (start == view.size()) continue;
+        take(view, start, LeadingFrequency(view));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteWordList(const Dictionary& dictionary, const std::string& path) {
+    return WriteBuckets(dictionary, path, true);
+}
+
+bool WritePhraseList(const Dictionary& dictionary, const std::string& path) {
+    return WriteBuckets(dictionary, path, false);
+}
+
+bool ReadWordList(Dictionary& dictionary, const std::string& path) {
+    return ReadList(path, [&](std::string_view line, std::size_t start, std::uint16_t frequency) {
+        std::size_t end = line.size();
+        while (!IsWordChar(static_cast<std::uint8_t>(line[end - 1]))) --end;
+        std::string_view word = line.substr(start, end - start);
+        if (IsValidWord(word) && !dictionary.FindWord(word)) dictionary.AddWord(word, frequency);
+    });
+}
+
+bool ReadPhraseList(Dictionary& dictionary, const std::string& path) {
+    return ReadList(path, [&](std::string_view line, std::size_t start, std::uint16_t frequency) {
+        std::size_t end = line.size();
+        while (line[end - 1] == ' ' || line[end - 1] == '\n') --end;
+        std::string_view phrase = line.substr(start, end - start);
+        // Longer phrases cannot be spelled back out of the tree: skipped.
+        if (phrase.size() > kMaxEntryText) return;
+        if (!dictionary.FindPhrase(phrase)) dictionary.AddPhrase(phrase, frequency);
+    });
+}
+
+}  // namespace lexicard

@@ -1,0 +1,22 @@
+// The word list and phrase list files: one entry a line, "%-5d   %s" with
+// CR LF line ends, Windows-1252 text.
+#pragma once
+
+#include <string>
+
+#include "dictionary/dictionary.h"
+
+namespace lexicard {
+
+// Write the dictionary's words (or phrases). The file is written beside the
+// target and moved over it only when complete, so a failure never destroys
+// an existing list; false when it cannot be created, written or closed.
+bool WriteWordList(const Dictionary& dictionary, const std::string& path);
+bool WritePhraseList(const Dictionary& dictionary, const std::string& path);
+
+// Add the entries of a list not yet in the dictionary; false only when the
+// file cannot be opened.
+bool ReadWordList(Dictionary& dictionary, const std::string& path);
+bool ReadPhraseList(Dictionary& dictionary, const std::string& path);
+
+}  // namespace lexicard

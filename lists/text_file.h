@@ -1,0 +1,47 @@
+// Reading a file the way a text-mode C runtime on the handheld's desktop
+// platform does: CR LF becomes LF, a lone CR stays, 0x1A is an ordinary byte.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lexicard {
+
+class TextFileReader {
+  public:
+    // Fails (ok() false) for a missing or unreadable file and for a folder.
+    explicit TextFileReader(const std::string& path);
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+
+    bool ok() const { return file_ != nullptr; }
+    // The next byte, or -1 at the end of the file.
+    int Next() {
+        if (pos_ == end_ && !Fill()) return -1;
+        std::uint8_t b = buffer_[pos_++];
+        if (b == '\r') {
+            if (pos_ == end_ && !Fill()) return '\r';
+            if (buffer_[pos_] == '\n') {
+                ++pos_;
+                return '\n';
+            }
+        }
+        return b;
+    }
+    // Reads up to `capacity` bytes, stopping after an LF, into `line`; false
+    // at the end of the file with nothing read.
+    bool ReadLine(std::string& line, std::size_t capacity);
+
+  private:
+    bool Fill();
+
+    std::FILE* file_ = nullptr;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+}  // namespace lexicard
