@@ -8,3 +8,10 @@ function(lexicard_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# Test code: gtest's assertion macros expand to if/else and trip
+# -Wdangling-else inside an unbraced if.
+function(lexicard_test_warnings target)
+  lexicard_warnings(${target})
+  target_compile_options(${target} PRIVATE -Wno-dangling-else)
+endfunction()
