@@ -255,27 +255,24 @@ bool Bucket::SetFrequency(std::string_view key, std::uint16_t frequency, std::ui
 }
 
 bool Bucket::Bump(std::string_view key, std::uint16_t maxLength) {
-    std::uint16_t node = Contains(key);
-    if (node == 0) return false;
-    std::uint32_t current = 0, top = 0;
-    {
-        LockedBucket locked(db_, record_);
-        if (!locked.ok()) return false;
-        current = locked.view().frequency(node);
-        top = locked.view().maxBelow(kRootOffset);
-    }
+    if (key.empty() || key.size() > kMaxKey || key.size() > maxLength) return false;
+    // One lock for the find, the raise and the rescale: the record is not
+    // touched by anything else in between.
+    LockedBucket locked(db_, record_);
+    if (!locked.ok()) return false;
+    BucketView& v = locked.view();
+    Path path;
+    if (!FindPath(v, key, path) || !IsEntryEnd(v, path[key.size()])) return false;
+    std::uint32_t current = v.frequency(path[key.size()]);
+    std::uint32_t top = v.maxBelow(kRootOffset);
     std::uint32_t step = top >> shift_;
     if (step == 0) step = 1;
     std::uint32_t raised = current + step;
     if (raised > top) raised = top + 1;
     if (raised > 0xFFFF) raised = 0xFFFF;
-    SetFrequency(key, static_cast<std::uint16_t>(raised), maxLength);
-
-    LockedBucket locked(db_, record_);
-    if (!locked.ok()) return true;
+    ApplyFrequency(v, path, key.size(), static_cast<std::uint16_t>(raised));
     locked.Changed();
     if (raised > 32767) {
-        BucketView& v = locked.view();
         auto scale = [](std::uint16_t value) -> std::uint16_t {
             if (value == 0) return 0;
             return value / 8 == 0 ? 1 : static_cast<std::uint16_t>(value / 8);

@@ -96,6 +96,9 @@ class RecordStore {
         bool present = false;
         std::uint16_t size = 0;
         std::uint16_t attributes = 0;
+        // Room allocated for `data`; records that grow in small steps (the
+        // dictionary's trees grow a node at a time) are not copied each time.
+        std::uint32_t capacity = 0;
         std::unique_ptr<std::uint8_t[]> data;
     };
 

@@ -1,5 +1,6 @@
 // Record operations: the common start, and the memory device's branches.
 // The file device's branches live in file_records.cc.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/allocate.h"
@@ -64,6 +65,7 @@ std::uint16_t RecordStore::NewRecord(std::uint16_t handle, std::uint16_t& record
         slot.present = true;
         slot.size = size;
         slot.attributes = RecAttrDirty;
+        slot.capacity = size;
         slot.data = std::move(data);
         ++db->recordCount;
         record = static_cast<std::uint16_t>(i + 1);
@@ -126,12 +128,21 @@ std::uint16_t RecordStore::ResizeRecord(std::uint16_t handle, std::uint16_t reco
     if (std::uint16_t rc = FindRecord(handle, record, found)) return rc;
     if (found.file) return ResizeFileRecord(*found.entry, record, newSize);
 
-    auto data = AllocateArray<std::uint8_t>(newSize);
-    if (!data) return StoreErrNoMemory;
-    std::uint16_t kept = newSize < found.memory->size ? newSize : found.memory->size;
-    if (kept > 0) std::memcpy(data.get(), found.memory->data.get(), kept);
-    found.memory->data = std::move(data);
-    found.memory->size = newSize;
+    MemoryRecord& r = *found.memory;
+    if (newSize > r.capacity) {
+        // Growth doubles the room, up to the largest record.
+        std::uint32_t room =
+            std::max<std::uint32_t>(newSize, std::min<std::uint32_t>(r.capacity * 2, 65535));
+        auto data = AllocateArray<std::uint8_t>(room);
+        if (!data) return StoreErrNoMemory;
+        if (r.size > 0) std::memcpy(data.get(), r.data.get(), r.size);
+        r.data = std::move(data);
+        r.capacity = room;
+    } else if (newSize > r.size) {
+        // Room left by an earlier shrink may hold old bytes.
+        std::memset(r.data.get() + r.size, 0, newSize - r.size);
+    }
+    r.size = newSize;
     return StoreOk;
 }
 

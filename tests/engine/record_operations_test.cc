@@ -375,6 +375,11 @@ TEST(MemoryRecords, NewAndGrownBytesAreZeroAndLocksNeverRunOut) {
     Bytes expected(80, 0);
     expected[49] = 9;
     EXPECT_EQ(out, expected);
+    // Shrinking keeps the room; growing again must not bring old bytes back.
+    ASSERT_EQ(store.ResizeRecord(handle, record, 10), StoreOk);
+    ASSERT_EQ(store.ResizeRecord(handle, record, 80), StoreOk);
+    ASSERT_EQ(store.ReadRecord(handle, record, out.data(), 0, 80), StoreOk);
+    EXPECT_EQ(out, Bytes(80, 0));
     EXPECT_EQ(store.UnlockRecord(handle, record, true), StoreOk);
     EXPECT_EQ(store.UnlockRecord(handle, 2, true), StoreErrNotFound);
 }
