@@ -194,7 +194,9 @@ bool Bucket::Insert(std::string_view key, std::uint16_t frequency) {
     if (key.empty() || key.size() > kMaxKey) return false;
     LockedBucket locked(db_, record_);
     if (!locked.ok()) return false;
-    if (locked.view().length() >= kMaxBucketLength) {
+    // The record's own size counts too: a damaged length field must not let
+    // appends run past the largest record.
+    if (locked.view().length() >= kMaxBucketLength || locked.view().size() >= kMaxBucketLength) {
         locked.Changed();
         return false;
     }
@@ -274,8 +276,8 @@ bool Bucket::Bump(std::string_view key, std::uint16_t maxLength) {
     locked.Changed();
     if (raised > 32767) {
         auto scale = [](std::uint16_t value) -> std::uint16_t {
-            if (value == 0) return 0;
-            return value / 8 == 0 ? 1 : static_cast<std::uint16_t>(value / 8);
+            auto scaled = static_cast<std::uint16_t>(value / 8);
+            return value != 0 && scaled == 0 ? std::uint16_t{1} : scaled;
         };
         for (std::uint32_t n = kRootOffset; n + kNodeSize <= v.size(); n += kNodeSize) {
             v.setFrequency(n, scale(v.frequency(n)));

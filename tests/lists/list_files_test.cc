@@ -126,10 +126,10 @@ TEST_F(ListFiles, PhraseReaderKeepsInnerBytesAndCutsLongLines) {
 }
 
 TEST_F(ListFiles, ReadingStopsOnlyAtTheEndAndSkipsPastNuls) {
-    std::string list(
+    static const char kRaw[] =
         "2 ab\x1a"
-        "cd\n3 x\0yz\n4 ok",
-        22);
+        "cd\n3 x\0yz\n4 ok";
+    std::string list(kRaw, sizeof kRaw - 1);
     ASSERT_TRUE(ReadWordList(dict, Write("w.txt", list)));
     EXPECT_TRUE(dict.FindWord("ok"));
     EXPECT_FALSE(dict.FindWord("xyz"));

@@ -1,0 +1,70 @@
+// A .pdb from elsewhere can put anything into the dictionary's records.
+// Whatever they hold, no operation may read or write outside a record or
+// loop forever (the sanitizer build catches a stray access).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "dictionary_fixture.h"
+
+namespace lexicard {
+namespace {
+
+class DamagedRecords : public testing::DictionaryTest {};
+
+TEST_F(DamagedRecords, StayContained) {
+    std::mt19937 random(3);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        SetUp();
+        for (const char* w : {"apple", "ant", "apply", "bee", "been", "zoo"}) dict.AddWord(w, 9);
+        dict.AddPhrase("a phrase", 3);
+        // Damage: random bytes in some records, odd sizes in others.
+        for (std::uint16_t n = 1; n <= 64; ++n) {
+            std::uint16_t size = 0;
+            store.GetRecordSize(db, n, size);
+            int kind = static_cast<int>(random() % 4);
+            if (kind == 1) {
+                size = static_cast<std::uint16_t>(random() % 120);
+                ASSERT_EQ(store.ResizeRecord(db, n, size), StoreOk);
+            }
+            if (kind >= 1) {
+                std::uint8_t* bytes = nullptr;
+                ASSERT_EQ(store.LockRecord(db, n, size, bytes), StoreOk);
+                for (int hits = static_cast<int>(random() % 12); hits > 0 && size > 0; --hits) {
+                    std::uint8_t value = random() % 3 == 0
+                                             ? static_cast<std::uint8_t>(random())
+                                             : static_cast<std::uint8_t>(random() % 80);
+                    bytes[random() % size] = value;
+                }
+                store.UnlockRecord(db, n, true);
+            }
+        }
+        if (round % 7 == 0) {
+            // A huge bucket whose length field says otherwise.
+            ASSERT_EQ(store.ResizeRecord(db, 3, 65534), StoreOk);
+        }
+        for (const char* w : {"apple", "ant", "bee", "zoo", "new", "Apple"}) {
+            if (dict.FindWord(w)) {
+                dict.BumpWord(w, 50);
+            } else {
+                dict.AddWordDefault(w);
+            }
+            dict.AddWord(std::string(w) + "s", 4);
+        }
+        dict.FindPhrase("a phrase");
+        dict.AddPhrase("another one", 2);
+        for (std::size_t b = 0; b < kBucketCount; ++b) {
+            dict.bucket(b).Walk(b != kPhraseBucket, [](std::string_view, std::uint16_t) {});
+            dict.bucket(b).Remove("pple");
+            dict.bucket(b).RemoveLeastFrequent();
+        }
+        for (int i = 0; i < 20 && dict.PruneOne(); ++i) {
+        }
+        dict.SwapByteOrder();
+        dict.SwapByteOrder();
+    }
+}
+
+}  // namespace
+}  // namespace lexicard
