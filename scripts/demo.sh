@@ -8,5 +8,5 @@ cmake --preset default
 cmake --build --preset default
 
 echo
-echo "Built the record-database engine (build/lib/liblexicard_engine.a)."
+echo "Built the engine, dictionary and list libraries (build/lib)."
 echo "The jobs and their command line are not there yet: nothing to run on a sample."
