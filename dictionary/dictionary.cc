@@ -149,23 +149,19 @@ bool Dictionary::FindWord(std::string_view word) const {
 }
 
 bool Dictionary::AddWord(std::string_view word, std::uint16_t frequency) {
-    std::string_view key;
-    Bucket* b = WordBucket(word, key);
-    if (b == nullptr) return false;
-    std::uint16_t old = b->Length();
-    if (!b->Insert(key, frequency)) return false;
-    AddToHeader(kEntryCountOffset, 1);
-    AddToHeader(kTotalSizeOffset, std::int64_t{b->Length()} - old);
-    Attach(db_, shift_);
-    return true;
+    return AddWordWith(word, frequency);
 }
 
 bool Dictionary::AddWordDefault(std::string_view word) {
+    return AddWordWith(word, std::nullopt);
+}
+
+bool Dictionary::AddWordWith(std::string_view word, std::optional<std::uint16_t> frequency) {
     std::string_view key;
     Bucket* b = WordBucket(word, key);
     if (b == nullptr) return false;
     std::uint16_t old = b->Length();
-    if (!b->InsertDefault(key)) return false;
+    if (!(frequency ? b->Insert(key, *frequency) : b->InsertDefault(key))) return false;
     AddToHeader(kEntryCountOffset, 1);
     AddToHeader(kTotalSizeOffset, std::int64_t{b->Length()} - old);
     Attach(db_, shift_);

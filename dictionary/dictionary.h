@@ -60,6 +60,8 @@ class Dictionary {
     Bucket* WordBucket(std::string_view word, std::string_view& key);
     const Bucket* WordBucket(std::string_view word, std::string_view& key) const;
     void AddToHeader(std::size_t offset, std::int64_t change);
+    // Without a frequency, the bucket's default one.
+    bool AddWordWith(std::string_view word, std::optional<std::uint16_t> frequency);
 
     std::uint16_t db_ = 0;
     std::uint16_t shift_ = 0;

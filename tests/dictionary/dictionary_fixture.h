@@ -56,6 +56,16 @@ class DictionaryTest : public ::testing::Test {
         return out;
     }
 
+    // Every word of the 62 word buckets, bucket by bucket.
+    std::vector<std::pair<std::string, std::uint16_t>> AllWords() {
+        std::vector<std::pair<std::string, std::uint16_t>> all;
+        for (std::size_t b = 0; b < kBucketCount; ++b) {
+            if (b == kPhraseBucket) continue;
+            for (auto& entry : Walked(b)) all.push_back(entry);
+        }
+        return all;
+    }
+
     RecordStore store;
     std::uint16_t db = 0;
     Dictionary dict;

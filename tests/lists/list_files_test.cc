@@ -26,14 +26,6 @@ class ListFiles : public testing::DictionaryTest {
         testing::Bytes b = testing::ReadWholeFile(path);
         return std::string(b.begin(), b.end());
     }
-    Entries AllWords() {
-        Entries all;
-        for (std::size_t b = 0; b < kBucketCount; ++b) {
-            if (b == kPhraseBucket) continue;
-            for (auto& entry : Walked(b)) all.push_back(entry);
-        }
-        return all;
-    }
 
     testing::TempDir dir;
 };

@@ -19,14 +19,6 @@ class Scanner : public testing::DictionaryTest {
         testing::WriteWholeFile(path, testing::Bytes(text.begin(), text.end()));
         return ScanText(dict, path, min, max);
     }
-    Entries Words() {
-        Entries all;
-        for (std::size_t b = 0; b < kBucketCount; ++b) {
-            if (b == kPhraseBucket) continue;
-            for (auto& entry : Walked(b)) all.push_back(entry);
-        }
-        return all;
-    }
     testing::TempDir dir;
 };
 
@@ -54,21 +46,21 @@ TEST_F(Scanner, CountsOccurrencesWithinTheLengthLimits) {
         SetUp();
         EXPECT_EQ(Scan(c.text), c.count) << c.text;
         std::vector<std::string> words;
-        for (auto& [text, f] : Words()) words.push_back(text);
+        for (auto& [text, f] : AllWords()) words.push_back(text);
         EXPECT_EQ(words, c.words) << c.text;
     }
 }
 
 TEST_F(Scanner, RepeatedWordsAreRaised) {
     EXPECT_EQ(Scan("the the the cat"), 4u);
-    EXPECT_EQ(Words(), (Entries{{"cat", 1}, {"the", 3}}));
+    EXPECT_EQ(AllWords(), (Entries{{"cat", 1}, {"the", 3}}));
     EXPECT_EQ(dict.ReadHeader().maxFrequency, 3);
     EXPECT_EQ(dict.ReadHeader().entryCount, 2u);
 }
 
 TEST_F(Scanner, LengthLimitsAreInclusive) {
     EXPECT_EQ(Scan("abcd abcde abc", 4, 5), 2u);
-    EXPECT_EQ(Words(), (Entries{{"abcd", 1}, {"abcde", 1}}));
+    EXPECT_EQ(AllWords(), (Entries{{"abcd", 1}, {"abcde", 1}}));
     SetUp();
     EXPECT_EQ(Scan("abcdef", 2, 5), 0u);
 }
@@ -78,7 +70,7 @@ TEST_F(Scanner, LongRunsAreCutIntoHundredBytePieces) {
     for (int i = 0; i < 120; ++i) run += static_cast<char>('a' + i % 26);
     EXPECT_EQ(Scan(run + " ok", 2, 50), 2u);
     // Bytes 102 to 120 of the run (byte 101 is dropped) form a word.
-    EXPECT_EQ(Words(), (Entries{{"ok", 1}, {run.substr(101), 1}}));
+    EXPECT_EQ(AllWords(), (Entries{{"ok", 1}, {run.substr(101), 1}}));
     SetUp();
     // The byte after a full piece is dropped even when it is a separator.
     EXPECT_EQ(Scan(std::string(100, 'x') + " yz", 2, 50), 1u);
@@ -103,7 +95,7 @@ TEST_F(Scanner, CapitalsWithoutAPlaceOfTheirOwnFoldToSmallOnes) {
                      {"\x9A"
                       "ar",
                       1}};
-    EXPECT_EQ(Words(), expected);
+    EXPECT_EQ(AllWords(), expected);
 }
 
 TEST_F(Scanner, UnreadableFilesCountNothing) {
