@@ -1,12 +1,9 @@
 #include "lists/list_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "dictionary/bucket_layout.h"
+#include "engine/replacing_file.h"
 #include "lists/letter_classes.h"
 #include "lists/text_file.h"
 
@@ -15,64 +12,6 @@ namespace {
 
 // Lines longer than this are read in pieces, each taken as a line.
 constexpr std::size_t kLinePiece = 149;
-
-// A file that replaces its target only once fully written.
-class ReplacingFile {
-  public:
-    explicit ReplacingFile(const std::string& target) : target_(target) {
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            temp_ = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-    }
-    ~ReplacingFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(temp_.c_str());
-        }
-    }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    bool ok() const { return fd_ >= 0 && !failed_; }
-    void Append(std::string_view bytes) {
-        pending_.append(bytes);
-        if (pending_.size() >= (1 << 16)) Flush();
-    }
-    bool Commit() {
-        Flush();
-        if (fd_ < 0) return false;
-        int fd = fd_;
-        fd_ = -1;
-        bool closed = ::close(fd) == 0;
-        if (failed_ || !closed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-            ::unlink(temp_.c_str());
-            return false;
-        }
-        return true;
-    }
-
-  private:
-    void Flush() {
-        std::size_t done = 0;
-        while (!failed_ && fd_ >= 0 && done < pending_.size()) {
-            ssize_t put = ::write(fd_, pending_.data() + done, pending_.size() - done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0)
-                failed_ = true;
-            else
-                done += static_cast<std::size_t>(put);
-        }
-        pending_.clear();
-    }
-
-    std::string target_;
-    std::string temp_;
-    int fd_ = -1;
-    bool failed_ = false;
-    std::string pending_;
-};
 
 bool WriteBuckets(const Dictionary& dictionary, const std::string& path, bool words) {
     ReplacingFile out(path);

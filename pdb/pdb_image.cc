@@ -1,0 +1,169 @@
+#include "pdb/pdb_image.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/record_store.h"
+#include "engine/replacing_file.h"
+#include "pdb/name_encoding.h"
+
+namespace lexicard {
+namespace {
+
+std::uint16_t Be16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+std::uint32_t Be32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+void PutBe16(std::string& out, std::uint16_t v) {
+    out.push_back(static_cast<char>(v >> 8));
+    out.push_back(static_cast<char>(v));
+}
+void PutBe32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The whole file, or false when it cannot be opened or read (a folder
+// counts as a file that cannot be opened).
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    struct stat st {};
+    if (::fstat(::fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    bytes.clear();
+    std::uint8_t chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return std::ferror(file.get()) == 0;
+}
+
+}  // namespace
+
+void PdbImage::Init(std::uint16_t database) {
+    *this = PdbImage{};
+    creator = kDictionaryCreator;
+    db = database;
+}
+
+void PdbImage::SetNameAndDates(std::string_view nameUtf8, std::uint32_t date, std::uint16_t count) {
+    std::string converted = ToWindows1252(nameUtf8);
+    // The field keeps its terminating NUL: at most 31 bytes of name.
+    if (converted.size() >= kPdbNameSize) converted.resize(kPdbNameSize - 1);
+    std::memcpy(name.data(), converted.c_str(), converted.size() + 1);
+    creationDate = date;
+    modificationDate = date;
+    lastBackupDate = date;
+    numRecords = count;
+}
+
+void PdbImage::ClearRecords() {
+    for (std::uint16_t record = 1; record <= kPdbMaxRecords; ++record)
+        theStore->RemoveRecord(db, record);
+}
+
+std::uint16_t PdbImage::Load(const std::string& path) {
+    std::vector<std::uint8_t> file;
+    if (!ReadWholeFile(path, file)) return PdbCannotOpen;
+    if (file.size() < kPdbHeaderSize) {
+        numRecords = 0;
+        return PdbNotDictionary;
+    }
+    const std::uint8_t* h = file.data();
+    std::memcpy(name.data(), h, kPdbNameSize);
+    attributes = Be16(h + 32);
+    version = Be16(h + 34);
+    creationDate = Be32(h + 36);
+    modificationDate = Be32(h + 40);
+    lastBackupDate = Be32(h + 44);
+    modificationNumber = Be32(h + 48);
+    appInfoID = Be32(h + 52);
+    sortInfoID = Be32(h + 56);
+    type = Be32(h + 60);
+    creator = Be32(h + 64);
+    uniqueIDSeed = Be32(h + 68);
+    nextRecordListID = Be32(h + 72);
+    numRecords = Be16(h + 76);
+    const std::uint16_t count = numRecords;
+    numRecords = 0;
+    if (count > kPdbMaxRecords || creator != kDictionaryCreator) return PdbNotDictionary;
+
+    // Every check comes before the first record is copied: a damaged file
+    // changes nothing in the database.
+    if (file.size() < kPdbHeaderSize + kPdbEntrySize * count) return PdbNotDictionary;
+    std::array<PdbRecordEntry, kPdbMaxRecords> entries{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = h + kPdbHeaderSize + kPdbEntrySize * i;
+        entries[i].offset = Be32(e);
+        std::memcpy(entries[i].attrAndId.data(), e + 4, 4);
+        std::uint64_t end = i + 1 < count ? Be32(e + kPdbEntrySize) : file.size();
+        if (entries[i].offset > file.size() || end > file.size() || end < entries[i].offset ||
+            end - entries[i].offset > 65535) {
+            return PdbNotDictionary;
+        }
+    }
+    records = entries;
+    numRecords = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t end =
+            i + 1 < count ? records[i + 1].offset : static_cast<std::uint32_t>(file.size());
+        auto length = static_cast<std::uint16_t>(end - records[i].offset);
+        auto record = static_cast<std::uint16_t>(i + 1);
+        // A record number the database does not hold is skipped.
+        theStore->ResizeRecord(db, record, length);
+        theStore->WriteRecord(db, record, file.data() + records[i].offset, 0, length);
+    }
+    return PdbOk;
+}
+
+std::uint16_t PdbImage::Save(const std::string& path) {
+    ReplacingFile out(path);
+    if (!out.ok()) return PdbCannotOpen;
+    std::string header(name.data(), kPdbNameSize);
+    PutBe16(header, attributes);
+    PutBe16(header, version);
+    for (std::uint32_t v : {creationDate, modificationDate, lastBackupDate, modificationNumber,
+                            appInfoID, sortInfoID, type, creator, uniqueIDSeed, nextRecordListID}) {
+        PutBe32(header, v);
+    }
+    // The record list has room for 200 entries; the count written matches it.
+    const std::uint16_t count = numRecords < kPdbMaxRecords ? numRecords : kPdbMaxRecords;
+    PutBe16(header, count);
+
+    // A record the database does not hold is written empty, so that the
+    // count, the record list and the data agree.
+    std::vector<std::uint16_t> sizes(count, 0);
+    auto position = static_cast<std::uint32_t>(kPdbHeaderSize + kPdbEntrySize * count);
+    for (std::uint16_t k = 1; k <= count; ++k) {
+        std::uint16_t size = 0;
+        if (theStore->GetRecordSize(db, k, size) != StoreOk) size = 0;
+        sizes[k - 1u] = size;
+        records[k - 1u].offset = position;
+        position += size;
+        PutBe32(header, records[k - 1u].offset);
+        header.append(reinterpret_cast<const char*>(records[k - 1u].attrAndId.data()), 4);
+    }
+    out.Append(header);
+    std::vector<std::uint8_t> buffer(65535);
+    for (std::uint16_t k = 1; k <= count; ++k) {
+        std::uint16_t size = sizes[k - 1u];
+        if (size > 0 && theStore->ReadRecord(db, k, buffer.data(), 0, size) != StoreOk) {
+            std::memset(buffer.data(), 0, size);
+        }
+        out.Append(std::string_view(reinterpret_cast<const char*>(buffer.data()), size));
+    }
+    return out.Commit() ? PdbOk : PdbCannotOpen;
+}
+
+}  // namespace lexicard

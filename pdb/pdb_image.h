@@ -1,0 +1,59 @@
+// The image of a Palm OS database file's header and record list, and the
+// moves of its records between a .pdb file and an open database.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lexicard {
+
+inline constexpr std::uint16_t kPdbMaxRecords = 200;
+inline constexpr std::size_t kPdbHeaderSize = 78;
+inline constexpr std::size_t kPdbEntrySize = 8;
+inline constexpr std::size_t kPdbNameSize = 32;
+// Creator code of a dictionary: 'K418', first character most significant.
+inline constexpr std::uint32_t kDictionaryCreator = 0x4B343138;
+
+inline constexpr std::uint16_t PdbOk = 0;
+inline constexpr std::uint16_t PdbCannotOpen = 1;
+inline constexpr std::uint16_t PdbNotDictionary = 2;
+
+struct PdbRecordEntry {
+    std::uint32_t offset = 0;
+    // Attribute byte and 3-byte unique ID, exactly as in the file.
+    std::array<std::uint8_t, 4> attrAndId{};
+};
+
+struct PdbImage {
+    std::array<char, kPdbNameSize> name{};
+    std::uint16_t attributes = 0;
+    std::uint16_t version = 0;
+    std::uint32_t creationDate = 0;
+    std::uint32_t modificationDate = 0;
+    std::uint32_t lastBackupDate = 0;
+    std::uint32_t modificationNumber = 0;
+    std::uint32_t appInfoID = 0;
+    std::uint32_t sortInfoID = 0;
+    std::uint32_t type = 0;
+    std::uint32_t creator = 0;
+    std::uint32_t uniqueIDSeed = 0;
+    std::uint32_t nextRecordListID = 0;
+    std::uint16_t numRecords = 0;
+    std::uint16_t db = 0;
+    std::array<PdbRecordEntry, kPdbMaxRecords> records{};
+
+    void Init(std::uint16_t database);
+    // `nameUtf8` is converted to Windows-1252 and cut to 31 bytes.
+    void SetNameAndDates(std::string_view nameUtf8, std::uint32_t date, std::uint16_t count);
+    void ClearRecords();
+    // 0 loaded; 1 cannot be opened; 2 not a dictionary file, or damaged
+    // (nothing is copied then, and numRecords is 0).
+    std::uint16_t Load(const std::string& path);
+    // 0 saved; 1 cannot be created, written or closed. The file is written
+    // beside the target and replaces it only when complete.
+    std::uint16_t Save(const std::string& path);
+};
+
+}  // namespace lexicard
