@@ -1,0 +1,149 @@
+// lexicard: the four jobs (and a fresh dictionary) from the command line.
+// Each option is a dialog field, with the dialog's default when left out;
+// each message box becomes one line.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "app/operations_driver.h"
+#include "engine/record_store.h"
+
+namespace lexicard {
+namespace {
+
+class CommandLineServices final : public JobServices {
+  public:
+    int job = 0;
+    PdbToListsFields pdbToLists;
+    ListsToPdbFields listsToPdb;
+    ScanTextFields scanText;
+    FormatFields format;
+    bool errorShown = false;
+
+    int CheckedJob() override { return job; }
+    bool RunDialog(PdbToListsFields& f) override { return Fill(f, pdbToLists); }
+    bool RunDialog(ListsToPdbFields& f) override { return Fill(f, listsToPdb); }
+    bool RunDialog(ScanTextFields& f) override { return Fill(f, scanText); }
+    bool RunDialog(FormatFields& f) override { return Fill(f, format); }
+    void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
+        if (icon == MessageIcon::Error) {
+            errorShown = true;
+            std::cerr << "Error: " << text << std::endl;
+        } else {
+            std::cout << caption << ": " << text << std::endl;
+        }
+    }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+
+  private:
+    template <typename Fields>
+    static bool Fill(Fields& shown, const Fields& given) {
+        shown = given;
+        return true;
+    }
+};
+
+}  // namespace
+}  // namespace lexicard
+
+int main(int argc, char** argv) {
+    using namespace lexicard;
+    CommandLineServices services;
+    NewDictionaryFields fresh;
+    std::string direction = "wde";
+
+    CLI::App app{
+        "Builds and converts the dictionary of a predictive-text input method for Palm OS "
+        "handhelds.",
+        "lexicard"};
+    app.set_version_flag("--version", std::string("lexicard ") + LEXICARD_VERSION);
+    app.require_subcommand(1);
+
+    CLI::App* exportCmd = app.add_subcommand(
+        "export", "Write a dictionary .pdb out as a word list and a phrase list");
+    exportCmd->add_option("--pdb", services.pdbToLists.m_pdbFile, "Dictionary .pdb file")
+        ->capture_default_str();
+    exportCmd->add_option("--words", services.pdbToLists.m_wordListFile, "Word list to write")
+        ->capture_default_str();
+    exportCmd->add_option("--phrases", services.pdbToLists.m_phraseListFile, "Phrase list to write")
+        ->capture_default_str();
+
+    CLI::App* build =
+        app.add_subcommand("build", "Build a dictionary .pdb from lists, pruned to a size limit");
+    build->add_option("--words", services.listsToPdb.m_wordListFile, "Word list to read")
+        ->capture_default_str();
+    build->add_option("--phrases", services.listsToPdb.m_phraseListFile, "Phrase list to read")
+        ->capture_default_str();
+    build
+        ->add_option("--ref", services.listsToPdb.m_refPdbFile,
+                     "Reference .pdb whose header is used")
+        ->capture_default_str();
+    build->add_option("--out", services.listsToPdb.m_outPdbFile, ".pdb file to write")
+        ->capture_default_str();
+    build->add_option("--name", services.listsToPdb.m_dbName, "Database name (1 to 31 characters)")
+        ->capture_default_str();
+    build->add_option("--limit", services.listsToPdb.m_sizeLimit, "Size limit in K (10 to 999)")
+        ->capture_default_str();
+
+    CLI::App* scan =
+        app.add_subcommand("scan", "Scan a text file into a word list with counted frequencies");
+    scan->add_option("--text", services.scanText.m_textFile, "Text file to scan")
+        ->capture_default_str();
+    scan->add_option("--words", services.scanText.m_wordListFile, "Word list to write")
+        ->capture_default_str();
+    scan->add_option("--min", services.scanText.m_minLength, "Minimum word length (at least 2)")
+        ->capture_default_str();
+    scan->add_option("--max", services.scanText.m_maxLength, "Maximum word length (at most 50)")
+        ->capture_default_str();
+
+    CLI::App* convert =
+        app.add_subcommand("convert", "Convert a .pdb to a .wde database file, or back");
+    convert->add_option("--to", direction, "Format to write: wde (from .pdb) or pdb (from .wde)")
+        ->check(CLI::IsMember({"wde", "pdb"}))
+        ->capture_default_str();
+    convert->add_option("--in", services.format.m_inputFile, "Input database file")
+        ->capture_default_str();
+    convert->add_option("--out", services.format.m_outputFile, "Output database file")
+        ->capture_default_str();
+
+    CLI::App* create =
+        app.add_subcommand("new", "Write a fresh, empty dictionary .pdb to start from");
+    create->add_option("--out", fresh.m_outPdbFile, ".pdb file to write")->capture_default_str();
+    create->add_option("--name", fresh.m_dbName, "Database name")->capture_default_str();
+    create->add_flag("--force", fresh.m_replace, "Replace an existing file");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        std::cerr << app.help();
+        return 2;
+    }
+
+    RecordStore store;
+    theStore = &store;
+    store.Initialize();
+    OperationsDriver driver(services);
+    if (*create) {
+        driver.NewDictionary(fresh);
+    } else {
+        services.job = *exportCmd ? JobPdbToLists
+                       : *build   ? JobListsToPdb
+                       : *scan    ? JobScanText
+                                  : JobChangeFormat;
+        services.format.m_direction =
+            direction == "pdb" ? DirectionWindowsToPalm : DirectionPalmToWindows;
+        driver.OnOk();
+    }
+    store.Shutdown();
+    return services.errorShown ? 1 : 0;
+}

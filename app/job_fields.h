@@ -1,0 +1,52 @@
+// The fields of the four job dialogs, with the defaults each dialog starts
+// from. A front end shows them, lets the user change them, and hands them
+// back; the driver checks everything.
+#pragma once
+
+#include <string>
+
+namespace lexicard {
+
+inline constexpr int JobPdbToLists = 1003;
+inline constexpr int JobListsToPdb = 1004;
+inline constexpr int JobScanText = 1005;
+inline constexpr int JobChangeFormat = 1006;
+inline constexpr int DirectionPalmToWindows = 1010;
+inline constexpr int DirectionWindowsToPalm = 1011;
+
+struct PdbToListsFields {  // CPDBTOLISTSDlg
+    std::string m_pdbFile = "LexicardDB.pdb";
+    std::string m_wordListFile = "word.txt";
+    std::string m_phraseListFile = "phrase.txt";
+};
+
+struct ListsToPdbFields {  // CLISTSTOPDBDlg
+    std::string m_wordListFile = "word.txt";
+    std::string m_phraseListFile = "phrase.txt";
+    std::string m_refPdbFile = "LexicardDB.pdb";
+    std::string m_outPdbFile = "LexicardDB.pdb";
+    std::string m_dbName = "LexicardDB";
+    std::string m_sizeLimit = "999";
+};
+
+struct ScanTextFields {  // CSCANTEXTDlg
+    std::string m_textFile;
+    std::string m_wordListFile = "word.txt";
+    std::string m_minLength = "2";
+    std::string m_maxLength = "30";
+};
+
+struct FormatFields {  // CFORMATDlg
+    std::string m_inputFile = "LexicardDB.pdb";
+    std::string m_outputFile = "LexicardDB.wde";
+    int m_direction = 0;  // 1010 or 1011 once the dialog ends with OK
+};
+
+// Beyond the four jobs: a fresh, empty dictionary file to start from.
+struct NewDictionaryFields {
+    std::string m_outPdbFile = "LexicardDB.pdb";
+    std::string m_dbName = "LexicardDB";
+    bool m_replace = false;
+};
+
+}  // namespace lexicard

@@ -1,0 +1,31 @@
+// What the jobs need from a front end, and nothing more: the checked job,
+// a modal run of a job dialog, a message box, and a wait cursor.
+#pragma once
+
+#include <string_view>
+
+#include "app/job_fields.h"
+
+namespace lexicard {
+
+enum class MessageIcon { Error = 16, Information = 64 };
+
+class JobServices {
+  public:
+    virtual ~JobServices() = default;
+
+    // The id of the checked job, 1003 to 1006.
+    virtual int CheckedJob() = 0;
+    // Shows a job dialog filled with `fields`; true when it ends with OK,
+    // leaving what the user entered in `fields`.
+    virtual bool RunDialog(PdbToListsFields& fields) = 0;
+    virtual bool RunDialog(ListsToPdbFields& fields) = 0;
+    virtual bool RunDialog(ScanTextFields& fields) = 0;
+    virtual bool RunDialog(FormatFields& fields) = 0;
+    virtual void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+    // Begins nest; the normal cursor returns when every begin has ended.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+};
+
+}  // namespace lexicard

@@ -1,0 +1,346 @@
+#include "app/operations_driver.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "dictionary/dictionary.h"
+#include "engine/record_store.h"
+#include "lists/list_files.h"
+#include "lists/text_scanner.h"
+#include "pdb/name_encoding.h"
+#include "pdb/pdb_image.h"
+
+namespace lexicard {
+namespace {
+
+constexpr char kTempDb[] = "tempdb";
+constexpr CreateParams kTempParams{200, 0, 0};
+constexpr CreateParams kCopyParams{128, 2048, 4096};
+constexpr char kErrorCaption[] = "Error";
+// Names are copied into a 200-byte buffer before use: a longer one fails as
+// a file that cannot be opened or created, never cut to another name.
+constexpr std::size_t kNameBuffer = 200;
+
+bool Usable(const std::string& name) {
+    return name.size() < kNameBuffer;
+}
+
+bool HasExtension(const std::string& name, const char* lower, const char* upper) {
+    return name.find(lower) != std::string::npos || name.find(upper) != std::string::npos;
+}
+
+// The wait cursor from here to the end of the scope, message boxes included.
+class WaitCursor {
+  public:
+    explicit WaitCursor(JobServices& services) : services_(services) {
+        services_.BeginWaitCursor();
+    }
+    ~WaitCursor() { services_.EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    JobServices& services_;
+};
+
+}  // namespace
+
+int ParseNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    return static_cast<int>(value < INT_MIN ? INT_MIN : value);
+}
+
+std::uint32_t CreationStamp() {
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+    }
+    std::tm local{};
+    localtime_r(&now, &local);
+    auto years = static_cast<std::uint32_t>(local.tm_year + 1900 - 1904);
+    return years * 31536000u + static_cast<std::uint32_t>(local.tm_mon) * 2592000u;
+}
+
+std::string DatabaseNameOf(std::string_view fileName) {
+    std::size_t dot = fileName.rfind('.');
+    std::string_view stem = fileName.substr(0, dot);
+    // '/' separates folders here as well as '\'.
+    std::size_t slash = stem.find_last_of("\\/");
+    return std::string(slash == std::string_view::npos ? stem : stem.substr(slash + 1));
+}
+
+void OperationsDriver::Error(std::string_view text) {
+    services_.MessageBox(text, kErrorCaption, MessageIcon::Error);
+}
+
+void OperationsDriver::Inform(std::string_view text, std::string_view caption) {
+    services_.MessageBox(text, caption, MessageIcon::Information);
+}
+
+void OperationsDriver::OnOk() {
+    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kTempParams);
+    theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
+    switch (services_.CheckedJob()) {
+        case JobPdbToLists:
+            PdbToLists();
+            break;
+        case JobListsToPdb:
+            ListsToPdb();
+            break;
+        case JobScanText:
+            ScanText();
+            break;
+        case JobChangeFormat:
+            ChangeFormat();
+            break;
+        default:
+            break;
+    }
+    theStore->CloseDatabase(handle_);
+    theStore->DeleteDatabase(DeviceMemory, kTempDb);
+    handle_ = 0;
+}
+
+void OperationsDriver::PdbToLists() {
+    PdbToListsFields f;
+    if (!services_.RunDialog(f)) return;
+    PdbImage image;
+    image.Init(handle_);
+    if (f.m_pdbFile.empty()) return;
+    Dictionary dict;
+    dict.Clear();
+    dict.Attach(handle_, kDefaultFrequencyShift);
+    if (!Usable(f.m_pdbFile) || image.Load(f.m_pdbFile) != PdbOk) {
+        Error("Cannot open database file - check file name and type");
+        return;
+    }
+    dict.SwapByteOrder();
+    if (!f.m_wordListFile.empty()) {
+        WaitCursor wait(services_);
+        if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile)) {
+            Inform("Word list file created successfully!", "Word list saved");
+        } else {
+            Error("Cannot open word list file - word list not saved");
+        }
+    }
+    if (!f.m_phraseListFile.empty()) {
+        WaitCursor wait(services_);
+        if (Usable(f.m_phraseListFile) && WritePhraseList(dict, f.m_phraseListFile)) {
+            Inform("Phrase list file created successfully!", "Phrase list saved");
+        } else {
+            Error("Cannot open phrase list file - phrase list not saved");
+        }
+    }
+}
+
+void OperationsDriver::ListsToPdb() {
+    ListsToPdbFields f;
+    if (!services_.RunDialog(f)) return;
+    WaitCursor wait(services_);
+    PdbImage image;
+    image.Init(handle_);
+    if (f.m_refPdbFile.empty()) return;
+    if (!Usable(f.m_refPdbFile) || image.Load(f.m_refPdbFile) != PdbOk) {
+        Error("Cannot open reference database file - check file name and type");
+        return;
+    }
+    Dictionary dict;
+    dict.Clear();
+    image.ClearRecords();
+    dict.Attach(handle_, kDefaultFrequencyShift);
+    // A name that does not fit leaves the reference's.
+    std::string name = ToWindows1252(f.m_dbName);
+    if (!name.empty() && name.size() < kPdbNameSize) {
+        std::memcpy(image.name.data(), name.c_str(), name.size() + 1);
+    }
+    if (!f.m_wordListFile.empty()) {
+        WaitCursor reading(services_);
+        if (!Usable(f.m_wordListFile) || !ReadWordList(dict, f.m_wordListFile)) {
+            Error("Cannot open word list file!");
+        }
+    }
+    if (!f.m_phraseListFile.empty()) {
+        WaitCursor reading(services_);
+        if (!Usable(f.m_phraseListFile) || !ReadPhraseList(dict, f.m_phraseListFile)) {
+            Error("Cannot open phrase list file!");
+        }
+    }
+    auto limit = static_cast<std::uint32_t>(ParseNumber(f.m_sizeLimit));
+    if (limit < 10 || limit > 999) {
+        Error("Database size limit must be between 10K and 999K!");
+        return;
+    }
+    // At least one entry goes, even when the dictionary already fits.
+    while (dict.PruneOne() && dict.TotalSize() > limit * 1024u) {
+    }
+    dict.SwapByteOrder();
+    if (!f.m_outPdbFile.empty()) {
+        if (Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk) {
+            Inform("Lexicard database file created successfully!", "Lexicard database saved");
+        } else {
+            Error("Cannot save database file!");
+        }
+    }
+    dict.SwapByteOrder();
+}
+
+void OperationsDriver::ScanText() {
+    ScanTextFields f;
+    if (!services_.RunDialog(f)) return;
+    WaitCursor wait(services_);
+    Dictionary dict;
+    dict.Clear();
+    dict.Attach(handle_, kDefaultFrequencyShift);
+    auto minimum = static_cast<std::uint16_t>(ParseNumber(f.m_minLength));
+    auto maximum = static_cast<std::uint16_t>(ParseNumber(f.m_maxLength));
+    if (minimum < 2) {
+        Error("Minimum word length can not be less than 2!");
+        return;
+    }
+    if (maximum > 50) {
+        Error("Maximum word length can not be larger than 50!");
+        return;
+    }
+    if (maximum < minimum) {
+        Error("Maximum word length can not be less than minimum word length!");
+        return;
+    }
+    std::uint32_t count = 0;
+    if (!f.m_textFile.empty() && Usable(f.m_textFile)) {
+        count = lexicard::ScanText(dict, f.m_textFile, minimum, maximum);
+    }
+    if (f.m_wordListFile.empty()) return;
+    if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%d words scaned in input file.  Word list saved.",
+                      static_cast<int>(count));
+        Inform(text, "Word list saved");
+    } else {
+        Error("Cannot open word list file - word list not saved");
+    }
+}
+
+void OperationsDriver::ChangeFormat() {
+    FormatFields f;
+    if (!services_.RunDialog(f)) return;
+    WaitCursor wait(services_);
+    if (f.m_direction == DirectionPalmToWindows) {
+        PalmToWindows(f);
+    } else if (f.m_direction == DirectionWindowsToPalm) {
+        WindowsToPalm(f);
+    }
+}
+
+void OperationsDriver::PalmToWindows(const FormatFields& f) {
+    PdbImage image;
+    image.Init(handle_);
+    Dictionary dict;
+    dict.Clear();
+    dict.Attach(handle_, kDefaultFrequencyShift);
+    if (!HasExtension(f.m_inputFile, ".pdb", ".PDB")) {
+        Error("Input database file is not a Palm OS database file (.pdb)!");
+        return;
+    }
+    if (!HasExtension(f.m_outputFile, ".wde", ".WDE")) {
+        Error("Output database filename is not a Windows database filename (.wde)!");
+        return;
+    }
+    if (!Usable(f.m_inputFile) || image.Load(f.m_inputFile) != PdbOk) {
+        Error("Cannot open input database file - check file name and type!");
+        return;
+    }
+    dict.SwapByteOrder();
+    theStore->CloseDatabase(handle_);
+    handle_ = 0;
+    std::uint16_t rc = Usable(f.m_outputFile)
+                           ? theStore->CopyDatabase(DeviceMemory, kTempDb, DeviceFile, 0, 0,
+                                                    f.m_outputFile.c_str(), &kCopyParams)
+                           : StoreErrFailed;
+    if (rc == StoreOk) {
+        Inform("Output database created successfully!", "Success");
+    } else {
+        Error("Cannot create output database file - check file name and type!");
+    }
+}
+
+void OperationsDriver::WindowsToPalm(const FormatFields& f) {
+    if (!HasExtension(f.m_inputFile, ".wde", ".WDE")) {
+        Error("Input database file is not a Windows database file (.wde)!");
+        return;
+    }
+    if (!HasExtension(f.m_outputFile, ".pdb", ".PDB")) {
+        Error("Output database filename is not a Palm OS database filename (.pdb)!");
+        return;
+    }
+    theStore->CloseDatabase(handle_);
+    theStore->DeleteDatabase(DeviceMemory, kTempDb);
+    handle_ = 0;
+    std::uint16_t rc = Usable(f.m_inputFile)
+                           ? theStore->CopyDatabase(DeviceFile, f.m_inputFile.c_str(), DeviceMemory,
+                                                    0, 0, kTempDb, &kCopyParams)
+                           : StoreErrFailed;
+    if (rc != StoreOk) {
+        Error("Cannot open input database file - check file name and type!");
+        return;
+    }
+    std::string name = DatabaseNameOf(f.m_inputFile);
+    theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
+    PdbImage image;
+    image.Init(handle_);
+    image.SetNameAndDates(name, CreationStamp(), recordCount_);
+    Dictionary dict;
+    dict.Clear();
+    dict.Attach(handle_, kDefaultFrequencyShift);
+    dict.SwapByteOrder();
+    if (Usable(f.m_outputFile) && image.Save(f.m_outputFile) == PdbOk) {
+        Inform("Output database created successfully!", "Success");
+    } else {
+        Error("Cannot open output database file - check file name and type!");
+    }
+}
+
+void OperationsDriver::NewDictionary(const NewDictionaryFields& f) {
+    if (!HasExtension(f.m_outPdbFile, ".pdb", ".PDB")) {
+        Error("Output database filename is not a Palm OS database filename (.pdb)!");
+        return;
+    }
+    std::error_code ignored;
+    if (!f.m_replace && std::filesystem::exists(f.m_outPdbFile, ignored)) {
+        Error("Output database file already exists - not replaced!");
+        return;
+    }
+    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kTempParams);
+    theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
+    PdbImage image;
+    image.Init(handle_);
+    image.SetNameAndDates(f.m_dbName, CreationStamp(), 64);
+    Dictionary dict;
+    dict.Clear();
+    dict.Attach(handle_, kDefaultFrequencyShift);
+    dict.SwapByteOrder();
+    if (Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk) {
+        Inform("Output database created successfully!", "Success");
+    } else {
+        Error("Cannot open output database file - check file name and type!");
+    }
+    theStore->CloseDatabase(handle_);
+    theStore->DeleteDatabase(DeviceMemory, kTempDb);
+    handle_ = 0;
+}
+
+}  // namespace lexicard

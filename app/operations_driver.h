@@ -1,0 +1,45 @@
+// The OK handler of the main dialog: one press runs one job from start to
+// end on a fresh working database, and reports every outcome.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/job_services.h"
+
+namespace lexicard {
+
+class OperationsDriver {
+  public:
+    explicit OperationsDriver(JobServices& services) : services_(services) {}
+
+    // One press of OK: creates tempdb, runs the checked job, deletes tempdb.
+    void OnOk();
+    // Writes an empty dictionary file (no dialog: `fields` come filled in).
+    void NewDictionary(const NewDictionaryFields& fields);
+
+  private:
+    void PdbToLists();
+    void ListsToPdb();
+    void ScanText();
+    void ChangeFormat();
+    void PalmToWindows(const FormatFields& fields);
+    void WindowsToPalm(const FormatFields& fields);
+    void Error(std::string_view text);
+    void Inform(std::string_view text, std::string_view caption);
+
+    JobServices& services_;
+    std::uint16_t handle_ = 0;  // the working handle of tempdb
+    std::uint16_t recordCount_ = 0;
+};
+
+// The C library's atoi, with values beyond int clamped to its limits.
+int ParseNumber(std::string_view text);
+// Seconds from the start of 1904, every year 365 days and every month 30,
+// for the local date; SOURCE_DATE_EPOCH stands for the current time when set.
+std::uint32_t CreationStamp();
+// The database name of a .wde file: its name without folder and extension.
+std::string DatabaseNameOf(std::string_view fileName);
+
+}  // namespace lexicard
