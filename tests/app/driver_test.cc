@@ -1,0 +1,413 @@
+// The four jobs run through scripted services: every message of each job's
+// table with its caption and icon, the silent outcomes, what is written or
+// not, the wait cursor, and round trips between the file forms.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "app/operations_driver.h"
+#include "engine/record_store.h"
+#include "engine_test_util.h"
+#include "pdb/pdb_image.h"
+#include "scripted_services.h"
+
+namespace lexicard {
+namespace {
+
+using testing::Bytes;
+using testing::ErrorBox;
+using testing::InfoBox;
+using testing::Shown;
+using Boxes = std::vector<Shown>;
+
+class Driver : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        theStore = &store;
+        store.Initialize();
+        ::setenv("TZ", "UTC", 1);
+        ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);  // 2010-03-15
+        ::tzset();
+    }
+    void TearDown() override {
+        ::unsetenv("SOURCE_DATE_EPOCH");
+        theStore = nullptr;
+    }
+
+    // One press of OK; afterwards tempdb must be gone and the cursor back.
+    Boxes Press(int job) {
+        services = testing::ScriptedServices{};
+        Configure(services);
+        services.job = job;
+        driver.OnOk();
+        EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
+        EXPECT_EQ(services.depth, 0) << "wait cursor left on";
+        return services.shown;
+    }
+    std::string Path(const std::string& name) { return dir.File(name); }
+    std::string Text(const std::string& name) {
+        Bytes b = testing::ReadWholeFile(Path(name));
+        return std::string(b.begin(), b.end());
+    }
+    void WriteText(const std::string& name, const std::string& text) {
+        testing::WriteWholeFile(Path(name), Bytes(text.begin(), text.end()));
+    }
+    bool Exists(const std::string& name) { return std::filesystem::exists(Path(name)); }
+    // A reference dictionary made the way users start one.
+    void MakeReference(const std::string& name = "ref.pdb") {
+        testing::ScriptedServices quiet;
+        OperationsDriver maker(quiet);
+        NewDictionaryFields f;
+        f.m_outPdbFile = Path(name);
+        f.m_dbName = "Reference";
+        maker.NewDictionary(f);
+        ASSERT_EQ(quiet.shown,
+                  (Boxes{InfoBox("Output database created successfully!", "Success")}));
+    }
+    // Lists to a .pdb with the given fields changed.
+    Boxes Build(const std::function<void(ListsToPdbFields&)>& edit) {
+        Configure = [&](testing::ScriptedServices& s) {
+            s.listsToPdb = [&](ListsToPdbFields& f) {
+                f.m_wordListFile = Path("words.txt");
+                f.m_phraseListFile = Path("phrases.txt");
+                f.m_refPdbFile = Path("ref.pdb");
+                f.m_outPdbFile = Path("out.pdb");
+                edit(f);
+            };
+        };
+        return Press(JobListsToPdb);
+    }
+
+    testing::TempDir dir;
+    RecordStore store;
+    testing::ScriptedServices services;
+    OperationsDriver driver{services};
+    std::function<void(testing::ScriptedServices&)> Configure = [](auto&) {};
+};
+
+TEST(DriverHelpers, NumbersNamesAndStamps) {
+    struct Number {
+        const char* text;
+        int value;
+    };
+    for (Number n :
+         {Number{"12abc", 12}, Number{"  -5", -5}, Number{"+7", 7}, Number{"", 0}, Number{"x1", 0},
+          Number{"4294967306", 2147483647}, Number{"-99999999999", -2147483647 - 1},
+          Number{"65538", 65538}, Number{"\t 999 ", 999}}) {
+        EXPECT_EQ(ParseNumber(n.text), n.value) << n.text;
+    }
+    EXPECT_EQ(DatabaseNameOf("C:\\data\\my.dict.wde"), "my.dict");
+    EXPECT_EQ(DatabaseNameOf("my.wde"), "my");
+    EXPECT_EQ(DatabaseNameOf("/home/me/words.wde"), "words");
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);  // 2010-03-15
+    ::tzset();
+    EXPECT_EQ(CreationStamp(), 3348000000u);
+    ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST_F(Driver, CancelRunsNothing) {
+    MakeReference();
+    for (int job : {JobPdbToLists, JobListsToPdb, JobScanText, JobChangeFormat}) {
+        Configure = [](testing::ScriptedServices& s) { s.ok = false; };
+        EXPECT_TRUE(Press(job).empty()) << job;
+        EXPECT_EQ(services.dialogs, 1);
+        EXPECT_EQ(services.deepest, 0);
+    }
+    EXPECT_FALSE(Exists("word.txt"));
+}
+
+TEST_F(Driver, PdbToListsReportsEachStep) {
+    MakeReference();
+    WriteText("words.txt", "7 zebra\n3 apple\n");
+    WriteText("phrases.txt", "4 how are you\n1 bye now\n");  // the rarer phrase is pruned
+    ASSERT_EQ(Build([](auto&) {}), (Boxes{InfoBox("Lexicard database file created successfully!",
+                                                  "Lexicard database saved")}));
+    auto run = [&](std::string pdb, std::string words, std::string phrases) {
+        Configure = [=, this](testing::ScriptedServices& s) {
+            s.pdbToLists = [=, this](PdbToListsFields& f) {
+                f.m_pdbFile = pdb.empty() ? "" : Path(pdb);
+                f.m_wordListFile = words.empty() ? "" : Path(words);
+                f.m_phraseListFile = phrases.empty() ? "" : Path(phrases);
+            };
+        };
+        return Press(JobPdbToLists);
+    };
+    EXPECT_EQ(run("out.pdb", "w.txt", "p.txt"),
+              (Boxes{InfoBox("Word list file created successfully!", "Word list saved"),
+                     InfoBox("Phrase list file created successfully!", "Phrase list saved")}));
+    EXPECT_EQ(services.shown[0].waitDepth, 1) << "list writes run under the wait cursor";
+    EXPECT_EQ(Text("w.txt"), "3       apple\r\n7       zebra\r\n");
+    EXPECT_EQ(Text("p.txt"), "4       how are you\r\n");
+
+    EXPECT_TRUE(run("", "w2.txt", "p2.txt").empty());
+    EXPECT_TRUE(run("out.pdb", "", "").empty());
+    EXPECT_FALSE(Exists("w2.txt"));
+
+    const Boxes loadFails{ErrorBox("Cannot open database file - check file name and type")};
+    EXPECT_EQ(run("missing.pdb", "w3.txt", "p3.txt"), loadFails);
+    WriteText("foreign.pdb", Text("out.pdb").replace(64, 4, "XXXX"));
+    EXPECT_EQ(run("foreign.pdb", "w3.txt", "p3.txt"), loadFails);
+    EXPECT_EQ(services.deepest, 0) << "no wait cursor while loading";
+    EXPECT_EQ(run(std::string(200, 'n') + ".pdb", "w3.txt", "p3.txt"), loadFails);
+    EXPECT_FALSE(Exists("w3.txt"));
+
+    std::filesystem::create_directory(Path("folder"));
+    EXPECT_EQ(run("out.pdb", "folder", "p4.txt"),
+              (Boxes{ErrorBox("Cannot open word list file - word list not saved"),
+                     InfoBox("Phrase list file created successfully!", "Phrase list saved")}));
+    EXPECT_EQ(run("out.pdb", "", "folder"),
+              (Boxes{ErrorBox("Cannot open phrase list file - phrase list not saved")}));
+}
+
+TEST_F(Driver, ListsToPdbUsesTheReferenceHeaderAndTheLimit) {
+    MakeReference();
+    WriteText("words.txt", "7 zebra\n3 apple\n9 cherry\n");
+    WriteText("phrases.txt", "4 how are you\n2 see you\n");
+    const Bytes reference = testing::ReadWholeFile(Path("ref.pdb"));
+
+    EXPECT_EQ(Build([](ListsToPdbFields& f) { f.m_dbName = std::string(31, 'N'); }),
+              (Boxes{InfoBox("Lexicard database file created successfully!",
+                             "Lexicard database saved")}));
+    EXPECT_EQ(services.shown[0].waitDepth, 1);
+    Bytes out = testing::ReadWholeFile(Path("out.pdb"));
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 32), std::string(31, 'N') + '\0');
+    EXPECT_EQ(Bytes(out.begin() + 32, out.begin() + 78),
+              Bytes(reference.begin() + 32, reference.begin() + 78))
+        << "every other header byte comes from the reference";
+    for (std::size_t e = 78; e < 78 + 8 * 64; e += 8) {
+        EXPECT_EQ(
+            Bytes(out.begin() + static_cast<long>(e) + 4, out.begin() + static_cast<long>(e) + 8),
+            Bytes(reference.begin() + static_cast<long>(e) + 4,
+                  reference.begin() + static_cast<long>(e) + 8));
+    }
+
+    // 32 characters: the reference's name stays.
+    Build([](ListsToPdbFields& f) { f.m_dbName = std::string(32, 'M'); });
+    out = testing::ReadWholeFile(Path("out.pdb"));
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 10), std::string("Reference\0", 10));
+
+    // Even a dictionary that fits loses an entry: the phrase part goes first.
+    PdbImage image;
+    Configure = [&](testing::ScriptedServices& s) {
+        s.pdbToLists = [&](PdbToListsFields& f) {
+            f.m_pdbFile = Path("out.pdb");
+            f.m_wordListFile = Path("w.txt");
+            f.m_phraseListFile = Path("p.txt");
+        };
+    };
+    Press(JobPdbToLists);
+    EXPECT_EQ(Text("w.txt"), "3       apple\r\n9       cherry\r\n7       zebra\r\n");
+    EXPECT_EQ(Text("p.txt"), "4       how are you\r\n");
+}
+
+TEST_F(Driver, ListsToPdbFailures) {
+    MakeReference();
+    WriteText("words.txt", "7 zebra\n");
+    WriteText("phrases.txt", "4 how are you\n");
+    const Boxes limitError{ErrorBox("Database size limit must be between 10K and 999K!")};
+    for (const char* limit : {"9", "1000", "-5", "abc"}) {
+        EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_sizeLimit = limit; }), limitError) << limit;
+        EXPECT_FALSE(Exists("out.pdb"));
+    }
+    for (const char* limit : {"10", "999", "12abc"}) {
+        EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_sizeLimit = limit; }).at(0).caption,
+                  "Lexicard database saved")
+            << limit;
+    }
+    EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_refPdbFile = Path("nope.pdb"); }),
+              (Boxes{ErrorBox("Cannot open reference database file - check file name and type")}));
+    EXPECT_TRUE(Build([&](ListsToPdbFields& f) { f.m_refPdbFile = ""; }).empty());
+    EXPECT_TRUE(Build([&](ListsToPdbFields& f) { f.m_outPdbFile = ""; }).empty());
+
+    Boxes missingLists = Build([&](ListsToPdbFields& f) {
+        f.m_wordListFile = Path("none.txt");
+        f.m_phraseListFile = Path("none.txt");
+    });
+    EXPECT_EQ(missingLists, (Boxes{ErrorBox("Cannot open word list file!"),
+                                   ErrorBox("Cannot open phrase list file!"),
+                                   InfoBox("Lexicard database file created successfully!",
+                                           "Lexicard database saved")}));
+    EXPECT_EQ(services.shown[0].waitDepth, 2) << "list reads nest a second wait cursor";
+    EXPECT_EQ(services.shown[2].waitDepth, 1);
+
+    std::filesystem::create_directory(Path("folder.pdb"));
+    EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_outPdbFile = Path("folder.pdb"); }),
+              (Boxes{ErrorBox("Cannot save database file!")}));
+}
+
+TEST_F(Driver, ScanTextChecksLimitsThenWritesTheList) {
+    WriteText("text.txt", "I can't stop. The the THE dog");
+    auto scan = [&](std::string text, std::string min, std::string max,
+                    std::string list = "w.txt") {
+        Configure = [=, this](testing::ScriptedServices& s) {
+            s.scanText = [=, this](ScanTextFields& f) {
+                f.m_textFile = text.empty() ? "" : Path(text);
+                f.m_wordListFile = list.empty() ? "" : Path(list);
+                f.m_minLength = min;
+                f.m_maxLength = max;
+            };
+        };
+        return Press(JobScanText);
+    };
+    EXPECT_EQ(scan("text.txt", "1", "30"),
+              (Boxes{ErrorBox("Minimum word length can not be less than 2!")}));
+    EXPECT_EQ(scan("text.txt", "2", "51"),
+              (Boxes{ErrorBox("Maximum word length can not be larger than 50!")}));
+    EXPECT_EQ(scan("text.txt", "20", "10"),
+              (Boxes{ErrorBox("Maximum word length can not be less than minimum word length!")}));
+    EXPECT_FALSE(Exists("w.txt"));
+
+    EXPECT_EQ(
+        scan("text.txt", "65538", "50"),
+        (Boxes{InfoBox("6 words scaned in input file.  Word list saved.", "Word list saved")}));
+    EXPECT_EQ(services.shown[0].waitDepth, 1);
+    EXPECT_EQ(Text("w.txt"),
+              "1       can't\r\n1       dog\r\n1       stop\r\n1       tHE\r\n2       the\r\n");
+
+    EXPECT_EQ(
+        scan("", "2", "30"),
+        (Boxes{InfoBox("0 words scaned in input file.  Word list saved.", "Word list saved")}));
+    EXPECT_EQ(Text("w.txt"), "");
+    EXPECT_EQ(
+        scan("missing.txt", "2", "30"),
+        (Boxes{InfoBox("0 words scaned in input file.  Word list saved.", "Word list saved")}));
+    EXPECT_TRUE(scan("text.txt", "2", "30", "").empty());
+    std::filesystem::create_directory(Path("folder"));
+    EXPECT_EQ(scan("text.txt", "2", "30", "folder"),
+              (Boxes{ErrorBox("Cannot open word list file - word list not saved")}));
+}
+
+TEST_F(Driver, FormatChangeBothWaysKeepsTheRecords) {
+    MakeReference();
+    WriteText("words.txt", "7 zebra\n3 apple\n9 cherry\n");
+    WriteText("phrases.txt", "4 how are you\n2 see you\n");
+    Build([](auto&) {});
+    auto convert = [&](int direction, std::string in, std::string out) {
+        Configure = [=, this](testing::ScriptedServices& s) {
+            s.format = [=, this](FormatFields& f) {
+                f.m_inputFile =
+                    in.find('/') == std::string::npos && in.find('\\') == std::string::npos
+                        ? Path(in)
+                        : in;
+                f.m_outputFile = Path(out);
+                f.m_direction = direction;
+            };
+        };
+        return Press(JobChangeFormat);
+    };
+    const Boxes done{InfoBox("Output database created successfully!", "Success")};
+    ASSERT_EQ(convert(DirectionPalmToWindows, "out.pdb", "dict.wde"), done);
+    EXPECT_EQ(services.shown[0].waitDepth, 1);
+    ASSERT_EQ(convert(DirectionWindowsToPalm, "dict.wde", "back.pdb"), done);
+
+    Bytes original = testing::ReadWholeFile(Path("out.pdb"));
+    Bytes back = testing::ReadWholeFile(Path("back.pdb"));
+    ASSERT_EQ(back.size(), original.size());
+    EXPECT_EQ(std::string(back.begin(), back.begin() + 5), std::string("dict\0", 5));
+    for (std::size_t at : {36u, 40u, 44u}) {
+        EXPECT_EQ(testing::Le32(Bytes{back[at + 3], back[at + 2], back[at + 1], back[at]}, 0),
+                  3348000000u);
+    }
+    EXPECT_EQ(std::string(back.begin() + 64, back.begin() + 68), "K418");
+    EXPECT_EQ(back[76] * 256 + back[77], 64);
+    EXPECT_EQ(Bytes(back.begin() + 78 + 8 * 64, back.end()),
+              Bytes(original.begin() + 78 + 8 * 64, original.end()))
+        << "the records travel unchanged";
+
+    // Refused before anything is touched.
+    EXPECT_EQ(convert(DirectionPalmToWindows, "out.Pdb", "x.wde"),
+              (Boxes{ErrorBox("Input database file is not a Palm OS database file (.pdb)!")}));
+    EXPECT_EQ(convert(DirectionPalmToWindows, "out.pdb.old", "x.wde"),
+              (Boxes{ErrorBox("Cannot open input database file - check file name and type!")}));
+    EXPECT_EQ(
+        convert(DirectionPalmToWindows, "out.pdb", "x.Wde"),
+        (Boxes{ErrorBox("Output database filename is not a Windows database filename (.wde)!")}));
+    EXPECT_EQ(convert(DirectionPalmToWindows, "out.pdb", "dict.wde"),
+              (Boxes{ErrorBox("Cannot create output database file - check file name and type!")}))
+        << "an existing .wde file is not replaced";
+    EXPECT_EQ(convert(DirectionWindowsToPalm, "dict.pdb", "y.pdb"),
+              (Boxes{ErrorBox("Input database file is not a Windows database file (.wde)!")}));
+    EXPECT_EQ(
+        convert(DirectionWindowsToPalm, "dict.wde", "y.txt"),
+        (Boxes{ErrorBox("Output database filename is not a Palm OS database filename (.pdb)!")}));
+    EXPECT_EQ(convert(DirectionWindowsToPalm, "none.wde", "y.pdb"),
+              (Boxes{ErrorBox("Cannot open input database file - check file name and type!")}));
+    EXPECT_EQ(convert(DirectionWindowsToPalm, "dict.wde", "no/such/y.pdb"),
+              (Boxes{ErrorBox("Cannot open output database file - check file name and type!")}));
+    EXPECT_FALSE(Exists("x.wde"));
+    EXPECT_FALSE(Exists("y.pdb"));
+
+    // The name comes from the input file, with either kind of separator.
+    std::filesystem::copy_file(Path("dict.wde"), Path("my.dict.wde"));
+    ASSERT_EQ(convert(DirectionWindowsToPalm, dir.File("my.dict.wde"), "named.pdb"), done);
+    Bytes named = testing::ReadWholeFile(Path("named.pdb"));
+    EXPECT_EQ(std::string(named.begin(), named.begin() + 8), std::string("my.dict\0", 8));
+}
+
+TEST_F(Driver, ListsRoundTripThroughAPdb) {
+    MakeReference();
+    std::map<std::string, int> expected;
+    std::string words, phrases;
+    for (int i = 0; i < 400; ++i) {
+        std::string w{static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26 % 26), 'x',
+                      static_cast<char>('a' + i % 7)};
+        int frequency = 1 + i * 37 % 30000;
+        expected[w] = frequency;
+        words += std::to_string(frequency) + "   " + w + "\r\n";
+        phrases += std::to_string(1 + i % 900) + "   " + w + " and " + w + "\r\n";
+    }
+    WriteText("words.txt", words);
+    WriteText("phrases.txt", phrases);
+    Build([](auto&) {});
+    Configure = [&](testing::ScriptedServices& s) {
+        s.pdbToLists = [&](PdbToListsFields& f) {
+            f.m_pdbFile = Path("out.pdb");
+            f.m_wordListFile = Path("w.txt");
+            f.m_phraseListFile = Path("p.txt");
+        };
+    };
+    Press(JobPdbToLists);
+    std::string w = Text("w.txt");
+    std::string p = Text("p.txt");
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_EQ(lines(w) + lines(p), 799) << "pruning takes exactly one entry";
+    // The words that came back are in order and keep their frequencies.
+    std::string kept;
+    char line[64];
+    for (const auto& [word, frequency] : expected) {
+        std::snprintf(line, sizeof line, "%-5d   %s\r\n", frequency, word.c_str());
+        if (w.find(line) != std::string::npos) kept += line;
+    }
+    EXPECT_EQ(w, kept);
+    EXPECT_GE(lines(w), 399);
+}
+
+TEST_F(Driver, NewDictionaryRefusesToReplaceUnlessAsked) {
+    MakeReference("fresh.pdb");
+    Bytes fresh = testing::ReadWholeFile(Path("fresh.pdb"));
+    ASSERT_EQ(fresh.size(), 78u + 8 * 64 + 24 + 63 * 14);
+    EXPECT_EQ(std::string(fresh.begin(), fresh.begin() + 10), std::string("Reference\0", 10));
+    EXPECT_EQ(fresh[76] * 256 + fresh[77], 64);
+
+    testing::ScriptedServices quiet;
+    OperationsDriver maker(quiet);
+    NewDictionaryFields f;
+    f.m_outPdbFile = Path("fresh.pdb");
+    maker.NewDictionary(f);
+    EXPECT_EQ(quiet.shown,
+              (Boxes{ErrorBox("Output database file already exists - not replaced!")}));
+    f.m_replace = true;
+    maker.NewDictionary(f);
+    EXPECT_EQ(quiet.shown.back(), InfoBox("Output database created successfully!", "Success"));
+    f.m_outPdbFile = Path("fresh.txt");
+    maker.NewDictionary(f);
+    EXPECT_EQ(quiet.shown.back(),
+              ErrorBox("Output database filename is not a Palm OS database filename (.pdb)!"));
+    EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
+}
+
+}  // namespace
+}  // namespace lexicard
