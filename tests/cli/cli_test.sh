@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Real runs of the lexicard binary: exit codes and message lines.
+# Usage: cli_test.sh PATH_TO_LEXICARD
+set -u
+lexicard=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+export SOURCE_DATE_EPOCH=1268611200 TZ=UTC
+passed=0
+failed=0
+
+# expect NAME CODE STDOUT STDERR -- COMMAND...: exact exit code and output
+expect() {
+    local name=$1 code=$2 out=$3 err=$4
+    shift 5
+    "$@" >stdout.txt 2>stderr.txt
+    local got=$?
+    local problems=""
+    [ "$got" = "$code" ] || problems+=" exit $got, wanted $code;"
+    [ "$out" = "*" ] || [ "$(cat stdout.txt)" = "$out" ] || problems+=" stdout: $(cat stdout.txt);"
+    [ "$err" = "*" ] || [ "$(cat stderr.txt)" = "$err" ] || problems+=" stderr: $(cat stderr.txt);"
+    if [ -z "$problems" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name:$problems"
+    fi
+}
+
+printf 'The fox and the dog. The fox runs!\n' >text.txt
+printf '3   see you\r\n5   how are you\r\n' >phrase.txt
+
+expect version 0 "lexicard 0.1.0" "" -- "$lexicard" --version
+expect help 0 "*" "" -- "$lexicard" --help
+expect no-subcommand 2 "" "*" -- "$lexicard"
+expect bad-direction 2 "" "*" -- "$lexicard" convert --to doc
+expect unknown-option 2 "" "*" -- "$lexicard" scan --nope
+expect new 0 "Success: Output database created successfully!" "" -- "$lexicard" new
+expect new-again 1 "" "Error: Output database file already exists - not replaced!" -- "$lexicard" new
+expect new-force 0 "Success: Output database created successfully!" "" -- "$lexicard" new --force
+expect scan-min 1 "" "Error: Minimum word length can not be less than 2!" -- "$lexicard" scan --text text.txt --min 1
+expect scan 0 "Word list saved: 8 words scaned in input file.  Word list saved." "" -- \
+    "$lexicard" scan --text text.txt
+expect build-limit 1 "" "Error: Database size limit must be between 10K and 999K!" -- "$lexicard" build --limit 5
+expect build 0 "Lexicard database saved: Lexicard database file created successfully!" "" -- \
+    "$lexicard" build --name "Mine" --limit 10
+expect export-silent 0 "" "" -- "$lexicard" export --words "" --phrases ""
+expect export 0 "Word list saved: Word list file created successfully!
+Phrase list saved: Phrase list file created successfully!" "" -- "$lexicard" export --words w.txt --phrases p.txt
+expect export-missing 1 "" "Error: Cannot open database file - check file name and type" -- \
+    "$lexicard" export --pdb missing.pdb
+expect to-wde 0 "Success: Output database created successfully!" "" -- "$lexicard" convert
+expect to-wde-exists 1 "" "Error: Cannot create output database file - check file name and type!" -- \
+    "$lexicard" convert
+expect to-pdb 0 "Success: Output database created successfully!" "" -- \
+    "$lexicard" convert --to pdb --in LexicardDB.wde --out back.pdb
+
+# What was written; the converted-back file differs only in its name,
+# which it takes from the .wde file's.
+if [ "$(cat w.txt)" = "$(printf '1       and\r\n1       dog\r\n2       fox\r\n1       runs\r\n3       the\r')" ] &&
+    [ "$(cat p.txt)" = "$(printf '5       how are you\r')" ] &&
+    cmp -s <(tail -c +33 back.pdb) <(tail -c +33 LexicardDB.pdb) &&
+    [ "$(head -c 4 LexicardDB.pdb)" = "Mine" ]; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL outputs: w.txt, p.txt or the converted .pdb differ"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
