@@ -8,7 +8,7 @@
 namespace lexicard {
 
 class ReplacingFile {
-public:
+  public:
     explicit ReplacingFile(const std::string& target);
     ~ReplacingFile();  // without Commit, the partial file is removed
     ReplacingFile(const ReplacingFile&) = delete;
@@ -20,7 +20,7 @@ public:
     // Writes what is pending, closes and renames over the target.
     bool Commit();
 
-private:
+  private:
     void Flush();
 
     std::string target_;
