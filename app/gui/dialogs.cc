@@ -1,0 +1,320 @@
+#include "app/gui/dialogs.h"
+
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <vector>
+
+// Resources compiled into a static library must be registered by hand.
+static void InitResources() {
+    Q_INIT_RESOURCE(lexicard);
+}
+
+namespace lexicard::gui {
+namespace {
+
+const char kAboutEntry[] = "&About Lexicard Database Builder...";
+
+QString FromFileName(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+QPushButton* Button(QWidget* parent, const QString& text, int id) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("button%1").arg(id));
+    return button;
+}
+
+void ChainTabOrder(const std::vector<QWidget*>& order) {
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+}  // namespace
+
+FileChooser& Chooser() {
+    static FileChooser chooser = [](QWidget* parent, const QString& description,
+                                    const QString& pattern) {
+        QString filter = description + " (" + QString(pattern).replace(';', ' ') + ")";
+        return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    };
+    return chooser;
+}
+
+QIcon ApplicationIcon() {
+    static const bool registered = (InitResources(), true);
+    (void)registered;
+    return QIcon(QStringLiteral(":/lexicard.svg"));
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About Lexicard Database Builder"));
+    setObjectName(QStringLiteral("CAboutDlg"));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(ApplicationIcon().pixmap(32, 32));
+    auto* lines = new QVBoxLayout;
+    for (const char* text :
+         {"Lexicard Database Builder Version 1.0", "Made by the Lexicard Database Builder team",
+          "Free software for Palm OS dictionary makers", "Built with C++20 and Qt 6"}) {
+        lines->addWidget(new QLabel(QString::fromUtf8(text), this));
+    }
+    auto* ok = Button(this, QStringLiteral("OK"), 1);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addLayout(lines);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+}
+
+CMainDlg::CMainDlg() {
+    setWindowTitle(QStringLiteral("Lexicard Database Builder"));
+    setObjectName(QStringLiteral("CMainDlg"));
+    setWindowIcon(ApplicationIcon());
+    auto* ok = Button(this, QStringLiteral("OK"), 1);
+    auto* quit = Button(this, QStringLiteral("Quit"), 2);
+    ok->setDefault(true);
+    jobs_ = new QButtonGroup(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("What do you want to do?"), this));
+    const std::pair<int, const char*> radios[] = {
+        {JobPdbToLists, "Convert database file to word and phrase lists"},
+        {JobListsToPdb, "Convert word and phrase lists to database file"},
+        {JobScanText, "Scan text file to create word list"},
+        {JobChangeFormat, "Change database file Format"}};
+    std::vector<QWidget*> order{ok, quit};
+    for (auto [id, text] : radios) {
+        auto* radio = new QRadioButton(QString::fromUtf8(text), this);
+        radio->setObjectName(QStringLiteral("radio%1").arg(id));
+        jobs_->addButton(radio, id);
+        layout->addWidget(radio);
+        order.push_back(radio);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(quit);
+    layout->addLayout(buttons);
+    ChainTabOrder(order);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (onOk) onOk();
+        accept();
+    });
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    // A Linux window manager's window menu takes no entries from programs:
+    // the About box is on the dialog's context menu and on F1.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &CMainDlg::ShowAbout);
+    Prepare();
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::Prepare() {
+    jobs_->button(JobPdbToLists)->setChecked(true);
+}
+
+int CMainDlg::CheckedJob() const {
+    return jobs_->checkedId();
+}
+
+void CMainDlg::ShowAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainDlg::reject() {
+    m_quit = true;
+    QDialog::reject();
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QString::fromUtf8(kAboutEntry), this, &CMainDlg::ShowAbout);
+    menu.exec(event->globalPos());
+}
+
+JobDialog::JobDialog(const QString& title) {
+    setWindowTitle(title);
+    grid_ = new QGridLayout;
+}
+
+QLineEdit* JobDialog::AddRow(int editId, const QString& label, const QString& text) {
+    auto* edit = new QLineEdit(text, this);
+    edit->setObjectName(QStringLiteral("edit%1").arg(editId));
+    edit->setMinimumWidth(220);
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(edit);
+    grid_->addWidget(caption, rows_, 0);
+    grid_->addWidget(edit, rows_, 1);
+    ++rows_;
+    return edit;
+}
+
+void JobDialog::AddBrowse(QLineEdit* edit, int buttonId, const QString& description,
+                          const QString& pattern) {
+    auto* browse = Button(this, QStringLiteral("Browse"), buttonId);
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid_->getItemPosition(grid_->indexOf(edit), &row, &column, &rowSpan, &columnSpan);
+    grid_->addWidget(browse, row, 2);
+    connect(browse, &QPushButton::clicked, this, [this, edit, description, pattern] {
+        QString chosen = Chooser()(this, description, pattern);
+        if (!chosen.isEmpty()) edit->setText(chosen);
+    });
+}
+
+void JobDialog::Finish() {
+    auto* ok = Button(this, QStringLiteral("OK"), 1);
+    auto* cancel = Button(this, QStringLiteral("Cancel"), 2);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid_);
+    layout->addLayout(buttons);
+}
+
+std::string JobDialog::FileName(const QLineEdit* edit) {
+    return QFile::encodeName(edit->text()).toStdString();
+}
+
+std::string JobDialog::Text(const QLineEdit* edit) {
+    return edit->text().toUtf8().toStdString();
+}
+
+namespace {
+
+// The tab order of a dialog, by object name: OK and Cancel first, then the
+// controls as the original dialogs list them.
+void TabOrder(QWidget* dialog, std::initializer_list<const char*> names) {
+    std::vector<QWidget*> order;
+    for (const char* name : names)
+        order.push_back(dialog->findChild<QWidget*>(QString::fromUtf8(name)));
+    ChainTabOrder(order);
+}
+
+}  // namespace
+
+CPDBTOLISTSDlg::CPDBTOLISTSDlg(const PdbToListsFields& f)
+    : JobDialog(QStringLiteral("Convert PDB File to Lists")) {
+    pdb_ = AddRow(1000, QStringLiteral("PDB file name"), FromFileName(f.m_pdbFile));
+    words_ = AddRow(1001, QStringLiteral("Word list file name"), FromFileName(f.m_wordListFile));
+    phrases_ =
+        AddRow(1002, QStringLiteral("Phrase list file name"), FromFileName(f.m_phraseListFile));
+    AddBrowse(pdb_, 1004, QStringLiteral("Palm database files"), QStringLiteral("*.pdb"));
+    Finish();
+    TabOrder(this, {"button1", "button2", "edit1000", "edit1001", "edit1002", "button1004"});
+}
+
+PdbToListsFields CPDBTOLISTSDlg::Fields() const {
+    PdbToListsFields f;
+    f.m_pdbFile = FileName(pdb_);
+    f.m_wordListFile = FileName(words_);
+    f.m_phraseListFile = FileName(phrases_);
+    return f;
+}
+
+CLISTSTOPDBDlg::CLISTSTOPDBDlg(const ListsToPdbFields& f)
+    : JobDialog(QStringLiteral("Create PDB file from lists")) {
+    words_ = AddRow(1000, QStringLiteral("Word list file name"), FromFileName(f.m_wordListFile));
+    phrases_ =
+        AddRow(1001, QStringLiteral("Phrase list file name"), FromFileName(f.m_phraseListFile));
+    ref_ = AddRow(1002, QStringLiteral("Ref PDB file name"), FromFileName(f.m_refPdbFile));
+    out_ = AddRow(1007, QStringLiteral("PDB file name"), FromFileName(f.m_outPdbFile));
+    name_ = AddRow(1008, QStringLiteral("Lexicard database name"),
+                   QString::fromUtf8(f.m_dbName.c_str()));
+    limit_ = AddRow(1009, QStringLiteral("Database size limit (K)"),
+                    QString::fromUtf8(f.m_sizeLimit.c_str()));
+    AddBrowse(words_, 1004, QStringLiteral("Text files"), QStringLiteral("*.txt"));
+    AddBrowse(phrases_, 1005, QStringLiteral("Text files"), QStringLiteral("*.txt"));
+    AddBrowse(ref_, 1006, QStringLiteral("Palm database files"), QStringLiteral("*.pdb"));
+    Finish();
+    TabOrder(this, {"button1", "button2", "edit1000", "button1004", "edit1001", "button1005",
+                    "edit1002", "edit1007", "edit1008", "button1006", "edit1009"});
+}
+
+ListsToPdbFields CLISTSTOPDBDlg::Fields() const {
+    ListsToPdbFields f;
+    f.m_wordListFile = FileName(words_);
+    f.m_phraseListFile = FileName(phrases_);
+    f.m_refPdbFile = FileName(ref_);
+    f.m_outPdbFile = FileName(out_);
+    f.m_dbName = Text(name_);
+    f.m_sizeLimit = Text(limit_);
+    return f;
+}
+
+CSCANTEXTDlg::CSCANTEXTDlg(const ScanTextFields& f)
+    : JobDialog(QStringLiteral("Scan text file to create word list")) {
+    text_ = AddRow(1000, QStringLiteral("Text file name"), FromFileName(f.m_textFile));
+    words_ = AddRow(1001, QStringLiteral("Word list file name"), FromFileName(f.m_wordListFile));
+    min_ =
+        AddRow(1002, QStringLiteral("Min word length"), QString::fromUtf8(f.m_minLength.c_str()));
+    max_ =
+        AddRow(1007, QStringLiteral("Max word length"), QString::fromUtf8(f.m_maxLength.c_str()));
+    AddBrowse(text_, 1004, QStringLiteral("Text files"), QStringLiteral("*.txt"));
+    Finish();
+    TabOrder(this,
+             {"button1", "button2", "edit1000", "button1004", "edit1001", "edit1002", "edit1007"});
+}
+
+ScanTextFields CSCANTEXTDlg::Fields() const {
+    ScanTextFields f;
+    f.m_textFile = FileName(text_);
+    f.m_wordListFile = FileName(words_);
+    f.m_minLength = Text(min_);
+    f.m_maxLength = Text(max_);
+    return f;
+}
+
+CFORMATDlg::CFORMATDlg(const FormatFields& f)
+    : JobDialog(QStringLiteral("Convert database file format")) {
+    input_ = AddRow(1014, QStringLiteral("Input database file"), FromFileName(f.m_inputFile));
+    output_ = AddRow(1015, QStringLiteral("Output database file"), FromFileName(f.m_outputFile));
+    AddBrowse(input_, 1012, QStringLiteral("PDB or WDE files"), QStringLiteral("*.pdb;*.wde"));
+    AddBrowse(output_, 1013, QStringLiteral("PDB or WDE files"), QStringLiteral("*.pdb;*.wde"));
+    grid_->addWidget(new QLabel(QStringLiteral("Format Conversion"), this), rows_++, 0, 1, 3);
+    direction_ = new QButtonGroup(this);
+    const std::pair<int, const char*> radios[] = {
+        {DirectionPalmToWindows, "Palm OS format to Windows format"},
+        {DirectionWindowsToPalm, "Windows format to Palm OS format"}};
+    for (auto [id, text] : radios) {
+        auto* radio = new QRadioButton(QString::fromUtf8(text), this);
+        radio->setObjectName(QStringLiteral("radio%1").arg(id));
+        radio->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+        direction_->addButton(radio, id);
+        grid_->addWidget(radio, rows_++, 0, 1, 3);
+    }
+    // Checked anew on every showing, whatever was chosen before.
+    direction_->button(DirectionPalmToWindows)->setChecked(true);
+    Finish();
+    TabOrder(this, {"button1", "button2", "edit1014", "button1012", "edit1015", "button1013"});
+}
+
+FormatFields CFORMATDlg::Fields() const {
+    FormatFields f;
+    f.m_inputFile = FileName(input_);
+    f.m_outputFile = FileName(output_);
+    f.m_direction = result() == QDialog::Accepted ? std::max(direction_->checkedId(), 0) : 0;
+    return f;
+}
+
+}  // namespace lexicard::gui

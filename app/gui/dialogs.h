@@ -1,0 +1,116 @@
+// The main dialog, the About box and the four job dialogs. Control ids of
+// the original dialogs are kept as object names ("edit1000", "button1004",
+// "radio1003") so tests and tools can find them.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <functional>
+
+#include "app/job_fields.h"
+
+class QButtonGroup;
+class QLineEdit;
+class QGridLayout;
+
+namespace lexicard::gui {
+
+// Chooses a file to open: (dialog, filter description, pattern) -> path, or
+// an empty string when cancelled. Tests put their own chooser here.
+using FileChooser = std::function<QString(QWidget*, const QString&, const QString&)>;
+FileChooser& Chooser();
+
+QIcon ApplicationIcon();
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+class CMainDlg : public QDialog {
+    Q_OBJECT
+  public:
+    CMainDlg();
+    ~CMainDlg() override;
+
+    // Called before every showing: the first job is checked again.
+    void Prepare();
+    int CheckedJob() const;
+    bool quit() const { return m_quit; }
+    // The OK handler; set by the application.
+    std::function<void()> onOk;
+
+  public slots:
+    void ShowAbout();
+
+  protected:
+    void reject() override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    QButtonGroup* jobs_;
+    bool m_quit = false;
+};
+
+// A job dialog: labelled edits in a grid, optional Browse buttons, OK and
+// Cancel. The job dialogs below only declare their rows.
+class JobDialog : public QDialog {
+    Q_OBJECT
+  protected:
+    JobDialog(const QString& title);
+    QLineEdit* AddRow(int editId, const QString& label, const QString& text);
+    void AddBrowse(QLineEdit* edit, int buttonId, const QString& description,
+                   const QString& pattern);
+    void Finish();
+    static std::string FileName(const QLineEdit* edit);
+    static std::string Text(const QLineEdit* edit);
+
+    QGridLayout* grid_;
+    int rows_ = 0;
+};
+
+class CPDBTOLISTSDlg : public JobDialog {
+    Q_OBJECT
+  public:
+    explicit CPDBTOLISTSDlg(const PdbToListsFields& fields);
+    PdbToListsFields Fields() const;
+
+  private:
+    QLineEdit *pdb_, *words_, *phrases_;
+};
+
+class CLISTSTOPDBDlg : public JobDialog {
+    Q_OBJECT
+  public:
+    explicit CLISTSTOPDBDlg(const ListsToPdbFields& fields);
+    ListsToPdbFields Fields() const;
+
+  private:
+    QLineEdit *words_, *phrases_, *ref_, *out_, *name_, *limit_;
+};
+
+class CSCANTEXTDlg : public JobDialog {
+    Q_OBJECT
+  public:
+    explicit CSCANTEXTDlg(const ScanTextFields& fields);
+    ScanTextFields Fields() const;
+
+  private:
+    QLineEdit *text_, *words_, *min_, *max_;
+};
+
+class CFORMATDlg : public JobDialog {
+    Q_OBJECT
+  public:
+    explicit CFORMATDlg(const FormatFields& fields);
+    // m_direction is the checked direction once the dialog ended with OK.
+    FormatFields Fields() const;
+
+  private:
+    QLineEdit *input_, *output_;
+    QButtonGroup* direction_;
+};
+
+}  // namespace lexicard::gui

@@ -1,0 +1,27 @@
+// lexicard-builder: the graphical application.
+#include <QApplication>
+
+#include "app/gui/dialogs.h"
+#include "app/gui/gui_services.h"
+#include "app/operations_driver.h"
+#include "engine/record_store.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lexicard Database Builder"));
+    QApplication::setWindowIcon(lexicard::gui::ApplicationIcon());
+    // The one engine of the process; it lives until the process ends.
+    static lexicard::RecordStore store;
+    lexicard::theStore = &store;
+    store.Initialize();
+    int result = 0;
+    {
+        lexicard::gui::CMainDlg main;
+        lexicard::gui::GuiServices services(main);
+        lexicard::OperationsDriver driver(services);
+        main.onOk = [&driver] { driver.OnOk(); };
+        result = lexicard::gui::RunMainLoop(main);
+    }
+    store.Shutdown();
+    return result;
+}
