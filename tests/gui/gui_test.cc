@@ -1,0 +1,292 @@
+// The graphical front end driven as a user would, under the offscreen
+// platform: the main dialog, each job dialog with its defaults and tab
+// order, OK and Cancel, the message boxes, the About box and Quit.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+#include <functional>
+
+#include "app/gui/dialogs.h"
+#include "app/gui/gui_services.h"
+#include "app/operations_driver.h"
+#include "engine/record_store.h"
+
+using namespace lexicard;
+using namespace lexicard::gui;
+
+namespace {
+
+// Acts on modal windows one after the other as they appear: each step waits
+// for the active modal window to be of its type. Actions run from their own
+// single-shot timer, as an action that opens a window blocks in that
+// window's event loop and a timer is not delivered again while its own
+// handler runs.
+class Script : public QObject {
+  public:
+    Script() {
+        connect(&timer_, &QTimer::timeout, this, &Script::Poll);
+        timer_.start(5);
+        deadline_.start();
+    }
+    template <typename Window>
+    Script& Then(std::function<void(Window*)> action) {
+        steps_.push_back(Step{[](QWidget* w) { return qobject_cast<Window*>(w) != nullptr; },
+                              [action](QWidget* w) { action(qobject_cast<Window*>(w)); }});
+        return *this;
+    }
+    bool done() const { return steps_.empty() && busy_.empty(); }
+
+  private:
+    struct Step {
+        std::function<bool(QWidget*)> matches;
+        std::function<void(QWidget*)> act;
+    };
+
+    void Poll() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (deadline_.elapsed() > 20000 && w != nullptr) {  // stuck: give up, do not hang
+            qWarning("script stuck with %zu steps left", steps_.size());
+            steps_.clear();
+            if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+            return;
+        }
+        if (steps_.empty() || w == nullptr || !w->isVisible() || busy_.contains(w)) return;
+        if (!steps_.front().matches(w)) return;
+        Step step = steps_.front();
+        steps_.pop_front();
+        busy_.insert(w);
+        QPointer<QWidget> window(w);
+        QTimer::singleShot(0, this, [this, step, window, w] {
+            if (window) step.act(window);
+            busy_.remove(w);
+        });
+    }
+
+    std::deque<Step> steps_;
+    QSet<QWidget*> busy_;
+    QTimer timer_;
+    QElapsedTimer deadline_;
+};
+
+QPushButton* ButtonOf(QWidget* w, int id) {
+    return w->findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
+}
+QLineEdit* EditOf(QWidget* w, int id) {
+    return w->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id));
+}
+QRadioButton* RadioOf(QWidget* w, int id) {
+    return w->findChild<QRadioButton*>(QStringLiteral("radio%1").arg(id));
+}
+
+QStringList TabOrder(QWidget* first, int count) {
+    QStringList names;
+    QWidget* w = first;
+    while (names.size() < count) {
+        if (w->focusPolicy() & Qt::TabFocus) names << w->objectName();
+        w = w->nextInFocusChain();
+        if (w == first) break;
+    }
+    return names;
+}
+
+struct Box {
+    QString text, title;
+    QMessageBox::Icon icon;
+    bool waitCursor;
+};
+
+}  // namespace
+
+class GuiTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        theStore = &store;
+        store.Initialize();
+        QVERIFY(dir.isValid());
+    }
+
+    void mainDialogShowsWithTheFirstJobChecked() {
+        CMainDlg main;
+        QCOMPARE(main.windowTitle(), QStringLiteral("Lexicard Database Builder"));
+        QVERIFY(RadioOf(&main, 1003)->isChecked());
+        QCOMPARE(main.CheckedJob(), JobPdbToLists);
+        QCOMPARE(TabOrder(ButtonOf(&main, 1), 6),
+                 (QStringList{"button1", "button2", "radio1003", "radio1004", "radio1005",
+                              "radio1006"}));
+        QVERIFY(!main.windowIcon().isNull());
+    }
+
+    void jobDialogsOpenWithTheirDefaultsAndTabOrder() {
+        CPDBTOLISTSDlg a{PdbToListsFields{}};
+        QCOMPARE(a.windowTitle(), QStringLiteral("Convert PDB File to Lists"));
+        QCOMPARE(EditOf(&a, 1000)->text(), QStringLiteral("LexicardDB.pdb"));
+        QCOMPARE(EditOf(&a, 1001)->text(), QStringLiteral("word.txt"));
+        QCOMPARE(EditOf(&a, 1002)->text(), QStringLiteral("phrase.txt"));
+        QCOMPARE(TabOrder(ButtonOf(&a, 1), 6), (QStringList{"button1", "button2", "edit1000",
+                                                            "edit1001", "edit1002", "button1004"}));
+
+        CLISTSTOPDBDlg b{ListsToPdbFields{}};
+        QCOMPARE(b.windowTitle(), QStringLiteral("Create PDB file from lists"));
+        QCOMPARE(EditOf(&b, 1007)->text(), QStringLiteral("LexicardDB.pdb"));
+        QCOMPARE(EditOf(&b, 1008)->text(), QStringLiteral("LexicardDB"));
+        QCOMPARE(EditOf(&b, 1009)->text(), QStringLiteral("999"));
+        QCOMPARE(
+            TabOrder(ButtonOf(&b, 1), 11),
+            (QStringList{"button1", "button2", "edit1000", "button1004", "edit1001", "button1005",
+                         "edit1002", "edit1007", "edit1008", "button1006", "edit1009"}));
+
+        CSCANTEXTDlg c{ScanTextFields{}};
+        QCOMPARE(c.windowTitle(), QStringLiteral("Scan text file to create word list"));
+        QCOMPARE(EditOf(&c, 1000)->text(), QString());
+        QCOMPARE(EditOf(&c, 1002)->text(), QStringLiteral("2"));
+        QCOMPARE(EditOf(&c, 1007)->text(), QStringLiteral("30"));
+        QCOMPARE(TabOrder(ButtonOf(&c, 1), 7),
+                 (QStringList{"button1", "button2", "edit1000", "button1004", "edit1001",
+                              "edit1002", "edit1007"}));
+
+        CFORMATDlg d{FormatFields{}};
+        QCOMPARE(d.windowTitle(), QStringLiteral("Convert database file format"));
+        QCOMPARE(EditOf(&d, 1014)->text(), QStringLiteral("LexicardDB.pdb"));
+        QCOMPARE(EditOf(&d, 1015)->text(), QStringLiteral("LexicardDB.wde"));
+        QVERIFY(RadioOf(&d, 1010)->isChecked());
+        QCOMPARE(d.Fields().m_direction, 0);  // 0 until OK
+        QCOMPARE(TabOrder(ButtonOf(&d, 1), 6),
+                 (QStringList{"button1", "button2", "edit1014", "button1012", "edit1015",
+                              "button1013"}));
+    }
+
+    // A whole session: a failing export, a scan, a cancelled format change,
+    // the About box, then Quit.
+    void aSessionRunsJobsUntilQuit() {
+        const QString text = dir.filePath("notes.txt");
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the fox and the dog and the cat");
+        file.close();
+        const QString words = dir.filePath("words.txt");
+
+        CMainDlg main;
+        GuiServices services(main);
+        OperationsDriver driver(services);
+        main.onOk = [&driver] { driver.OnOk(); };
+        std::vector<Box> boxes;
+        int showings = 0;
+        auto recordBox = [&](QMessageBox* box) {
+            boxes.push_back(Box{box->text(), box->windowTitle(), box->icon(),
+                                QApplication::overrideCursor() != nullptr &&
+                                    QApplication::overrideCursor()->shape() == Qt::WaitCursor});
+            box->button(QMessageBox::Ok)->click();
+        };
+
+        Script script;
+        script
+            .Then<CMainDlg>([&](CMainDlg* m) {
+                ++showings;
+                QVERIFY(RadioOf(m, 1003)->isChecked());
+                ButtonOf(m, 1)->click();
+            })
+            .Then<CPDBTOLISTSDlg>([&](CPDBTOLISTSDlg* d) {
+                EditOf(d, 1000)->setText(dir.filePath("missing.pdb"));
+                ButtonOf(d, 1)->click();
+            })
+            .Then<QMessageBox>(recordBox)
+            .Then<CMainDlg>([&](CMainDlg* m) {
+                ++showings;
+                QVERIFY(RadioOf(m, 1003)->isChecked());
+                RadioOf(m, 1005)->click();
+                ButtonOf(m, 1)->click();
+            })
+            .Then<CSCANTEXTDlg>([&](CSCANTEXTDlg* d) {
+                EditOf(d, 1000)->setText(text);
+                EditOf(d, 1001)->setText(words);
+                ButtonOf(d, 1)->click();
+            })
+            .Then<QMessageBox>(recordBox)
+            .Then<CMainDlg>([&](CMainDlg* m) {
+                ++showings;
+                QVERIFY(RadioOf(m, 1003)->isChecked());
+                RadioOf(m, 1006)->click();
+                ButtonOf(m, 1)->click();
+            })
+            .Then<CFORMATDlg>([&](CFORMATDlg* d) {
+                QVERIFY(RadioOf(d, 1010)->isChecked());
+                ButtonOf(d, 2)->click();  // Cancel: nothing runs
+            })
+            .Then<CMainDlg>([&](CMainDlg* m) {
+                ++showings;
+                QTest::keyClick(m, Qt::Key_F1);
+            })
+            .Then<CAboutDlg>([&](CAboutDlg* about) {
+                QCOMPARE(about->windowTitle(), QStringLiteral("About Lexicard Database Builder"));
+                ButtonOf(about, 1)->click();
+            })
+            .Then<CMainDlg>([&](CMainDlg* m) {
+                QVERIFY(!m->quit());
+                ButtonOf(m, 2)->click();  // Quit
+            });
+        RunMainLoop(main);
+
+        QVERIFY(script.done());
+        QVERIFY(main.quit());
+        QCOMPARE(showings, 4);
+        QCOMPARE(boxes.size(), std::size_t{2});
+        QCOMPARE(boxes[0].text,
+                 QStringLiteral("Cannot open database file - check file name and type"));
+        QCOMPARE(boxes[0].title, QStringLiteral("Error"));
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QVERIFY(!boxes[0].waitCursor);  // the export shows no wait cursor while loading
+        QCOMPARE(boxes[1].text, QStringLiteral("8 words scaned in input file.  Word list saved."));
+        QCOMPARE(boxes[1].title, QStringLiteral("Word list saved"));
+        QCOMPARE(boxes[1].icon, QMessageBox::Information);
+        QVERIFY(boxes[1].waitCursor);  // the scan's cursor stays up while its box shows
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(QFile::exists(words));
+        QCOMPARE(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
+    }
+
+    void browseFillsTheEditAndOkHandsOverTheFields() {
+        Chooser() = [](QWidget*, const QString& description, const QString& pattern) {
+            return QStringLiteral("/chosen/%1 %2.wde").arg(description, pattern);
+        };
+        CMainDlg main;
+        GuiServices services(main);
+        Script script;
+        script.Then<CFORMATDlg>([](CFORMATDlg* d) {
+            ButtonOf(d, 1013)->click();
+            EditOf(d, 1014)->setText(QStringLiteral("typed.wde"));
+            RadioOf(d, 1011)->click();
+            ButtonOf(d, 1)->click();
+        });
+        FormatFields fields;
+        QVERIFY(services.RunDialog(fields));
+        QCOMPARE(QString::fromStdString(fields.m_outputFile),
+                 QStringLiteral("/chosen/PDB or WDE files *.pdb;*.wde.wde"));
+        QCOMPARE(QString::fromStdString(fields.m_inputFile), QStringLiteral("typed.wde"));
+        QCOMPARE(fields.m_direction, DirectionWindowsToPalm);
+
+        Script cancel;
+        cancel.Then<CPDBTOLISTSDlg>([](CPDBTOLISTSDlg* d) {
+            EditOf(d, 1000)->clear();
+            ButtonOf(d, 2)->click();
+        });
+        PdbToListsFields untouched;
+        QVERIFY(!services.RunDialog(untouched));
+        QCOMPARE(untouched.m_pdbFile, std::string("LexicardDB.pdb"));
+    }
+
+  private:
+    RecordStore store;
+    QTemporaryDir dir;
+};
+
+QTEST_MAIN(GuiTest)
+#include "gui_test.moc"
