@@ -36,14 +36,19 @@ void FillDictionary(RecordStore& store, std::uint16_t handle, std::size_t totalK
     }
 }
 
-void BM_CopyMemoryToFile(benchmark::State& state) {
-    RecordStore store;
+// tempdb holding a dictionary of about `totalKiB`.
+void MakeTempDb(RecordStore& store, std::size_t totalKiB) {
     store.Initialize();
     CreateParams temp{200, 0, 0};
     std::uint16_t handle = 0, count = 0;
     store.CreateDatabase(DeviceMemory, 0, 0, "tempdb", &temp);
     store.OpenDatabase(DeviceMemory, "tempdb", count, handle);
-    FillDictionary(store, handle, static_cast<std::size_t>(state.range(0)));
+    FillDictionary(store, handle, totalKiB);
+}
+
+void BM_CopyMemoryToFile(benchmark::State& state) {
+    RecordStore store;
+    MakeTempDb(store, static_cast<std::size_t>(state.range(0)));
     std::string path = ScratchPath("lexicard-bench-copy.wde");
     for (auto _ : state) {
         store.DeleteDatabase(DeviceFile, path.c_str());
@@ -61,12 +66,7 @@ BENCHMARK(BM_CopyMemoryToFile)->Arg(100)->Arg(999)->Unit(benchmark::kMillisecond
 
 void BM_CopyFileToMemory(benchmark::State& state) {
     RecordStore store;
-    store.Initialize();
-    CreateParams temp{200, 0, 0};
-    std::uint16_t handle = 0, count = 0;
-    store.CreateDatabase(DeviceMemory, 0, 0, "tempdb", &temp);
-    store.OpenDatabase(DeviceMemory, "tempdb", count, handle);
-    FillDictionary(store, handle, static_cast<std::size_t>(state.range(0)));
+    MakeTempDb(store, static_cast<std::size_t>(state.range(0)));
     std::string path = ScratchPath("lexicard-bench-source.wde");
     store.DeleteDatabase(DeviceFile, path.c_str());
     store.CopyDatabase(DeviceMemory, "tempdb", DeviceFile, 0, 0, path.c_str(), &kSystemParams);
