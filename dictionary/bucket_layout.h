@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/byte_order.h"
+
 namespace lexicard {
 
 inline constexpr std::uint16_t kNodeSize = 10;
@@ -85,13 +87,8 @@ class BucketView {
 
   private:
     std::uint16_t Follow(std::uint16_t link) const { return IsNode(link) ? link : 0; }
-    std::uint16_t Get16(std::uint32_t at) const {
-        return static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
-    }
-    void Put16(std::uint32_t at, std::uint16_t v) {
-        bytes_[at] = static_cast<std::uint8_t>(v);
-        bytes_[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    }
+    std::uint16_t Get16(std::uint32_t at) const { return GetLe16(bytes_ + at); }
+    void Put16(std::uint32_t at, std::uint16_t v) { PutLe16(bytes_ + at, v); }
 
     std::uint8_t* bytes_;
     std::uint16_t size_;

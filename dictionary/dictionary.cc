@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dictionary/bucket_layout.h"
+#include "engine/byte_order.h"
 #include "engine/record_store.h"
 
 namespace lexicard {
@@ -15,15 +16,6 @@ constexpr std::size_t kMaxFrequencyOffset = 8;
 // Below this many bytes of words, pruning takes phrases instead.
 constexpr std::uint32_t kWordPartThreshold = 4096;
 constexpr std::size_t kWordBucketCount = kBucketCount - 1;
-
-std::uint32_t Get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::uint32_t pruneState = 1;
 
@@ -91,7 +83,7 @@ bool Dictionary::Attach(std::uint16_t db, std::uint16_t shift) {
         std::uint16_t record = 0;
         if (theStore->NewRecord(db, record, kHeaderSize, 1) != StoreOk) return false;
         std::uint8_t header[kHeaderSize] = {};
-        Put32(header + kTotalSizeOffset, kHeaderSize + kBucketCount * kEmptyBucketSize);
+        PutLe32(header + kTotalSizeOffset, kHeaderSize + kBucketCount * kEmptyBucketSize);
         theStore->WriteRecord(db, record, header, 0, kHeaderSize);
     }
     for (std::size_t i = 0; i < kBucketCount; ++i) {
@@ -105,8 +97,8 @@ DictionaryHeader Dictionary::ReadHeader() const {
     std::uint8_t raw[kHeaderSize] = {};
     theStore->ReadRecord(db_, kHeaderRecord, raw, 0, kHeaderSize);
     DictionaryHeader h;
-    h.entryCount = Get32(raw + kEntryCountOffset);
-    h.totalSize = Get32(raw + kTotalSizeOffset);
+    h.entryCount = GetLe32(raw + kEntryCountOffset);
+    h.totalSize = GetLe32(raw + kTotalSizeOffset);
     h.maxFrequency = static_cast<std::uint16_t>(raw[8] | raw[9] << 8);
     h.reserved10 = static_cast<std::uint16_t>(raw[10] | raw[11] << 8);
     std::copy(raw + 12, raw + kHeaderSize, h.reserved12.begin());
@@ -126,7 +118,7 @@ void Dictionary::AddToHeader(std::size_t offset, std::int64_t change) {
     std::uint8_t raw[4] = {};
     auto at = static_cast<std::uint16_t>(offset);
     theStore->ReadRecord(db_, kHeaderRecord, raw, at, 4);
-    Put32(raw, static_cast<std::uint32_t>(Get32(raw) + static_cast<std::uint64_t>(change)));
+    PutLe32(raw, static_cast<std::uint32_t>(GetLe32(raw) + static_cast<std::uint64_t>(change)));
     theStore->WriteRecord(db_, kHeaderRecord, raw, at, 4);
 }
 

@@ -1,18 +1,6 @@
 #include "engine/wde_format.h"
 
 namespace lexicard {
-namespace {
-
-void PutLe32(std::uint8_t* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t GetLe32(const std::uint8_t* in) {
-    return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
-           static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
-}
-
-}  // namespace
 
 void EncodeFileHeader(const FileHeader& h, std::uint8_t out[kFileHeaderSize]) {
     PutLe32(out + 0, h.magic);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/byte_order.h"
+
 namespace lexicard {
 
 inline constexpr std::size_t kFileHeaderSize = 38;
@@ -44,14 +46,6 @@ void EncodeFileHeader(const FileHeader& header, std::uint8_t out[kFileHeaderSize
 FileHeader DecodeFileHeader(const std::uint8_t in[kFileHeaderSize]);
 void EncodeIndexEntry(const IndexEntry& entry, std::uint8_t out[kIndexEntrySize]);
 IndexEntry DecodeIndexEntry(const std::uint8_t in[kIndexEntrySize]);
-
-inline void PutLe16(std::uint8_t* out, std::uint16_t value) {
-    out[0] = static_cast<std::uint8_t>(value);
-    out[1] = static_cast<std::uint8_t>(value >> 8);
-}
-inline std::uint16_t GetLe16(const std::uint8_t* in) {
-    return static_cast<std::uint16_t>(in[0] | (in[1] << 8));
-}
 
 // Units a record of `size` bytes owns: at least one, even when empty.
 inline std::uint32_t UnitsFor(std::uint32_t size, std::uint16_t unitSize) {
