@@ -114,6 +114,13 @@ void Dictionary::SetMaxFrequency(std::uint16_t value) {
     theStore->WriteRecord(db_, kHeaderRecord, raw, kMaxFrequencyOffset, 2);
 }
 
+void Dictionary::SetTotals(std::uint32_t entryCount, std::uint32_t totalSize) {
+    std::uint8_t raw[8];
+    PutLe32(raw + kEntryCountOffset, entryCount);
+    PutLe32(raw + kTotalSizeOffset, totalSize);
+    theStore->WriteRecord(db_, kHeaderRecord, raw, 0, sizeof raw);
+}
+
 void Dictionary::AddToHeader(std::size_t offset, std::int64_t change) {
     std::uint8_t raw[4] = {};
     auto at = static_cast<std::uint16_t>(offset);

@@ -39,6 +39,9 @@ class Dictionary {
     bool Attach(std::uint16_t db, std::uint16_t shift);
     std::uint32_t TotalSize() const;
     void SetMaxFrequency(std::uint16_t value);
+    // Writes the header's entryCount and totalSize, for edits made outside
+    // the records and stored back in one go.
+    void SetTotals(std::uint32_t entryCount, std::uint32_t totalSize);
     DictionaryHeader ReadHeader() const;
 
     bool FindWord(std::string_view word) const;
@@ -55,6 +58,7 @@ class Dictionary {
     Bucket& bucket(std::size_t index) { return buckets_[index]; }
     const Bucket& bucket(std::size_t index) const { return buckets_[index]; }
     std::uint16_t db() const { return db_; }
+    std::uint16_t shift() const { return shift_; }
 
   private:
     Bucket* WordBucket(std::string_view word, std::string_view& key);

@@ -4,15 +4,19 @@
 
 namespace lexicard {
 
-TextFileReader::TextFileReader(const std::string& path) : buffer_(1 << 16) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return;
+std::FILE* OpenForReading(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return nullptr;
     struct stat st {};
-    if (::fstat(::fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (::fstat(::fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        return nullptr;
     }
+    return file;
 }
+
+TextFileReader::TextFileReader(const std::string& path)
+    : file_(OpenForReading(path)), buffer_(1 << 16) {}
 
 TextFileReader::~TextFileReader() {
     if (file_ != nullptr) std::fclose(file_);

@@ -9,6 +9,10 @@
 
 namespace lexicard {
 
+// Opens a file to read its bytes; null for a missing or unreadable file and
+// for a folder.
+std::FILE* OpenForReading(const std::string& path);
+
 class TextFileReader {
   public:
     // Fails (ok() false) for a missing or unreadable file and for a folder.
