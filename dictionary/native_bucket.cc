@@ -26,14 +26,17 @@ std::uint16_t LinkOfNode(std::uint16_t n) {
 
 bool NativeBucket::Load(std::uint16_t db, std::uint16_t record) {
     nodes_.clear();
+    parents_.clear();
     entryCount_ = 0;
+    maximum_ = 0;
     std::uint16_t size = 0;
     if (theStore->GetRecordSize(db, record, size) != StoreOk) return false;
     if (size < kEmptyBucketSize || (size - kRootOffset) % kNodeSize != 0) return false;
     std::vector<std::uint8_t> bytes(size);
     if (theStore->ReadRecord(db, record, bytes.data(), 0, size) != StoreOk) return false;
     BucketView v(bytes.data(), size);
-    if (v.length() != size) return false;
+    // Nothing ever links to the root, and its own `next` is never followed.
+    if (v.length() != size || v.next(kRootOffset) != 0) return false;
 
     std::vector<NativeNode> nodes(v.nodeCount());
     for (std::uint32_t i = 0; i < nodes.size(); ++i) {
@@ -42,16 +45,14 @@ bool NativeBucket::Load(std::uint16_t db, std::uint16_t record) {
         n.ch = v.ch(at);
         n.pad = bytes[at + 1u];
         n.frequency = v.frequency(at);
-        n.maxBelow = v.maxBelow(at);
         n.child = NodeOfLink(v.child(at), size);
         n.next = NodeOfLink(v.next(at), size);
         if (n.child == kNoNode || n.next == kNoNode) return false;
     }
-    // The root's own `next` is never followed by anything; it stays in the
-    // record untouched.
-    if (v.next(kRootOffset) != 0) return false;
 
-    // Every node below the root reached exactly once, siblings ascending.
+    // Every node below the root reached exactly once, after its parent,
+    // siblings ascending.
+    std::vector<std::uint16_t> parents(nodes.size(), 0);
     std::vector<std::uint8_t> seen(nodes.size(), 0);
     seen[0] = 1;
     std::vector<std::uint16_t> chains{0};
@@ -61,17 +62,38 @@ bool NativeBucket::Load(std::uint16_t db, std::uint16_t record) {
         chains.pop_back();
         int previous = -1;
         for (std::uint16_t n = nodes[parent].child; n != 0; n = nodes[n].next) {
-            if (seen[n]++ != 0 || nodes[n].ch <= previous) return false;
+            if (seen[n]++ != 0 || n < parent || nodes[n].ch <= previous) return false;
             previous = nodes[n].ch;
-            nodes[n].parent = parent;
+            parents[n] = parent;
             ++reached;
             if (nodes[n].child != 0) chains.push_back(n);
         }
     }
     if (reached + 1 != nodes.size()) return false;
     nodes_ = std::move(nodes);
+    parents_ = std::move(parents);
+    std::vector<std::uint16_t> below = MaxBelow();
+    for (std::uint32_t i = 0; i < below.size(); ++i) {
+        if (below[i] != v.maxBelow(static_cast<std::uint16_t>(kRootOffset + kNodeSize * i))) {
+            nodes_.clear();
+            parents_.clear();
+            return false;
+        }
+    }
+    maximum_ = below[0];
     entryCount_ = v.entryCount();
     return true;
+}
+
+std::vector<std::uint16_t> NativeBucket::MaxBelow() const {
+    // Parents come before their children: one pass from the end suffices.
+    std::vector<std::uint16_t> below(nodes_.size(), 0);
+    for (std::size_t i = nodes_.size(); i-- > 1;) {
+        std::uint16_t here = std::max(nodes_[i].frequency, below[i]);
+        std::uint16_t& up = below[parents_[i]];
+        if (here > up) up = here;
+    }
+    return below;
 }
 
 bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
@@ -80,10 +102,11 @@ bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
     BucketView v(bytes.data(), size);
     v.setLength(size);
     v.setEntryCount(entryCount_);
+    std::vector<std::uint16_t> below = MaxBelow();
     for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
         const NativeNode& n = nodes_[i];
         std::uint32_t at = kRootOffset + kNodeSize * i;
-        v.PutNode(at, TreeNode{n.ch, n.pad, n.frequency, n.maxBelow, LinkOfNode(n.child),
+        v.PutNode(at, TreeNode{n.ch, n.pad, n.frequency, below[i], LinkOfNode(n.child),
                                LinkOfNode(n.next)});
     }
     std::uint16_t current = 0;
@@ -96,25 +119,13 @@ std::uint16_t NativeBucket::Length() const {
     return static_cast<std::uint16_t>(kRootOffset + kNodeSize * nodes_.size());
 }
 
-std::uint16_t NativeBucket::FindNode(std::string_view key) const {
-    if (nodes_.empty()) return 0;
-    std::uint16_t n = 0;
-    for (char k : key) {
-        auto c = static_cast<std::uint8_t>(k);
-        n = nodes_[n].child;
-        while (n != 0 && nodes_[n].ch < c) n = nodes_[n].next;
-        if (n == 0 || nodes_[n].ch != c) return 0;
-    }
-    return n;
-}
-
 std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency) {
     if (nodes_.empty() || key.empty() || key.size() > kMaxEntryText) return 0;
     if (Length() >= kMaxBucketLength) return 0;
     std::uint16_t cur = 0;
     std::uint16_t n = 0;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        auto c = static_cast<std::uint8_t>(key[i]);
+    for (char k : key) {
+        auto c = static_cast<std::uint8_t>(k);
         std::uint16_t before = 0;
         n = nodes_[cur].child;
         while (n != 0 && nodes_[n].ch < c) {
@@ -123,7 +134,8 @@ std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency
         }
         if (n == 0 || nodes_[n].ch != c) {
             auto added = static_cast<std::uint16_t>(nodes_.size());
-            nodes_.push_back(NativeNode{c, 0, 0, 0, 0, n, cur});
+            nodes_.push_back(NativeNode{c, 0, 0, 0, n});
+            parents_.push_back(cur);
             if (before == 0) {
                 nodes_[cur].child = added;
             } else {
@@ -131,68 +143,33 @@ std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency
             }
             n = added;
         }
-        if (i + 1 == key.size()) {
-            nodes_[n].frequency = frequency;
-        } else {
-            if (frequency > nodes_[n].maxBelow) nodes_[n].maxBelow = frequency;
-            cur = n;
-        }
+        cur = n;
     }
+    // Only keys not stored are inserted: this replaces a 0, a raise.
+    nodes_[n].frequency = frequency;
     ++entryCount_;
-    if (frequency > nodes_[0].maxBelow) nodes_[0].maxBelow = frequency;
+    if (frequency > maximum_) maximum_ = frequency;
     return n;
 }
 
-std::uint16_t NativeBucket::LargestAmongChildren(std::uint16_t n) const {
-    std::uint16_t best = 0;
-    for (std::uint16_t c = nodes_[n].child; c != 0; c = nodes_[c].next) {
-        if (nodes_[c].frequency > best) best = nodes_[c].frequency;
-        if (nodes_[c].maxBelow > best) best = nodes_[c].maxBelow;
-    }
-    return best;
-}
-
-void NativeBucket::ApplyFrequency(std::uint16_t target, std::uint16_t frequency) {
-    NativeNode& t = nodes_[target];
-    if (t.frequency == frequency) return;
-    std::uint16_t old = t.frequency;
-    t.frequency = frequency;
-    std::uint16_t s = frequency;
-    std::uint16_t a = target;
-    do {
-        a = nodes_[a].parent;
-        NativeNode& up = nodes_[a];
-        if (s > up.maxBelow) {
-            old = up.maxBelow;
-            up.maxBelow = s;
-            continue;
-        }
-        if (old != up.maxBelow) return;
-        std::uint16_t m = LargestAmongChildren(a);
-        if (m == up.maxBelow) return;
-        old = up.maxBelow;
-        up.maxBelow = m;
-        s = m;
-    } while (a != 0);
-}
-
 void NativeBucket::Bump(std::uint16_t target, std::uint16_t shift) {
-    std::uint32_t top = nodes_[0].maxBelow;
+    std::uint32_t top = maximum_;
     std::uint32_t step = shift < 32 ? top >> shift : 0;
     if (step == 0) step = 1;
     std::uint32_t raised = nodes_[target].frequency + step;
     if (raised > top) raised = top + 1;
     if (raised > 0xFFFF) raised = 0xFFFF;
-    ApplyFrequency(target, static_cast<std::uint16_t>(raised));
+    nodes_[target].frequency = static_cast<std::uint16_t>(raised);
+    if (raised > maximum_) maximum_ = static_cast<std::uint16_t>(raised);
     if (raised <= 32767) return;
+    // Dividing keeps the order of any two values, so maxBelow stays the
+    // largest frequency below.
     auto scale = [](std::uint16_t value) -> std::uint16_t {
         auto scaled = static_cast<std::uint16_t>(value / 8);
         return value != 0 && scaled == 0 ? std::uint16_t{1} : scaled;
     };
-    for (NativeNode& n : nodes_) {
-        n.frequency = scale(n.frequency);
-        n.maxBelow = scale(n.maxBelow);
-    }
+    for (NativeNode& n : nodes_) n.frequency = scale(n.frequency);
+    maximum_ = scale(maximum_);
 }
 
 }  // namespace lexicard

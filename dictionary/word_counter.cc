@@ -7,10 +7,17 @@
 namespace lexicard {
 namespace {
 
+// A slot of the index, from its low bits up: node number, bucket number,
+// key length, part of the hash, and the offset of the key's bytes.
 constexpr std::uint32_t kNodeBits = 13;  // node numbers stay below 6554
 constexpr std::uint32_t kRefBits = 19;   // and a bucket number above them
-constexpr std::uint32_t kRefMask = (1u << kRefBits) - 1;
+constexpr std::uint32_t kLengthBits = 7;
+constexpr std::uint32_t kTagBits = 12;
+constexpr std::uint32_t kOffsetShift = kRefBits + kLengthBits + kTagBits;
+constexpr std::uint64_t kRefMask = (1u << kRefBits) - 1;
+constexpr std::uint64_t kCheckMask = (1ull << kOffsetShift) - 1;
 constexpr std::size_t kInitialSlots = 1u << 12;
+constexpr std::size_t kKeyPadding = 8;
 // Room for the longest key and the 8 bytes the hash may read past its end.
 constexpr std::size_t kKeyRoom = kMaxEntryText + 9;
 
@@ -18,6 +25,17 @@ std::uint64_t Load64(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+// Whether two keys of `length` bytes are equal; reads up to 7 bytes past
+// the end of both, which must be readable.
+bool SameKey(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        if (Load64(a + i) != Load64(b + i)) return false;
+    }
+    return i == length ||
+           ((Load64(a + i) ^ Load64(b + i)) & (~0ull >> (64 - 8 * (length - i)))) == 0;
 }
 
 // Reads up to 7 bytes past the key's end, which must be readable; they are
@@ -38,12 +56,12 @@ std::uint64_t HashKey(std::size_t bucket, const std::uint8_t* key, std::size_t l
     return h ^ (h >> 32);
 }
 
-std::uint32_t TagOf(std::uint64_t hash) {
-    return static_cast<std::uint32_t>(hash >> (64 - (32 - kRefBits)));
-}
-
-std::uint32_t RefOf(std::size_t bucket, std::uint16_t node) {
-    return static_cast<std::uint32_t>(bucket << kNodeBits) | node;
+// What a slot must hold, below the key's offset, for a key to match it.
+std::uint64_t CheckOf(std::size_t bucket, std::uint16_t node, std::size_t length,
+                      std::uint64_t hash) {
+    std::uint64_t tag = hash >> (64 - kTagBits);
+    return tag << (kRefBits + kLengthBits) | std::uint64_t{length} << kRefBits |
+           std::uint64_t{bucket} << kNodeBits | node;
 }
 
 }  // namespace
@@ -58,6 +76,7 @@ WordCounter::WordCounter(Dictionary& dictionary) : dictionary_(dictionary) {
         if (index && *index != kPhraseBucket) bucketOfFirst_[c] = static_cast<std::int8_t>(*index);
     }
     slots_.assign(kInitialSlots, 0);
+    keys_.assign(kKeyPadding, 0);
     std::uint8_t key[kKeyRoom] = {};
     for (std::size_t i = 0; i < kBucketCount; ++i) {
         if (i == kPhraseBucket) continue;
@@ -65,15 +84,13 @@ WordCounter::WordCounter(Dictionary& dictionary) : dictionary_(dictionary) {
         WordBucket& b = buckets_[i];
         b.shift = source.shift();
         b.usable = b.tree.Load(source.db(), source.record());
-        if (!b.usable) {
-            b.maxFrequency = source.MaxFrequency();
-            continue;
-        }
+        maxima_[i] = b.usable ? b.tree.MaxFrequency() : source.MaxFrequency();
+        if (!b.usable) continue;
         for (std::size_t n = 1; n < b.tree.NodeCount(); ++n) {
             auto node = static_cast<std::uint16_t>(n);
             if (!b.tree.IsEntryEnd(node)) continue;
             std::size_t length = KeyOf(i, node, key);
-            if (length != 0) Index(i, node, HashKey(i, key, length));
+            if (length != 0) Index(i, node, key, length, HashKey(i, key, length));
         }
     }
 }
@@ -82,7 +99,7 @@ std::size_t WordCounter::KeyOf(std::size_t bucket, std::uint16_t node, std::uint
     const NativeBucket& tree = buckets_[bucket].tree;
     std::uint8_t reversed[kMaxEntryText];
     std::size_t length = 0;
-    for (std::uint16_t n = node; n != 0; n = tree.node(n).parent) {
+    for (std::uint16_t n = node; n != 0; n = tree.parent(n)) {
         if (length == kMaxEntryText) return 0;
         reversed[length++] = tree.node(n).ch;
     }
@@ -93,85 +110,113 @@ std::size_t WordCounter::KeyOf(std::size_t bucket, std::uint16_t node, std::uint
 std::uint16_t WordCounter::Lookup(std::size_t bucket, const std::uint8_t* key, std::size_t length,
                                   std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint32_t tag = TagOf(hash);
-    const NativeBucket& tree = buckets_[bucket].tree;
+    // Node number 0 never ends a key: the check below leaves it out.
+    const std::uint64_t check = CheckOf(bucket, 0, length, hash);
+    constexpr std::uint64_t kNodeMask = (1u << kNodeBits) - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        std::uint32_t slot = slots_[i];
+        const std::uint64_t slot = slots_[i];
         if (slot == 0) return 0;
-        if (slot >> kRefBits != tag || ((slot & kRefMask) >> kNodeBits) != bucket) continue;
-        auto node = static_cast<std::uint16_t>(slot & ((1u << kNodeBits) - 1));
-        // The tag only narrows the search; the path up to the root decides.
-        std::uint16_t n = node;
-        std::size_t k = length;
-        while (k > 0 && n != 0 && tree.node(n).ch == key[k - 1]) {
-            n = tree.node(n).parent;
-            --k;
+        if ((slot & kCheckMask & ~kNodeMask) != check) continue;
+        if (SameKey(keys_.data() + (slot >> kOffsetShift), key, length)) {
+            return static_cast<std::uint16_t>(slot & kNodeMask);
         }
-        if (k == 0 && n == 0) return node;
     }
 }
 
-void WordCounter::Index(std::size_t bucket, std::uint16_t node, std::uint64_t hash) {
+void WordCounter::Index(std::size_t bucket, std::uint16_t node, const std::uint8_t* key,
+                        std::size_t length, std::uint64_t hash) {
+    // The bytes stay followed by 8 zero bytes, for SameKey.
+    const std::uint64_t offset = keys_.size() - kKeyPadding;
+    keys_.resize(offset + length);
+    std::memcpy(keys_.data() + offset, key, length);
+    keys_.resize(keys_.size() + kKeyPadding, 0);
+    Place(offset << kOffsetShift | CheckOf(bucket, node, length, hash), hash);
+}
+
+void WordCounter::Place(std::uint64_t slot, std::uint64_t hash) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = TagOf(hash) << kRefBits | RefOf(bucket, node);
+    slots_[i] = slot;
     ++used_;
 }
 
 void WordCounter::Grow() {
-    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+    std::vector<std::uint64_t> old(slots_.size() * 2, 0);
     old.swap(slots_);
     used_ = 0;
     std::uint8_t key[kKeyRoom] = {};
-    for (std::uint32_t slot : old) {
+    for (std::uint64_t slot : old) {
         if (slot == 0) continue;
-        std::size_t bucket = (slot & kRefMask) >> kNodeBits;
-        auto node = static_cast<std::uint16_t>(slot & ((1u << kNodeBits) - 1));
-        std::size_t length = KeyOf(bucket, node, key);
-        Index(bucket, node, HashKey(bucket, key, length));
+        const std::size_t length = (slot >> kRefBits) & ((1u << kLengthBits) - 1);
+        const std::size_t bucket = (slot & kRefMask) >> kNodeBits;
+        std::memcpy(key, keys_.data() + (slot >> kOffsetShift), length);
+        Place(slot, HashKey(bucket, key, length));
     }
 }
 
-void WordCounter::Count(std::string_view word, std::uint16_t maxLength) {
+WordCounter::Prepared WordCounter::Prepare(const std::uint8_t* word, std::size_t length) const {
+    Prepared p{word, length, 0, -1};
     // Longer keys than a tree can hold are neither found nor added.
-    if (word.size() < 2 || word.size() > kMaxEntryText + 1) return;
-    int bucket = bucketOfFirst_[static_cast<std::uint8_t>(word[0])];
-    if (bucket < 0) return;
-    WordBucket& b = buckets_[static_cast<std::size_t>(bucket)];
-    if (!b.usable) return;
-    std::uint8_t key[kKeyRoom];
-    const std::size_t length = word.size() - 1;
-    std::memcpy(key, word.data() + 1, length);
-    std::memset(key + length, 0, 8);
-    const std::uint64_t hash = HashKey(static_cast<std::size_t>(bucket), key, length);
-    std::uint16_t node = Lookup(static_cast<std::size_t>(bucket), key, length, hash);
+    if (length < 2 || length > kMaxEntryText + 1) return p;
+    p.bucket = bucketOfFirst_[word[0]];
+    if (p.bucket < 0 || !buckets_[static_cast<std::size_t>(p.bucket)].usable) {
+        p.bucket = -1;
+        return p;
+    }
+    p.hash = HashKey(static_cast<std::size_t>(p.bucket), word + 1, length - 1);
+    __builtin_prefetch(&slots_[p.hash & (slots_.size() - 1)]);
+    return p;
+}
+
+// The slot may belong to another key, or may have moved by the time of
+// counting: that costs only a wasted fetch.
+std::uint16_t WordCounter::FirstCandidate(const Prepared& p) const {
+    if (p.bucket < 0) return 0;
+    const std::uint64_t slot = slots_[p.hash & (slots_.size() - 1)];
+    const auto node = static_cast<std::uint16_t>(slot & ((1u << kNodeBits) - 1));
+    const bool fits = ((slot & kRefMask) >> kNodeBits) == static_cast<std::uint64_t>(p.bucket) &&
+                      node < buckets_[static_cast<std::size_t>(p.bucket)].tree.NodeCount();
+    return fits ? node : 0;
+}
+
+void WordCounter::Preload(const Prepared& p) const {
+    const std::uint16_t node = FirstCandidate(p);
+    if (node == 0) return;
+    __builtin_prefetch(keys_.data() + (slots_[p.hash & (slots_.size() - 1)] >> kOffsetShift));
+    __builtin_prefetch(&buckets_[static_cast<std::size_t>(p.bucket)].tree.node(node));
+}
+
+void WordCounter::Count(const Prepared& p, std::uint16_t maxLength) {
+    if (p.bucket < 0) return;
+    const auto bucket = static_cast<std::size_t>(p.bucket);
+    WordBucket& b = buckets_[bucket];
+    const std::uint8_t* key = p.word + 1;
+    const std::size_t keyLength = p.length - 1;
+    const std::uint16_t node = Lookup(bucket, key, keyLength, p.hash);
     if (node != 0 && b.tree.IsEntryEnd(node)) {
-        Raise(b, node, length, maxLength);
+        Raise(bucket, node, keyLength, maxLength);
     } else {
-        Add(b, static_cast<std::size_t>(bucket), word.substr(1), hash, node != 0);
+        Add(b, bucket, key, keyLength, p.hash, node != 0);
     }
 }
 
 std::uint16_t WordCounter::LargestBucketMaximum() const {
     std::uint16_t top = 0;
-    for (std::size_t i = 0; i < kBucketCount; ++i) {
-        if (i == kPhraseBucket) continue;
-        const WordBucket& b = buckets_[i];
-        std::uint16_t m = b.usable ? b.tree.MaxFrequency() : b.maxFrequency;
-        if (m > top) top = m;
-    }
+    for (std::uint16_t m : maxima_) top = m > top ? m : top;
     return top;
 }
 
-void WordCounter::Raise(WordBucket& b, std::uint16_t node, std::size_t keyLength,
+void WordCounter::Raise(std::size_t bucket, std::uint16_t node, std::size_t keyLength,
                         std::uint16_t maxLength) {
+    WordBucket& b = buckets_[bucket];
     if (keyLength > maxLength) return;
     const bool wasTop = b.tree.MaxFrequency() == header_.maxFrequency;
     b.tree.Bump(node, b.shift);
     b.changed = true;
     const std::uint16_t m = b.tree.MaxFrequency();
+    maxima_[bucket] = m;
     if (m > header_.maxFrequency) {
         header_.maxFrequency = m;
     } else if (wasTop) {
@@ -180,17 +225,19 @@ void WordCounter::Raise(WordBucket& b, std::uint16_t node, std::size_t keyLength
     }
 }
 
-void WordCounter::Add(WordBucket& b, std::size_t bucket, std::string_view key, std::uint64_t hash,
-                      bool indexed) {
+void WordCounter::Add(WordBucket& b, std::size_t bucket, const std::uint8_t* key,
+                      std::size_t length, std::uint64_t hash, bool indexed) {
     const std::uint16_t old = b.tree.Length();
     std::uint32_t frequency = b.shift < 32 ? b.tree.MaxFrequency() >> b.shift : 0;
     if (frequency == 0) frequency = 1;
-    std::uint16_t node = b.tree.Insert(key, static_cast<std::uint16_t>(frequency));
+    std::uint16_t node = b.tree.Insert(std::string_view(reinterpret_cast<const char*>(key), length),
+                                       static_cast<std::uint16_t>(frequency));
     if (node == 0) return;
     b.changed = true;
+    maxima_[bucket] = b.tree.MaxFrequency();
     header_.entryCount += 1;
     header_.totalSize += static_cast<std::uint32_t>(b.tree.Length() - old);
-    if (!indexed) Index(bucket, node, hash);
+    if (!indexed) Index(bucket, node, key, length, hash);
 }
 
 void WordCounter::Commit() {

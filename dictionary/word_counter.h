@@ -24,8 +24,25 @@ class WordCounter {
 
     // One occurrence of a word: a stored word is raised as `BumpWord` raises
     // it, any other added as `AddWordDefault` adds it, with the same
-    // refusals and the same changes to the header.
-    void Count(std::string_view word, std::uint16_t maxLength);
+    // refusals and the same changes to the header. Up to 8 bytes past the
+    // word's end are read, so they must be readable; they change nothing.
+    void Count(const std::uint8_t* word, std::size_t length, std::uint16_t maxLength) {
+        Count(Prepare(word, length), maxLength);
+    }
+
+    // The same in steps, so that a caller holding several words can have
+    // the memory of the later ones fetched while it counts the earlier:
+    // Prepare, Preload, then Count, each word in the order of the text. Only
+    // Count changes anything; the word's bytes must stay in place until then.
+    struct Prepared {
+        const std::uint8_t* word = nullptr;
+        std::size_t length = 0;
+        std::uint64_t hash = 0;
+        int bucket = -1;
+    };
+    Prepared Prepare(const std::uint8_t* word, std::size_t length) const;
+    void Preload(const Prepared& word) const;
+    void Count(const Prepared& word, std::uint16_t maxLength);
 
     // Writes the changed buckets and header fields into the records.
     void Commit();
@@ -36,28 +53,37 @@ class WordCounter {
         bool usable = false;
         bool changed = false;
         std::uint16_t shift = 0;
-        std::uint16_t maxFrequency = 0;  // of an unusable bucket, as its record says
     };
 
     std::uint16_t Lookup(std::size_t bucket, const std::uint8_t* key, std::size_t length,
                          std::uint64_t hash) const;
-    void Index(std::size_t bucket, std::uint16_t node, std::uint64_t hash);
+    void Index(std::size_t bucket, std::uint16_t node, const std::uint8_t* key, std::size_t length,
+               std::uint64_t hash);
+    void Place(std::uint64_t slot, std::uint64_t hash);
     void Grow();
     // The key spelled by the path to `node` into `out`; its length, or 0
     // when the path is longer than any key.
     std::size_t KeyOf(std::size_t bucket, std::uint16_t node, std::uint8_t* out) const;
-    void Raise(WordBucket& b, std::uint16_t node, std::size_t keyLength, std::uint16_t maxLength);
-    void Add(WordBucket& b, std::size_t bucket, std::string_view key, std::uint64_t hash,
-             bool indexed);
+    void Raise(std::size_t bucket, std::uint16_t node, std::size_t keyLength,
+               std::uint16_t maxLength);
+    void Add(WordBucket& b, std::size_t bucket, const std::uint8_t* key, std::size_t length,
+             std::uint64_t hash, bool indexed);
     std::uint16_t LargestBucketMaximum() const;
+    // The node in the first slot a prepared word would look at, or 0.
+    std::uint16_t FirstCandidate(const Prepared& word) const;
 
     Dictionary& dictionary_;
     std::array<WordBucket, kBucketCount> buckets_{};
     std::array<std::int8_t, 256> bucketOfFirst_{};
-    // Open addressing; a slot holds 13 bits of the hash above the bucket
-    // and node numbers, 0 when free.
-    std::vector<std::uint32_t> slots_;
+    // Each word bucket's maximum (the phrase bucket's stays 0), for the
+    // header's maxFrequency.
+    std::array<std::uint16_t, kBucketCount> maxima_{};
+    // Open addressing. A slot holds the bucket and node numbers, the key's
+    // length, part of its hash and where its bytes lie in `keys_`; 0 when
+    // free.
+    std::vector<std::uint64_t> slots_;
     std::size_t used_ = 0;
+    std::vector<std::uint8_t> keys_;
     DictionaryHeader header_;
     DictionaryHeader loaded_;
 };

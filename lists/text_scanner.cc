@@ -8,6 +8,7 @@
 #include "dictionary/word_counter.h"
 #include "lists/letter_classes.h"
 #include "lists/text_file.h"
+#include "lists/word_mask.h"
 
 namespace lexicard {
 namespace {
@@ -27,15 +28,52 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Words wait here a little before they are counted, in the order of the
+// text, so that the memory each needs is fetched while earlier ones count.
+class CountingQueue {
+  public:
+    CountingQueue(WordCounter& counter, std::uint16_t maxLength)
+        : counter_(counter), maxLength_(maxLength) {}
+
+    // The word's bytes must stay in place until it is counted.
+    void Push(const std::uint8_t* word, std::size_t length) {
+        if (pushed_ - counted_ == kSize) CountOldest();
+        ring_[pushed_ % kSize] = counter_.Prepare(word, length);
+        ++pushed_;
+        if (pushed_ - counted_ > kAhead) counter_.Preload(ring_[(pushed_ - 1 - kAhead) % kSize]);
+    }
+    void Drain() {
+        while (counted_ < pushed_) CountOldest();
+    }
+
+  private:
+    static constexpr std::uint64_t kSize = 16;
+    static constexpr std::uint64_t kAhead = 8;
+
+    void CountOldest() {
+        counter_.Count(ring_[counted_ % kSize], maxLength_);
+        ++counted_;
+    }
+
+    WordCounter& counter_;
+    std::uint16_t maxLength_;
+    std::array<WordCounter::Prepared, kSize> ring_{};
+    std::uint64_t pushed_ = 0;
+    std::uint64_t counted_ = 0;
+};
+
 }  // namespace
 
 // The text is read raw, in blocks: the text-mode reading of CR LF as LF only
 // ever merges two separators, which changes no word and no dropped byte.
+// A maximal run of word bytes is cut into pieces of 100 bytes, the byte
+// after each full piece dropped, whatever it is.
 std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uint16_t minLength,
                        std::uint16_t maxLength) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
     if (!file) return 0;
     WordCounter counter(dictionary);
+    CountingQueue queue(counter, maxLength);
     std::uint32_t count = 0;
     auto take = [&](const std::uint8_t* word, std::size_t length) {
         if (length < minLength || length > maxLength || length > kMaxWordLength ||
@@ -43,61 +81,90 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
             return;
         }
         ++count;
-        counter.Count(std::string_view(reinterpret_cast<const char*>(word), length), maxLength);
+        queue.Push(word, length);
     };
 
-    std::vector<std::uint8_t> block(kBlockSize);
-    // A word that runs on past the end of a block, and what is left to do.
-    std::uint8_t carried[kWordPiece];
-    std::size_t carriedLength = 0;
-    bool inWord = false;
+    // A run met in parts: one that crosses into the next block, or one
+    // longer than a piece. Its piece is counted at once, before the buffer
+    // is used again.
+    std::uint8_t piece[kWordPiece + 8] = {};
+    std::size_t pieceLength = 0;
     bool dropNext = false;
-    for (;;) {
-        std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
-        if (got == 0) break;
-        const std::uint8_t* p = block.data();
-        const std::uint8_t* const end = p + got;
-        if (dropNext) {
-            ++p;
-            dropNext = false;
-        }
-        if (inWord) {
-            while (p < end && kWordChars[*p] && carriedLength < kWordPiece)
-                carried[carriedLength++] = *p++;
-            if (p == end && carriedLength < kWordPiece) continue;
-            take(carried, carriedLength);
-            inWord = false;
-            // The byte that ends the word, or the one after a full piece,
-            // goes with it.
-            if (p == end) {
-                dropNext = true;
+    bool open = false;
+    auto feed = [&](const std::uint8_t* bytes, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (dropNext) {
+                dropNext = false;
                 continue;
             }
-            ++p;
-        }
-        while (p < end) {
-            while (p < end && !kWordChars[*p]) ++p;
-            if (p == end) break;
-            const std::uint8_t* const start = p;
-            const std::uint8_t* const limit =
-                static_cast<std::size_t>(end - p) > kWordPiece ? p + kWordPiece : end;
-            while (p < limit && kWordChars[*p]) ++p;
-            const auto length = static_cast<std::size_t>(p - start);
-            if (p == end && length < kWordPiece) {
-                std::memcpy(carried, start, length);
-                carriedLength = length;
-                inWord = true;
-                break;
-            }
-            take(start, length);
-            if (p == end) {
+            piece[pieceLength++] = bytes[i];
+            if (pieceLength == kWordPiece) {
+                take(piece, pieceLength);
+                queue.Drain();
+                pieceLength = 0;
                 dropNext = true;
-                break;
             }
-            ++p;
         }
+    };
+    auto endRun = [&] {
+        if (pieceLength > 0) {
+            take(piece, pieceLength);
+            queue.Drain();
+        }
+        pieceLength = 0;
+        dropNext = false;
+        open = false;
+    };
+
+    // Zeros after the bytes read end the masks, and cover what the counter
+    // may read past a word.
+    std::vector<std::uint8_t> block(kBlockSize + kMaskBytes);
+    for (;;) {
+        queue.Drain();
+        const std::size_t got = std::fread(block.data(), 1, kBlockSize, file.get());
+        if (got == 0) break;
+        std::memset(block.data() + got, 0, kMaskBytes);
+        if (open && !kWordChars[block[0]]) endRun();
+        auto run = [&](std::size_t start, std::size_t end) {
+            if (end == got) {
+                feed(block.data() + start, end - start);
+                open = true;
+            } else if (start == 0 && open) {
+                feed(block.data(), end);
+                endRun();
+            } else if (end - start < kWordPiece) {
+                take(block.data() + start, end - start);
+            } else {
+                feed(block.data() + start, end - start);
+                endRun();
+            }
+        };
+        bool inRun = false;
+        std::size_t runStart = 0;
+        for (std::size_t base = 0; base < got; base += kMaskBytes) {
+            const std::uint64_t words = WordByteMask(block.data() + base);
+            const std::uint64_t separators = ~words;
+            unsigned from = 0;  // the bits below are done
+            for (;;) {
+                if (!inRun) {
+                    const std::uint64_t w = words & (~0ull << from);
+                    if (w == 0) break;
+                    from = static_cast<unsigned>(__builtin_ctzll(w));
+                    runStart = base + from;
+                    inRun = true;
+                }
+                const std::uint64_t s = separators & (~0ull << from);
+                if (s == 0) break;
+                from = static_cast<unsigned>(__builtin_ctzll(s));
+                run(runStart, base + from);
+                inRun = false;
+            }
+        }
+        // Left open only by a block that ends on a mask's last byte.
+        if (inRun) run(runStart, got);
     }
-    if (inWord) take(carried, carriedLength);
+    if (open) endRun();
+    queue.Drain();
     counter.Commit();
     return count;
 }
