@@ -32,7 +32,8 @@ class Random {
     // Rank r with a weight of about 1 / (r + 1).
     std::size_t Skewed(std::size_t n) {
         double unit = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-        auto r = static_cast<std::size_t>(std::exp(unit * std::log(static_cast<double>(n) + 1.0)) - 1.0);
+        auto r =
+            static_cast<std::size_t>(std::exp(unit * std::log(static_cast<double>(n) + 1.0)) - 1.0);
         return r < n ? r : n - 1;
     }
 
@@ -139,7 +140,7 @@ class ScanAgainstReference : public ::testing::Test {
 
     // Scans `text` both ways into fresh dictionaries and compares them.
     void Compare(const std::string& text, std::uint16_t minLength, std::uint16_t maxLength,
-                 const std::string& what) {
+                 const std::string& what, const std::string& wordList = "") {
         SCOPED_TRACE(what + " with lengths " + std::to_string(minLength) + ".." +
                      std::to_string(maxLength));
         std::string path = dir_.File("text.txt");
@@ -148,6 +149,12 @@ class ScanAgainstReference : public ::testing::Test {
         Dictionary reference;
         std::uint16_t fastDb = FreshDictionary("fast", fast);
         std::uint16_t referenceDb = FreshDictionary("reference", reference);
+        if (!wordList.empty()) {
+            std::string list = dir_.File("list.txt");
+            testing::WriteWholeFile(list, Bytes(wordList.begin(), wordList.end()));
+            ASSERT_TRUE(ReadWordList(fast, list));
+            ASSERT_TRUE(ReadWordList(reference, list));
+        }
         std::uint32_t fastCount = ScanText(fast, path, minLength, maxLength);
         std::uint32_t referenceCount =
             testing::ReferenceScanText(reference, path, minLength, maxLength);
@@ -276,6 +283,22 @@ TEST_F(ScanAgainstReference, RunsAndWordsAtEveryBlockEdge) {
     }
     Compare(text, 2, 50, "block edges");
     Compare(text, 3, 4, "block edges");
+}
+
+TEST_F(ScanAgainstReference, DictionariesThatAlreadyHoldWords) {
+    TextMaker maker(41);
+    auto vocabulary = maker.Vocabulary(3000, 2, 10);
+    // Half the words listed first, some with frequency 0, some prefixes of
+    // others, and a header whose maxFrequency is still 0.
+    std::string list;
+    for (std::size_t i = 0; i < vocabulary.size(); i += 2) {
+        std::size_t frequency = maker.random().Below(5) == 0 ? 0 : maker.random().Below(40000);
+        list += std::to_string(frequency) + "   " + vocabulary[i] + "\r\n";
+        if (i % 10 == 0) list += "7   " + vocabulary[i] + "s\r\n";
+    }
+    std::string text = maker.Text(vocabulary, 30000);
+    Compare(text, 2, 50, "listed words", list);
+    Compare(text, 3, 7, "listed words", list);
 }
 
 TEST_F(ScanAgainstReference, SmallTexts) {

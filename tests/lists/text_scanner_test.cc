@@ -98,6 +98,21 @@ TEST_F(Scanner, CapitalsWithoutAPlaceOfTheirOwnFoldToSmallOnes) {
     EXPECT_EQ(AllWords(), expected);
 }
 
+TEST_F(Scanner, ADamagedBucketIsLeftAsItIs) {
+    Scan("apple bee");
+    // Bucket 'a' (record 2): a length that is not the record's size.
+    testing::Bytes damaged = Record(2);
+    damaged[0] = static_cast<std::uint8_t>(damaged[0] + 10);
+    ASSERT_EQ(store.WriteRecord(db, 2, damaged.data(), 0, 2), StoreOk);
+    std::uint32_t headerBefore = dict.ReadHeader().entryCount;
+    // Its words still count; the other buckets take theirs.
+    EXPECT_EQ(Scan("apple ant bee bee cat"), 5u);
+    EXPECT_EQ(Record(2), damaged);
+    EXPECT_EQ(Walked(1), (Entries{{"bee", 3}}));
+    EXPECT_EQ(Walked(2), (Entries{{"cat", 1}}));
+    EXPECT_EQ(dict.ReadHeader().entryCount, headerBefore + 1);
+}
+
 TEST_F(Scanner, UnreadableFilesCountNothing) {
     EXPECT_EQ(ScanText(dict, dir.File("missing.txt"), 2, 30), 0u);
     std::filesystem::create_directory(dir.File("folder"));
