@@ -228,7 +228,7 @@ void WordCounter::Raise(std::size_t bucket, std::uint16_t node, std::size_t keyL
 void WordCounter::Add(WordBucket& b, std::size_t bucket, const std::uint8_t* key,
                       std::size_t length, std::uint64_t hash, bool indexed) {
     const std::uint16_t old = b.tree.Length();
-    std::uint32_t frequency = b.shift < 32 ? b.tree.MaxFrequency() >> b.shift : 0;
+    std::uint32_t frequency = b.shift < 32 ? std::uint32_t{b.tree.MaxFrequency()} >> b.shift : 0;
     if (frequency == 0) frequency = 1;
     std::uint16_t node = b.tree.Insert(std::string_view(reinterpret_cast<const char*>(key), length),
                                        static_cast<std::uint16_t>(frequency));
