@@ -39,21 +39,17 @@ bool SameKey(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
 }
 
 // Reads up to 7 bytes past the key's end, which must be readable; they are
-// masked off.
-std::uint64_t HashKey(std::size_t bucket, const std::uint8_t* key, std::size_t length) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull * (bucket + 1) ^ length;
+// masked off. A multiply per 8 bytes leaves the high bits well mixed; the
+// last shift brings them down to the low bits the index uses.
+inline std::uint64_t HashKey(std::size_t bucket, const std::uint8_t* key, std::size_t length) {
+    std::uint64_t h = (bucket << 8 | length) * 0x9E3779B97F4A7C15ull;
     std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        h = (h ^ Load64(key + i)) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    }
+    for (; i + 8 <= length; i += 8) h = (h ^ Load64(key + i)) * 0xBF58476D1CE4E5B9ull;
     if (i < length) {
         std::uint64_t tail = Load64(key + i) & (~0ull >> (64 - 8 * (length - i)));
         h = (h ^ tail) * 0x94D049BB133111EBull;
     }
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
+    return h ^ (h >> 29);
 }
 
 // What a slot must hold, below the key's offset, for a key to match it.

@@ -47,8 +47,8 @@ class CountingQueue {
     }
 
   private:
-    static constexpr std::uint64_t kSize = 16;
-    static constexpr std::uint64_t kAhead = 8;
+    static constexpr std::uint64_t kSize = 32;
+    static constexpr std::uint64_t kAhead = 12;
 
     void CountOldest() {
         counter_.Count(ring_[counted_ % kSize], maxLength_);
