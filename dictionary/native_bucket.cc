@@ -152,18 +152,9 @@ std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency
     return n;
 }
 
-void NativeBucket::Bump(std::uint16_t target, std::uint16_t shift) {
-    std::uint32_t top = maximum_;
-    std::uint32_t step = shift < 32 ? top >> shift : 0;
-    if (step == 0) step = 1;
-    std::uint32_t raised = nodes_[target].frequency + step;
-    if (raised > top) raised = top + 1;
-    if (raised > 0xFFFF) raised = 0xFFFF;
-    nodes_[target].frequency = static_cast<std::uint16_t>(raised);
-    if (raised > maximum_) maximum_ = static_cast<std::uint16_t>(raised);
-    if (raised <= 32767) return;
-    // Dividing keeps the order of any two values, so maxBelow stays the
-    // largest frequency below.
+// Dividing keeps the order of any two values, so maxBelow stays the largest
+// frequency below.
+void NativeBucket::Rescale() {
     auto scale = [](std::uint16_t value) -> std::uint16_t {
         auto scaled = static_cast<std::uint16_t>(value / 8);
         return value != 0 && scaled == 0 ? std::uint16_t{1} : scaled;

@@ -54,9 +54,22 @@ class NativeBucket {
     std::uint16_t Insert(std::string_view key, std::uint16_t frequency);
     // Raises the entry ending at `target` by the bucket's step (`shift`),
     // rescaling the whole bucket when it passes 32767.
-    void Bump(std::uint16_t target, std::uint16_t shift);
+    void Bump(std::uint16_t target, std::uint16_t shift) {
+        std::uint32_t top = maximum_;
+        std::uint32_t step = shift < 32 ? top >> shift : 0;
+        if (step == 0) step = 1;
+        std::uint32_t raised = nodes_[target].frequency + step;
+        if (raised > top) raised = top + 1;
+        if (raised > 0xFFFF) raised = 0xFFFF;
+        nodes_[target].frequency = static_cast<std::uint16_t>(raised);
+        if (raised > maximum_) maximum_ = static_cast<std::uint16_t>(raised);
+        if (raised > 32767) Rescale();
+    }
 
   private:
+    // Divides every frequency by 8, keeping those that were not 0 at 1 or
+    // more.
+    void Rescale();
     // The largest frequency below each node.
     std::vector<std::uint16_t> MaxBelow() const;
 

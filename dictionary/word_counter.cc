@@ -166,22 +166,26 @@ WordCounter::Prepared WordCounter::Prepare(const std::uint8_t* word, std::size_t
     return p;
 }
 
-// The slot may belong to another key, or may have moved by the time of
-// counting: that costs only a wasted fetch.
-std::uint16_t WordCounter::FirstCandidate(const Prepared& p) const {
-    if (p.bucket < 0) return 0;
-    const std::uint64_t slot = slots_[p.hash & (slots_.size() - 1)];
-    const auto node = static_cast<std::uint16_t>(slot & ((1u << kNodeBits) - 1));
-    const bool fits = ((slot & kRefMask) >> kNodeBits) == static_cast<std::uint64_t>(p.bucket) &&
-                      node < buckets_[static_cast<std::size_t>(p.bucket)].tree.NodeCount();
-    return fits ? node : 0;
-}
-
+// The first slot that may hold the word: its key is not compared, and the
+// slots may have moved by the time of counting, which costs only a wasted
+// fetch.
 void WordCounter::Preload(const Prepared& p) const {
-    const std::uint16_t node = FirstCandidate(p);
-    if (node == 0) return;
-    __builtin_prefetch(keys_.data() + (slots_[p.hash & (slots_.size() - 1)] >> kOffsetShift));
-    __builtin_prefetch(&buckets_[static_cast<std::size_t>(p.bucket)].tree.node(node));
+    if (p.bucket < 0) return;
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t check =
+        CheckOf(static_cast<std::size_t>(p.bucket), 0, p.length - 1, p.hash);
+    constexpr std::uint64_t kNodeMask = (1u << kNodeBits) - 1;
+    std::size_t i = p.hash & mask;
+    for (int probes = 0; probes < 8; ++probes, i = (i + 1) & mask) {
+        const std::uint64_t slot = slots_[i];
+        if (slot == 0) return;
+        if ((slot & kCheckMask & ~kNodeMask) != check) continue;
+        const NativeBucket& tree = buckets_[static_cast<std::size_t>(p.bucket)].tree;
+        const auto node = static_cast<std::uint16_t>(slot & kNodeMask);
+        __builtin_prefetch(keys_.data() + (slot >> kOffsetShift));
+        if (node < tree.NodeCount()) __builtin_prefetch(&tree.node(node));
+        return;
+    }
 }
 
 void WordCounter::Count(const Prepared& p, std::uint16_t maxLength) {

@@ -69,8 +69,6 @@ class WordCounter {
     void Add(WordBucket& b, std::size_t bucket, const std::uint8_t* key, std::size_t length,
              std::uint64_t hash, bool indexed);
     std::uint16_t LargestBucketMaximum() const;
-    // The node in the first slot a prepared word would look at, or 0.
-    std::uint16_t FirstCandidate(const Prepared& word) const;
 
     Dictionary& dictionary_;
     std::array<WordBucket, kBucketCount> buckets_{};
