@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "dictionary/dictionary.h"
+#include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
 #include "lists/list_files.h"
 #include "lists/text_scanner.h"
@@ -186,8 +187,7 @@ void OperationsDriver::ListsToPdb() {
         return;
     }
     // At least one entry goes, even when the dictionary already fits.
-    while (dict.PruneOne() && dict.TotalSize() > limit * 1024u) {
-    }
+    PruneToSize(dict, limit * 1024u);
     dict.SwapByteOrder();
     if (!f.m_outPdbFile.empty()) {
         if (Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dictionary/dictionary.h"
+#include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
 #include "lists/list_files.h"
 #include "lists/text_scanner.h"
@@ -55,11 +56,8 @@ int main(int argc, char** argv) {
     double read = Since(start);
     std::uint32_t built = dict.TotalSize();
     std::uint32_t limit = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) * 1024u;
-    std::uint32_t pruned = 0;
-    do {
-        ++pruned;
-    } while (dict.PruneOne() && dict.TotalSize() > limit);
-    std::printf("read %u bytes of dictionary in %.3f s; %u prunes to %u bytes, done after %.3f s\n",
-                built, read, pruned, dict.TotalSize(), Since(start));
+    PruneToSize(dict, limit);
+    std::printf("read %u bytes of dictionary in %.3f s; pruned to %u bytes, done after %.3f s\n",
+                built, read, dict.TotalSize(), Since(start));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictionary/bucket_layout.h"
+#include "dictionary/native_bucket.h"
 #include "engine/record_store.h"
 
 namespace lexicard {
@@ -370,49 +371,8 @@ void Bucket::Walk(bool fromRoot, const Visitor& visitor) const {
 }
 
 bool Bucket::RemoveLeastFrequent() {
-    std::string key;
-    {
-        LockedBucket locked(db_, record_);
-        if (!locked.ok()) return true;
-        const BucketView& v = locked.view();
-        std::uint16_t candidate = 0;
-        for (std::uint32_t n = kRootOffset + kNodeSize; n + kNodeSize <= v.size(); n += kNodeSize) {
-            if (v.child(n) != 0 || v.next(n) != 0) continue;
-            if (candidate == 0 || v.frequency(n) < v.frequency(candidate)) {
-                candidate = static_cast<std::uint16_t>(n);
-            }
-        }
-        if (candidate == 0) return true;
-
-        // Who links to each node: its parent through `child`, or its
-        // preceding sibling through `next`.
-        std::vector<std::uint16_t> referrer(v.nodeCount(), 0);
-        std::vector<bool> throughChild(v.nodeCount(), false);
-        for (std::uint32_t n = kRootOffset; n + kNodeSize <= v.size(); n += kNodeSize) {
-            if (std::uint16_t c = v.Child(n); c != 0 && referrer[BucketView::IndexOf(c)] == 0) {
-                referrer[BucketView::IndexOf(c)] = static_cast<std::uint16_t>(n);
-                throughChild[BucketView::IndexOf(c)] = true;
-            }
-            if (std::uint16_t s = v.Next(n); s != 0 && referrer[BucketView::IndexOf(s)] == 0) {
-                referrer[BucketView::IndexOf(s)] = static_cast<std::uint16_t>(n);
-            }
-        }
-        key.push_back(static_cast<char>(v.ch(candidate)));
-        std::uint16_t cur = candidate;
-        bool reachedRoot = false;
-        for (std::uint32_t steps = 0; steps < v.nodeCount() && !reachedRoot; ++steps) {
-            std::size_t index = BucketView::IndexOf(cur);
-            std::uint16_t r = referrer[index];
-            if (r == 0) return true;  // no way back to the root: a damaged record
-            if (throughChild[index]) {
-                reachedRoot = r == kRootOffset;
-                if (!reachedRoot) key.insert(key.begin(), static_cast<char>(v.ch(r)));
-            }
-            cur = r;
-        }
-        if (!reachedRoot) return true;
-    }
-    Remove(key);
+    NativeBucket tree;
+    if (tree.Load(db_, record_) && tree.RemoveLeastFrequent()) tree.Store(db_, record_);
     return true;
 }
 

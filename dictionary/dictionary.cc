@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dictionary/bucket_layout.h"
+#include "dictionary/native_dictionary.h"
 #include "engine/byte_order.h"
 #include "engine/record_store.h"
 
@@ -13,9 +14,6 @@ namespace {
 constexpr std::size_t kEntryCountOffset = 0;
 constexpr std::size_t kTotalSizeOffset = 4;
 constexpr std::size_t kMaxFrequencyOffset = 8;
-// Below this many bytes of words, pruning takes phrases instead.
-constexpr std::uint32_t kWordPartThreshold = 4096;
-constexpr std::size_t kWordBucketCount = kBucketCount - 1;
 
 std::uint32_t pruneState = 1;
 
@@ -221,40 +219,10 @@ bool Dictionary::AddPhrase(std::string_view phrase, std::uint16_t frequency) {
 }
 
 bool Dictionary::PruneOne() {
-    const std::uint32_t wordPart = TotalSize() - buckets_[kPhraseBucket].Length();
-    std::size_t chosen = kPhraseBucket;
-    if (wordPart >= kWordPartThreshold) {
-        const std::uint32_t average = wordPart / kWordBucketCount;
-        // When no word bucket is above the average, drawing would never end:
-        // the longest one goes instead, without a draw.
-        std::size_t longest = 0;
-        bool anyAbove = false;
-        for (std::size_t i = 0; i < kBucketCount; ++i) {
-            if (i == kPhraseBucket) continue;
-            std::uint16_t length = buckets_[i].Length();
-            anyAbove = anyAbove || length > average;
-            if (length > buckets_[longest].Length()) longest = i;
-        }
-        chosen = longest;
-        while (anyAbove) {
-            std::size_t draw = NextPruneDraw() % kBucketCount;
-            if (draw == kPhraseBucket || buckets_[draw].Length() <= average) continue;
-            chosen = draw;
-            break;
-        }
-    }
-    Bucket& b = buckets_[chosen];
-    std::uint16_t oldLength = b.Length();
-    std::uint16_t oldCount = b.EntryCount();
-    b.RemoveLeastFrequent();
-    std::uint16_t newLength = b.Length();
-    AddToHeader(kTotalSizeOffset, std::int64_t{newLength} - oldLength);
-    if (chosen != kPhraseBucket) {
-        AddToHeader(kEntryCountOffset, std::int64_t{b.EntryCount()} - oldCount);
-    }
-    // Nothing removed (an empty or damaged bucket): say so, or a caller
-    // pruning to a limit would never end.
-    return newLength < oldLength;
+    NativeDictionary native(*this);
+    bool removed = native.PruneOne();
+    native.Commit();
+    return removed;
 }
 
 void Dictionary::SwapByteOrder() {

@@ -29,6 +29,9 @@ bool NativeBucket::Load(std::uint16_t db, std::uint16_t record) {
     parents_.clear();
     entryCount_ = 0;
     maximum_ = 0;
+    removed_ = 0;
+    candidates_ = {};
+    candidatesFound_ = false;
     std::uint16_t size = 0;
     if (theStore->GetRecordSize(db, record, size) != StoreOk) return false;
     if (size < kEmptyBucketSize || (size - kRootOffset) % kNodeSize != 0) return false;
@@ -89,6 +92,7 @@ std::vector<std::uint16_t> NativeBucket::MaxBelow() const {
     // Parents come before their children: one pass from the end suffices.
     std::vector<std::uint16_t> below(nodes_.size(), 0);
     for (std::size_t i = nodes_.size(); i-- > 1;) {
+        if (IsRemoved(static_cast<std::uint16_t>(i))) continue;
         std::uint16_t here = std::max(nodes_[i].frequency, below[i]);
         std::uint16_t& up = below[parents_[i]];
         if (here > up) up = here;
@@ -97,6 +101,12 @@ std::vector<std::uint16_t> NativeBucket::MaxBelow() const {
 }
 
 bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
+    // Removal closes the gaps: the survivors are numbered anew in order.
+    std::vector<std::uint16_t> renumbered(nodes_.size(), 0);
+    std::uint16_t next = 0;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (!IsRemoved(static_cast<std::uint16_t>(i))) renumbered[i] = next++;
+    }
     std::uint16_t size = Length();
     std::vector<std::uint8_t> bytes(size);
     BucketView v(bytes.data(), size);
@@ -104,10 +114,11 @@ bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
     v.setEntryCount(entryCount_);
     std::vector<std::uint16_t> below = MaxBelow();
     for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
+        if (IsRemoved(static_cast<std::uint16_t>(i))) continue;
         const NativeNode& n = nodes_[i];
-        std::uint32_t at = kRootOffset + kNodeSize * i;
-        v.PutNode(at, TreeNode{n.ch, n.pad, n.frequency, below[i], LinkOfNode(n.child),
-                               LinkOfNode(n.next)});
+        std::uint32_t at = kRootOffset + kNodeSize * std::uint32_t{renumbered[i]};
+        v.PutNode(at, TreeNode{n.ch, n.pad, n.frequency, below[i], LinkOfNode(renumbered[n.child]),
+                               LinkOfNode(renumbered[n.next])});
     }
     std::uint16_t current = 0;
     if (theStore->GetRecordSize(db, record, current) != StoreOk) return false;
@@ -116,12 +127,15 @@ bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
 }
 
 std::uint16_t NativeBucket::Length() const {
-    return static_cast<std::uint16_t>(kRootOffset + kNodeSize * nodes_.size());
+    return static_cast<std::uint16_t>(kRootOffset + kNodeSize * (nodes_.size() - removed_));
 }
 
 std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency) {
     if (nodes_.empty() || key.empty() || key.size() > kMaxEntryText) return 0;
     if (Length() >= kMaxBucketLength) return 0;
+    // New links may end some candidacies: the candidates are found anew.
+    candidates_ = {};
+    candidatesFound_ = false;
     std::uint16_t cur = 0;
     std::uint16_t n = 0;
     for (char k : key) {
@@ -150,6 +164,56 @@ std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency
     ++entryCount_;
     if (frequency > maximum_) maximum_ = frequency;
     return n;
+}
+
+void NativeBucket::Offer(std::uint16_t n) {
+    const NativeNode& x = nodes_[n];
+    if (n != 0 && !IsRemoved(n) && x.child == 0 && x.next == 0)
+        candidates_.push(std::uint32_t{x.frequency} << 16 | n);
+}
+
+bool NativeBucket::RemoveLeastFrequent() {
+    std::uint16_t last = NextToRemove();
+    if (last != 0) RemoveEntry(last);
+    return last != 0;
+}
+
+std::uint16_t NativeBucket::NextToRemove() {
+    if (nodes_.empty()) return 0;
+    if (!candidatesFound_) {
+        for (std::size_t n = 1; n < nodes_.size(); ++n) Offer(static_cast<std::uint16_t>(n));
+        candidatesFound_ = true;
+    }
+    // A candidate stays one until it goes: nothing is ever linked to a node
+    // without a child or a next sibling. Nodes taken above an entry may have
+    // been offered first.
+    while (!candidates_.empty() && IsRemoved(static_cast<std::uint16_t>(candidates_.top())))
+        candidates_.pop();
+    return candidates_.empty() ? 0 : static_cast<std::uint16_t>(candidates_.top());
+}
+
+void NativeBucket::RemoveEntry(std::uint16_t last) {
+    const std::uint16_t removedFrequency = nodes_[last].frequency;
+    nodes_[last].frequency = 0;
+    for (std::uint16_t x = last; x != 0;) {
+        const std::uint16_t p = parents_[x];
+        if (nodes_[x].frequency == 0 && nodes_[x].child == 0) {
+            if (nodes_[p].child == x) {
+                nodes_[p].child = nodes_[x].next;
+                Offer(p);
+            } else {
+                std::uint16_t s = nodes_[p].child;
+                while (nodes_[s].next != x) s = nodes_[s].next;
+                nodes_[s].next = nodes_[x].next;
+                Offer(s);
+            }
+            parents_[x] = kRemoved;
+            ++removed_;
+        }
+        x = p;
+    }
+    --entryCount_;
+    if (removedFrequency == maximum_) maximum_ = MaxBelow()[0];
 }
 
 // Dividing keeps the order of any two values, so maxBelow stays the largest

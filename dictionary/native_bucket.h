@@ -3,13 +3,16 @@
 // numbers and a parent per node. It is loaded once, edited with the same
 // rules as the record operations, and stored back once.
 //
-// Only insertions and raises happen to it, so every node's maxBelow stays
-// the largest frequency below it: it is worked out once, when the tree is
-// stored, rather than carried up the path at every raise. Only the bucket's
-// maximum, which decides the raises, is kept as it goes.
+// Insertions, raises and the removals of pruning all keep every node's
+// maxBelow the largest frequency below it, as the record operations do: it
+// is worked out once, when the tree is stored, rather than carried up the
+// path at every change. Only the bucket's maximum, which decides the raises,
+// is kept as it goes. Removed nodes stay in place, marked, until the tree is
+// stored; the survivors keep their order.
 #pragma once
 
 #include <cstdint>
+#include <queue>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +22,8 @@ struct NativeNode {
     std::uint8_t ch = 0;
     std::uint8_t pad = 0;
     std::uint16_t frequency = 0;
-    // Node numbers: the node at record offset 4 + 10 n is node n, the root
+    // Node numbers: the node at record offset 4 + 10 n when loaded (or the
+    // n-th node appended after them) is node n, the root
     // is node 0, and 0 in a link means none, as the root is nobody's child.
     std::uint16_t child = 0;
     std::uint16_t next = 0;
@@ -36,6 +40,7 @@ class NativeBucket {
     // Writes the record back, resized to the nodes held.
     bool Store(std::uint16_t db, std::uint16_t record) const;
 
+    // 4 + 10 bytes a node, removed nodes left out.
     std::uint16_t Length() const;
     std::uint16_t EntryCount() const { return entryCount_; }
     // The root's maxBelow.
@@ -43,6 +48,7 @@ class NativeBucket {
     std::size_t NodeCount() const { return nodes_.size(); }
     const NativeNode& node(std::uint16_t n) const { return nodes_[n]; }
     std::uint16_t parent(std::uint16_t n) const { return parents_[n]; }
+    bool IsRemoved(std::uint16_t n) const { return n != 0 && parents_[n] == kRemoved; }
 
     // Counts as a stored entry's end, as the record operations decide.
     bool IsEntryEnd(std::uint16_t n) const {
@@ -66,7 +72,21 @@ class NativeBucket {
         if (raised > 32767) Rescale();
     }
 
+    // Removes the least frequent entry among those whose last node has
+    // neither a child nor a next sibling, the earliest node of equal
+    // frequency first, with every node above it that no longer carries
+    // anything. False when there is none.
+    bool RemoveLeastFrequent();
+    // The same in two steps: the node ending the entry that goes next (0
+    // when there is none), then its removal.
+    std::uint16_t NextToRemove();
+    void RemoveEntry(std::uint16_t last);
+
   private:
+    static constexpr std::uint16_t kRemoved = 0xFFFF;
+
+    // Queues `n` for removal once it has become a candidate.
+    void Offer(std::uint16_t n);
     // Divides every frequency by 8, keeping those that were not 0 at 1 or
     // more.
     void Rescale();
@@ -75,8 +95,13 @@ class NativeBucket {
 
     std::uint16_t entryCount_ = 0;
     std::uint16_t maximum_ = 0;
+    std::size_t removed_ = 0;
     std::vector<NativeNode> nodes_;
-    std::vector<std::uint16_t> parents_;
+    std::vector<std::uint16_t> parents_;  // kRemoved for a removed node
+    // Candidates for removal as frequency << 16 | node, smallest first,
+    // filled at the first removal; removed nodes are skipped when met.
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> candidates_;
+    bool candidatesFound_ = false;
 };
 
 }  // namespace lexicard

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "dictionary/word_counter.h"
+#include "dictionary/native_dictionary.h"
 #include "lists/letter_classes.h"
 #include "lists/text_file.h"
 #include "lists/word_mask.h"
@@ -32,7 +32,7 @@ struct FileCloser {
 // text, so that the memory each needs is fetched while earlier ones count.
 class CountingQueue {
   public:
-    CountingQueue(WordCounter& counter, std::uint16_t maxLength)
+    CountingQueue(NativeDictionary& counter, std::uint16_t maxLength)
         : counter_(counter), maxLength_(maxLength) {}
 
     // The word's bytes must stay in place until it is counted.
@@ -55,9 +55,9 @@ class CountingQueue {
         ++counted_;
     }
 
-    WordCounter& counter_;
+    NativeDictionary& counter_;
     std::uint16_t maxLength_;
-    std::array<WordCounter::Prepared, kSize> ring_{};
+    std::array<NativeDictionary::Prepared, kSize> ring_{};
     std::uint64_t pushed_ = 0;
     std::uint64_t counted_ = 0;
 };
@@ -72,7 +72,7 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
                        std::uint16_t maxLength) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
     if (!file) return 0;
-    WordCounter counter(dictionary);
+    NativeDictionary counter(dictionary);
     CountingQueue queue(counter, maxLength);
     std::uint32_t count = 0;
     auto take = [&](const std::uint8_t* word, std::size_t length) {

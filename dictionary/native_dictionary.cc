@@ -1,4 +1,4 @@
-#include "dictionary/word_counter.h"
+#include "dictionary/native_dictionary.h"
 
 #include <cstring>
 
@@ -18,6 +18,8 @@ constexpr std::uint64_t kRefMask = (1u << kRefBits) - 1;
 constexpr std::uint64_t kCheckMask = (1ull << kOffsetShift) - 1;
 constexpr std::size_t kInitialSlots = 1u << 12;
 constexpr std::size_t kKeyPadding = 8;
+// Below this many bytes of words, pruning takes phrases instead.
+constexpr std::uint32_t kWordPartThreshold = 4096;
 // Room for the longest key and the 8 bytes the hash may read past its end.
 constexpr std::size_t kKeyRoom = kMaxEntryText + 9;
 
@@ -62,8 +64,8 @@ std::uint64_t CheckOf(std::size_t bucket, std::uint16_t node, std::size_t length
 
 }  // namespace
 
-WordCounter::WordCounter(Dictionary& dictionary) : dictionary_(dictionary) {
-    // What adding a word would re-check each time, checked once.
+NativeDictionary::NativeDictionary(Dictionary& dictionary) : dictionary_(dictionary) {
+    // What adding an entry would re-check each time, checked once.
     dictionary_.Attach(dictionary_.db(), dictionary_.shift());
     header_ = loaded_ = dictionary_.ReadHeader();
     bucketOfFirst_.fill(-1);
@@ -71,27 +73,36 @@ WordCounter::WordCounter(Dictionary& dictionary) : dictionary_(dictionary) {
         auto index = BucketIndexOf(FoldChar(static_cast<std::uint8_t>(c)));
         if (index && *index != kPhraseBucket) bucketOfFirst_[c] = static_cast<std::int8_t>(*index);
     }
-    slots_.assign(kInitialSlots, 0);
-    keys_.assign(kKeyPadding, 0);
-    std::uint8_t key[kKeyRoom] = {};
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        if (i == kPhraseBucket) continue;
         const Bucket& source = dictionary_.bucket(i);
-        WordBucket& b = buckets_[i];
+        NativeEntry& b = buckets_[i];
         b.shift = source.shift();
         b.usable = b.tree.Load(source.db(), source.record());
-        maxima_[i] = b.usable ? b.tree.MaxFrequency() : source.MaxFrequency();
+        if (!b.usable) b.recordLength = source.Length();
+        if (i != kPhraseBucket)
+            maxima_[i] = b.usable ? b.tree.MaxFrequency() : source.MaxFrequency();
+    }
+}
+
+void NativeDictionary::BuildIndex() {
+    slots_.assign(kInitialSlots, 0);
+    keys_.assign(kKeyPadding, 0);
+    used_ = 0;
+    std::uint8_t key[kKeyRoom] = {};
+    for (std::size_t i = 0; i < kBucketCount; ++i) {
+        const NativeEntry& b = buckets_[i];
         if (!b.usable) continue;
         for (std::size_t n = 1; n < b.tree.NodeCount(); ++n) {
             auto node = static_cast<std::uint16_t>(n);
-            if (!b.tree.IsEntryEnd(node)) continue;
+            if (b.tree.IsRemoved(node) || !b.tree.IsEntryEnd(node)) continue;
             std::size_t length = KeyOf(i, node, key);
             if (length != 0) Index(i, node, key, length, HashKey(i, key, length));
         }
     }
 }
 
-std::size_t WordCounter::KeyOf(std::size_t bucket, std::uint16_t node, std::uint8_t* out) const {
+std::size_t NativeDictionary::KeyOf(std::size_t bucket, std::uint16_t node,
+                                    std::uint8_t* out) const {
     const NativeBucket& tree = buckets_[bucket].tree;
     std::uint8_t reversed[kMaxEntryText];
     std::size_t length = 0;
@@ -103,8 +114,8 @@ std::size_t WordCounter::KeyOf(std::size_t bucket, std::uint16_t node, std::uint
     return length;
 }
 
-std::uint16_t WordCounter::Lookup(std::size_t bucket, const std::uint8_t* key, std::size_t length,
-                                  std::uint64_t hash) const {
+std::uint16_t NativeDictionary::Lookup(std::size_t bucket, const std::uint8_t* key,
+                                       std::size_t length, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     // Node number 0 never ends a key: the check below leaves it out.
     const std::uint64_t check = CheckOf(bucket, 0, length, hash);
@@ -119,8 +130,8 @@ std::uint16_t WordCounter::Lookup(std::size_t bucket, const std::uint8_t* key, s
     }
 }
 
-void WordCounter::Index(std::size_t bucket, std::uint16_t node, const std::uint8_t* key,
-                        std::size_t length, std::uint64_t hash) {
+void NativeDictionary::Index(std::size_t bucket, std::uint16_t node, const std::uint8_t* key,
+                             std::size_t length, std::uint64_t hash) {
     // The bytes stay followed by 8 zero bytes, for SameKey.
     const std::uint64_t offset = keys_.size() - kKeyPadding;
     keys_.resize(offset + length);
@@ -129,7 +140,7 @@ void WordCounter::Index(std::size_t bucket, std::uint16_t node, const std::uint8
     Place(offset << kOffsetShift | CheckOf(bucket, node, length, hash), hash);
 }
 
-void WordCounter::Place(std::uint64_t slot, std::uint64_t hash) {
+void NativeDictionary::Place(std::uint64_t slot, std::uint64_t hash) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
@@ -138,7 +149,7 @@ void WordCounter::Place(std::uint64_t slot, std::uint64_t hash) {
     ++used_;
 }
 
-void WordCounter::Grow() {
+void NativeDictionary::Grow() {
     std::vector<std::uint64_t> old(slots_.size() * 2, 0);
     old.swap(slots_);
     used_ = 0;
@@ -152,10 +163,11 @@ void WordCounter::Grow() {
     }
 }
 
-WordCounter::Prepared WordCounter::Prepare(const std::uint8_t* word, std::size_t length) const {
+NativeDictionary::Prepared NativeDictionary::Prepare(const std::uint8_t* word, std::size_t length) {
     Prepared p{word, length, 0, -1};
     // Longer keys than a tree can hold are neither found nor added.
     if (length < 2 || length > kMaxEntryText + 1) return p;
+    if (slots_.empty()) BuildIndex();
     p.bucket = bucketOfFirst_[word[0]];
     if (p.bucket < 0 || !buckets_[static_cast<std::size_t>(p.bucket)].usable) {
         p.bucket = -1;
@@ -169,8 +181,8 @@ WordCounter::Prepared WordCounter::Prepare(const std::uint8_t* word, std::size_t
 // The first slot that may hold the word: its key is not compared, and the
 // slots may have moved by the time of counting, which costs only a wasted
 // fetch.
-void WordCounter::Preload(const Prepared& p) const {
-    if (p.bucket < 0) return;
+void NativeDictionary::Preload(const Prepared& p) const {
+    if (p.bucket < 0 || slots_.empty()) return;
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t check =
         CheckOf(static_cast<std::size_t>(p.bucket), 0, p.length - 1, p.hash);
@@ -188,29 +200,62 @@ void WordCounter::Preload(const Prepared& p) const {
     }
 }
 
-void WordCounter::Count(const Prepared& p, std::uint16_t maxLength) {
+void NativeDictionary::Count(const Prepared& p, std::uint16_t maxLength) {
     if (p.bucket < 0) return;
     const auto bucket = static_cast<std::size_t>(p.bucket);
-    WordBucket& b = buckets_[bucket];
+    NativeEntry& b = buckets_[bucket];
     const std::uint8_t* key = p.word + 1;
     const std::size_t keyLength = p.length - 1;
+    if (slots_.empty()) BuildIndex();
     const std::uint16_t node = Lookup(bucket, key, keyLength, p.hash);
     if (node != 0 && b.tree.IsEntryEnd(node)) {
         Raise(bucket, node, keyLength, maxLength);
     } else {
-        Add(b, bucket, key, keyLength, p.hash, node != 0);
+        Add(bucket, key, keyLength, p.hash, DefaultFrequency(b), node != 0);
     }
 }
 
-std::uint16_t WordCounter::LargestBucketMaximum() const {
+std::uint16_t NativeDictionary::DefaultFrequency(const NativeEntry& b) {
+    std::uint32_t frequency = b.shift < 32 ? std::uint32_t{b.tree.MaxFrequency()} >> b.shift : 0;
+    return static_cast<std::uint16_t>(frequency == 0 ? 1 : frequency);
+}
+
+void NativeDictionary::AddIfAbsent(std::size_t bucket, const std::uint8_t* key, std::size_t length,
+                                   std::uint16_t frequency) {
+    // Keys longer than a tree holds are neither found nor added.
+    if (length == 0 || length > kMaxEntryText || !buckets_[bucket].usable) return;
+    if (slots_.empty()) BuildIndex();
+    const std::uint64_t hash = HashKey(bucket, key, length);
+    const std::uint16_t node = Lookup(bucket, key, length, hash);
+    if (node != 0 && buckets_[bucket].tree.IsEntryEnd(node)) return;
+    Add(bucket, key, length, hash, frequency, node != 0);
+}
+
+void NativeDictionary::AddWordIfAbsent(const std::uint8_t* word, std::size_t length,
+                                       std::uint16_t frequency) {
+    if (length < 2) return;
+    const int bucket = bucketOfFirst_[word[0]];
+    if (bucket >= 0) AddIfAbsent(static_cast<std::size_t>(bucket), word + 1, length - 1, frequency);
+}
+
+void NativeDictionary::AddPhraseIfAbsent(const std::uint8_t* phrase, std::size_t length,
+                                         std::uint16_t frequency) {
+    if (length < 2 || length > kMaxEntryText) return;
+    std::uint8_t key[kKeyRoom] = {};
+    std::memcpy(key, phrase, length);
+    key[0] = FoldChar(key[0]);
+    AddIfAbsent(kPhraseBucket, key, length, frequency);
+}
+
+std::uint16_t NativeDictionary::LargestBucketMaximum() const {
     std::uint16_t top = 0;
     for (std::uint16_t m : maxima_) top = m > top ? m : top;
     return top;
 }
 
-void WordCounter::Raise(std::size_t bucket, std::uint16_t node, std::size_t keyLength,
-                        std::uint16_t maxLength) {
-    WordBucket& b = buckets_[bucket];
+void NativeDictionary::Raise(std::size_t bucket, std::uint16_t node, std::size_t keyLength,
+                             std::uint16_t maxLength) {
+    NativeEntry& b = buckets_[bucket];
     if (keyLength > maxLength) return;
     const bool wasTop = b.tree.MaxFrequency() == header_.maxFrequency;
     b.tree.Bump(node, b.shift);
@@ -225,24 +270,77 @@ void WordCounter::Raise(std::size_t bucket, std::uint16_t node, std::size_t keyL
     }
 }
 
-void WordCounter::Add(WordBucket& b, std::size_t bucket, const std::uint8_t* key,
-                      std::size_t length, std::uint64_t hash, bool indexed) {
+void NativeDictionary::Add(std::size_t bucket, const std::uint8_t* key, std::size_t length,
+                           std::uint64_t hash, std::uint16_t frequency, bool indexed) {
+    NativeEntry& b = buckets_[bucket];
     const std::uint16_t old = b.tree.Length();
-    std::uint32_t frequency = b.shift < 32 ? std::uint32_t{b.tree.MaxFrequency()} >> b.shift : 0;
-    if (frequency == 0) frequency = 1;
-    std::uint16_t node = b.tree.Insert(std::string_view(reinterpret_cast<const char*>(key), length),
-                                       static_cast<std::uint16_t>(frequency));
+    std::uint16_t node =
+        b.tree.Insert(std::string_view(reinterpret_cast<const char*>(key), length), frequency);
     if (node == 0) return;
     b.changed = true;
-    maxima_[bucket] = b.tree.MaxFrequency();
-    header_.entryCount += 1;
+    // Phrases do not count in entryCount.
+    if (bucket != kPhraseBucket) {
+        maxima_[bucket] = b.tree.MaxFrequency();
+        header_.entryCount += 1;
+    }
     header_.totalSize += static_cast<std::uint32_t>(b.tree.Length() - old);
     if (!indexed) Index(bucket, node, key, length, hash);
 }
 
-void WordCounter::Commit() {
+std::uint16_t NativeDictionary::Length(std::size_t bucket) const {
+    const NativeEntry& b = buckets_[bucket];
+    return b.usable ? b.tree.Length() : b.recordLength;
+}
+
+bool NativeDictionary::PruneOne(PrunedEntry* removed) {
+    // Removals leave the index behind; it is made anew if a lookup follows.
+    slots_.clear();
+    const std::uint32_t wordPart = header_.totalSize - Length(kPhraseBucket);
+    std::size_t chosen = kPhraseBucket;
+    if (wordPart >= kWordPartThreshold) {
+        const std::uint32_t average = wordPart / (kBucketCount - 1);
+        // When no word bucket is above the average, drawing would never end:
+        // the longest one goes instead, without a draw.
+        std::size_t longest = 0;
+        bool anyAbove = false;
+        for (std::size_t i = 0; i < kBucketCount; ++i) {
+            if (i == kPhraseBucket) continue;
+            const std::uint16_t length = Length(i);
+            anyAbove = anyAbove || length > average;
+            if (length > Length(longest)) longest = i;
+        }
+        chosen = longest;
+        while (anyAbove) {
+            const std::size_t draw = NextPruneDraw() % kBucketCount;
+            if (draw == kPhraseBucket || Length(draw) <= average) continue;
+            chosen = draw;
+            break;
+        }
+    }
+    NativeEntry& b = buckets_[chosen];
+    if (!b.usable) return false;
+    const std::uint16_t oldLength = b.tree.Length();
+    const std::uint16_t oldCount = b.tree.EntryCount();
+    const std::uint16_t last = b.tree.NextToRemove();
+    if (last == 0) return false;
+    if (removed != nullptr) {
+        std::uint8_t key[kKeyRoom] = {};
+        removed->bucket = chosen;
+        removed->key.assign(reinterpret_cast<const char*>(key), KeyOf(chosen, last, key));
+    }
+    b.tree.RemoveEntry(last);
+    b.changed = true;
+    header_.totalSize += static_cast<std::uint32_t>(b.tree.Length() - oldLength);
+    if (chosen != kPhraseBucket) {
+        maxima_[chosen] = b.tree.MaxFrequency();
+        header_.entryCount += static_cast<std::uint32_t>(b.tree.EntryCount() - oldCount);
+    }
+    return b.tree.Length() < oldLength;
+}
+
+void NativeDictionary::Commit() {
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        WordBucket& b = buckets_[i];
+        NativeEntry& b = buckets_[i];
         if (!b.changed) continue;
         b.tree.Store(dictionary_.bucket(i).db(), dictionary_.bucket(i).record());
         b.changed = false;
@@ -254,6 +352,19 @@ void WordCounter::Commit() {
         dictionary_.SetMaxFrequency(header_.maxFrequency);
     }
     loaded_ = header_;
+}
+
+void PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
+                 std::vector<NativeDictionary::PrunedEntry>* removed) {
+    NativeDictionary native(dictionary);
+    NativeDictionary::PrunedEntry entry;
+    NativeDictionary::PrunedEntry* watch = removed != nullptr ? &entry : nullptr;
+    for (;;) {
+        bool pruned = native.PruneOne(watch);
+        if (pruned && removed != nullptr) removed->push_back(entry);
+        if (!pruned || native.TotalSize() <= limitBytes) break;
+    }
+    native.Commit();
 }
 
 }  // namespace lexicard

@@ -1,12 +1,14 @@
-// Counting words into a dictionary as the text scanner files them, for
-// texts of any size: the word buckets are held in memory from construction
-// to Commit, with an index from each word to the node that ends it, so an
-// occurrence costs one lookup and one walk up its path instead of walks
-// through sibling chains inside the records.
+// The dictionary held in process memory for the long runs of edits of the
+// jobs: counting the words of a text, reading lists, pruning. The header and
+// the 63 buckets are loaded once at construction and written back once by
+// Commit, byte for byte what the record operations would have made of them.
+// An index from each stored entry to the node that ends it makes finding an
+// entry one hash lookup instead of walks through sibling chains.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,12 +17,12 @@
 
 namespace lexicard {
 
-class WordCounter {
+class NativeDictionary {
   public:
-    // Loads the header and the word buckets of an attached dictionary. A
-    // bucket whose record is missing or not a well-formed tree takes no
-    // words and is left as it is.
-    explicit WordCounter(Dictionary& dictionary);
+    // Loads the header and the buckets of an attached dictionary. A bucket
+    // whose record is missing or not a well-formed tree takes no entries,
+    // loses none, and is left as it is.
+    explicit NativeDictionary(Dictionary& dictionary);
 
     // One occurrence of a word: a stored word is raised as `BumpWord` raises
     // it, any other added as `AddWordDefault` adds it, with the same
@@ -40,21 +42,38 @@ class WordCounter {
         std::uint64_t hash = 0;
         int bucket = -1;
     };
-    Prepared Prepare(const std::uint8_t* word, std::size_t length) const;
+    Prepared Prepare(const std::uint8_t* word, std::size_t length);
     void Preload(const Prepared& word) const;
     void Count(const Prepared& word, std::uint16_t maxLength);
+
+    // As the list readers add an entry: `FindWord` then `AddWord`, or
+    // `FindPhrase` then `AddPhrase`. Up to 8 bytes past the text are read.
+    void AddWordIfAbsent(const std::uint8_t* word, std::size_t length, std::uint16_t frequency);
+    void AddPhraseIfAbsent(const std::uint8_t* phrase, std::size_t length, std::uint16_t frequency);
+
+    // As `Dictionary::PruneOne`, drawing from the same generator; what went
+    // is told to `removed`, when given: its bucket and key.
+    struct PrunedEntry {
+        std::size_t bucket = 0;
+        std::string key;
+    };
+    bool PruneOne(PrunedEntry* removed = nullptr);
+    std::uint32_t TotalSize() const { return header_.totalSize; }
 
     // Writes the changed buckets and header fields into the records.
     void Commit();
 
   private:
-    struct WordBucket {
+    struct NativeEntry {
         NativeBucket tree;
         bool usable = false;
         bool changed = false;
         std::uint16_t shift = 0;
+        // Of a bucket that is not usable, as its record says.
+        std::uint16_t recordLength = 0;
     };
 
+    void BuildIndex();
     std::uint16_t Lookup(std::size_t bucket, const std::uint8_t* key, std::size_t length,
                          std::uint64_t hash) const;
     void Index(std::size_t bucket, std::uint16_t node, const std::uint8_t* key, std::size_t length,
@@ -66,24 +85,33 @@ class WordCounter {
     std::size_t KeyOf(std::size_t bucket, std::uint16_t node, std::uint8_t* out) const;
     void Raise(std::size_t bucket, std::uint16_t node, std::size_t keyLength,
                std::uint16_t maxLength);
-    void Add(WordBucket& b, std::size_t bucket, const std::uint8_t* key, std::size_t length,
-             std::uint64_t hash, bool indexed);
+    void AddIfAbsent(std::size_t bucket, const std::uint8_t* key, std::size_t length,
+                     std::uint16_t frequency);
+    void Add(std::size_t bucket, const std::uint8_t* key, std::size_t length, std::uint64_t hash,
+             std::uint16_t frequency, bool indexed);
+    static std::uint16_t DefaultFrequency(const NativeEntry& b);
+    std::uint16_t Length(std::size_t bucket) const;
     std::uint16_t LargestBucketMaximum() const;
 
     Dictionary& dictionary_;
-    std::array<WordBucket, kBucketCount> buckets_{};
+    std::array<NativeEntry, kBucketCount> buckets_{};
     std::array<std::int8_t, 256> bucketOfFirst_{};
     // Each word bucket's maximum (the phrase bucket's stays 0), for the
     // header's maxFrequency.
     std::array<std::uint16_t, kBucketCount> maxima_{};
-    // Open addressing. A slot holds the bucket and node numbers, the key's
-    // length, part of its hash and where its bytes lie in `keys_`; 0 when
-    // free.
+    // Open addressing, made at the first lookup. A slot holds the bucket and
+    // node numbers, the key's length, part of its hash and where its bytes
+    // lie in `keys_`; 0 when free.
     std::vector<std::uint64_t> slots_;
     std::size_t used_ = 0;
     std::vector<std::uint8_t> keys_;
     DictionaryHeader header_;
     DictionaryHeader loaded_;
 };
+
+// Prunes as the lists-to-database job does: `PruneOne` until the dictionary
+// is at most `limitBytes`, at least once, stopping when nothing more can go.
+void PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
+                 std::vector<NativeDictionary::PrunedEntry>* removed = nullptr);
 
 }  // namespace lexicard
