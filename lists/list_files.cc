@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dictionary/bucket_layout.h"
+#include "dictionary/native_dictionary.h"
 #include "engine/replacing_file.h"
 #include "lists/letter_classes.h"
 #include "lists/text_file.h"
@@ -44,20 +45,29 @@ std::uint16_t LeadingFrequency(std::string_view line) {
 }
 
 template <typename Take>
-bool ReadList(const std::string& path, Take&& take) {
+bool ReadList(Dictionary& dictionary, const std::string& path, Take&& take) {
     TextFileReader in(path);
     if (!in.ok()) return false;
-    std::string line;
-    while (in.ReadLine(line, kLinePiece)) {
-        std::string_view view(line);
+    NativeDictionary native(dictionary);
+    // Zeros after the longest piece: the dictionary may read 8 bytes past
+    // an entry.
+    char line[kLinePiece + 8] = {};
+    std::size_t length = 0;
+    while ((length = in.ReadLine(line, kLinePiece)) > 0) {
+        std::string_view view(line, length);
         view = view.substr(0, view.find('\0'));
         if (view.empty()) continue;
         std::size_t start = 0;
         while (start < view.size() && !IsWordChar(static_cast<std::uint8_t>(view[start]))) ++start;
         if (start == view.size()) continue;
-        take(view, start, LeadingFrequency(view));
+        take(native, view, start, LeadingFrequency(view));
     }
+    native.Commit();
     return true;
+}
+
+const std::uint8_t* Bytes(std::string_view text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
 }  // namespace
@@ -71,23 +81,29 @@ bool WritePhraseList(const Dictionary& dictionary, const std::string& path) {
 }
 
 bool ReadWordList(Dictionary& dictionary, const std::string& path) {
-    return ReadList(path, [&](std::string_view line, std::size_t start, std::uint16_t frequency) {
-        std::size_t end = line.size();
-        while (!IsWordChar(static_cast<std::uint8_t>(line[end - 1]))) --end;
-        std::string_view word = line.substr(start, end - start);
-        if (IsValidWord(word) && !dictionary.FindWord(word)) dictionary.AddWord(word, frequency);
-    });
+    return ReadList(dictionary, path,
+                    [](NativeDictionary& native, std::string_view line, std::size_t start,
+                       std::uint16_t frequency) {
+                        std::size_t end = line.size();
+                        while (!IsWordChar(static_cast<std::uint8_t>(line[end - 1]))) --end;
+                        std::string_view word = line.substr(start, end - start);
+                        if (IsValidWord(word))
+                            native.AddWordIfAbsent(Bytes(word), word.size(), frequency);
+                    });
 }
 
 bool ReadPhraseList(Dictionary& dictionary, const std::string& path) {
-    return ReadList(path, [&](std::string_view line, std::size_t start, std::uint16_t frequency) {
-        std::size_t end = line.size();
-        while (line[end - 1] == ' ' || line[end - 1] == '\n') --end;
-        std::string_view phrase = line.substr(start, end - start);
-        // Longer phrases cannot be spelled back out of the tree: skipped.
-        if (phrase.size() > kMaxEntryText) return;
-        if (!dictionary.FindPhrase(phrase)) dictionary.AddPhrase(phrase, frequency);
-    });
+    return ReadList(dictionary, path,
+                    [](NativeDictionary& native, std::string_view line, std::size_t start,
+                       std::uint16_t frequency) {
+                        std::size_t end = line.size();
+                        while (line[end - 1] == ' ' || line[end - 1] == '\n') --end;
+                        std::string_view phrase = line.substr(start, end - start);
+                        // Longer phrases cannot be spelled back out of the tree:
+                        // skipped.
+                        if (phrase.size() > kMaxEntryText) return;
+                        native.AddPhraseIfAbsent(Bytes(phrase), phrase.size(), frequency);
+                    });
 }
 
 }  // namespace lexicard

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace lexicard {
 
 std::FILE* OpenForReading(const std::string& path) {
@@ -28,15 +31,25 @@ bool TextFileReader::Fill() {
     return end_ > 0;
 }
 
-bool TextFileReader::ReadLine(std::string& line, std::size_t capacity) {
-    line.clear();
-    while (line.size() < capacity) {
+std::size_t TextFileReader::ReadLine(char* line, std::size_t capacity) {
+    std::size_t n = 0;
+    while (n < capacity) {
+        if (pos_ == end_ && !Fill()) break;
+        // Plain bytes go across in one piece; a CR goes through Next, which
+        // knows whether an LF follows it, in this buffer or the next.
+        const std::uint8_t* const from = buffer_.data() + pos_;
+        const std::size_t available = std::min(end_ - pos_, capacity - n);
+        std::size_t plain = 0;
+        while (plain < available && from[plain] != '\n' && from[plain] != '\r') ++plain;
+        std::memcpy(line + n, from, plain);
+        n += plain;
+        pos_ += plain;
+        if (plain == available) continue;
         int b = Next();
-        if (b < 0) break;
-        line.push_back(static_cast<char>(b));
+        line[n++] = static_cast<char>(b);
         if (b == '\n') break;
     }
-    return !line.empty();
+    return n;
 }
 
 }  // namespace lexicard

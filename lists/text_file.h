@@ -35,9 +35,9 @@ class TextFileReader {
         }
         return b;
     }
-    // Reads up to `capacity` bytes, stopping after an LF, into `line`; false
-    // at the end of the file with nothing read.
-    bool ReadLine(std::string& line, std::size_t capacity);
+    // Reads up to `capacity` bytes into `line`, stopping after an LF; the
+    // number of bytes read, 0 at the end of the file.
+    std::size_t ReadLine(char* line, std::size_t capacity);
 
   private:
     bool Fill();
