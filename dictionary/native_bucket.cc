@@ -126,10 +126,6 @@ bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
     return theStore->WriteRecord(db, record, bytes.data(), 0, size) == StoreOk;
 }
 
-std::uint16_t NativeBucket::Length() const {
-    return static_cast<std::uint16_t>(kRootOffset + kNodeSize * (nodes_.size() - removed_));
-}
-
 std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency) {
     if (nodes_.empty() || key.empty() || key.size() > kMaxEntryText) return 0;
     if (Length() >= kMaxBucketLength) return 0;

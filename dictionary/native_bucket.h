@@ -41,7 +41,9 @@ class NativeBucket {
     bool Store(std::uint16_t db, std::uint16_t record) const;
 
     // 4 + 10 bytes a node, removed nodes left out.
-    std::uint16_t Length() const;
+    std::uint16_t Length() const {
+        return static_cast<std::uint16_t>(4 + 10 * (nodes_.size() - removed_));
+    }
     std::uint16_t EntryCount() const { return entryCount_; }
     // The root's maxBelow.
     std::uint16_t MaxFrequency() const { return maximum_; }

@@ -73,31 +73,43 @@ NativeDictionary::NativeDictionary(Dictionary& dictionary) : dictionary_(diction
         auto index = BucketIndexOf(FoldChar(static_cast<std::uint8_t>(c)));
         if (index && *index != kPhraseBucket) bucketOfFirst_[c] = static_cast<std::int8_t>(*index);
     }
+    // Buckets are loaded when first used; until then their records' heads
+    // tell their sizes and maxima.
     for (std::size_t i = 0; i < kBucketCount; ++i) {
         const Bucket& source = dictionary_.bucket(i);
-        NativeEntry& b = buckets_[i];
-        b.shift = source.shift();
-        b.usable = b.tree.Load(source.db(), source.record());
-        if (!b.usable) b.recordLength = source.Length();
-        if (i != kPhraseBucket)
-            maxima_[i] = b.usable ? b.tree.MaxFrequency() : source.MaxFrequency();
+        buckets_[i].shift = source.shift();
+        buckets_[i].recordLength = source.Length();
+        if (i != kPhraseBucket) maxima_[i] = source.MaxFrequency();
     }
+}
+
+NativeDictionary::NativeEntry& NativeDictionary::Loaded(std::size_t bucket) {
+    NativeEntry& b = buckets_[bucket];
+    if (b.loaded) return b;
+    const Bucket& source = dictionary_.bucket(bucket);
+    b.loaded = true;
+    b.usable = b.tree.Load(source.db(), source.record());
+    if (b.usable && !slots_.empty()) IndexBucket(bucket);
+    return b;
 }
 
 void NativeDictionary::BuildIndex() {
     slots_.assign(kInitialSlots, 0);
     keys_.assign(kKeyPadding, 0);
     used_ = 0;
-    std::uint8_t key[kKeyRoom] = {};
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        const NativeEntry& b = buckets_[i];
-        if (!b.usable) continue;
-        for (std::size_t n = 1; n < b.tree.NodeCount(); ++n) {
-            auto node = static_cast<std::uint16_t>(n);
-            if (b.tree.IsRemoved(node) || !b.tree.IsEntryEnd(node)) continue;
-            std::size_t length = KeyOf(i, node, key);
-            if (length != 0) Index(i, node, key, length, HashKey(i, key, length));
-        }
+        if (buckets_[i].usable) IndexBucket(i);
+    }
+}
+
+void NativeDictionary::IndexBucket(std::size_t bucket) {
+    const NativeBucket& tree = buckets_[bucket].tree;
+    std::uint8_t key[kKeyRoom] = {};
+    for (std::size_t n = 1; n < tree.NodeCount(); ++n) {
+        auto node = static_cast<std::uint16_t>(n);
+        if (tree.IsRemoved(node) || !tree.IsEntryEnd(node)) continue;
+        std::size_t length = KeyOf(bucket, node, key);
+        if (length != 0) Index(bucket, node, key, length, HashKey(bucket, key, length));
     }
 }
 
@@ -169,7 +181,7 @@ NativeDictionary::Prepared NativeDictionary::Prepare(const std::uint8_t* word, s
     if (length < 2 || length > kMaxEntryText + 1) return p;
     if (slots_.empty()) BuildIndex();
     p.bucket = bucketOfFirst_[word[0]];
-    if (p.bucket < 0 || !buckets_[static_cast<std::size_t>(p.bucket)].usable) {
+    if (p.bucket < 0 || !Loaded(static_cast<std::size_t>(p.bucket)).usable) {
         p.bucket = -1;
         return p;
     }
@@ -223,11 +235,15 @@ std::uint16_t NativeDictionary::DefaultFrequency(const NativeEntry& b) {
 void NativeDictionary::AddIfAbsent(std::size_t bucket, const std::uint8_t* key, std::size_t length,
                                    std::uint16_t frequency) {
     // Keys longer than a tree holds are neither found nor added.
-    if (length == 0 || length > kMaxEntryText || !buckets_[bucket].usable) return;
+    if (length == 0 || length > kMaxEntryText) return;
+    const NativeEntry& b = Loaded(bucket);
+    // A full bucket takes nothing, and a stored entry is left alone: either
+    // way nothing changes.
+    if (!b.usable || b.tree.Length() >= kMaxBucketLength) return;
     if (slots_.empty()) BuildIndex();
     const std::uint64_t hash = HashKey(bucket, key, length);
     const std::uint16_t node = Lookup(bucket, key, length, hash);
-    if (node != 0 && buckets_[bucket].tree.IsEntryEnd(node)) return;
+    if (node != 0 && b.tree.IsEntryEnd(node)) return;
     Add(bucket, key, length, hash, frequency, node != 0);
 }
 
@@ -317,7 +333,7 @@ bool NativeDictionary::PruneOne(PrunedEntry* removed) {
             break;
         }
     }
-    NativeEntry& b = buckets_[chosen];
+    NativeEntry& b = Loaded(chosen);
     if (!b.usable) return false;
     const std::uint16_t oldLength = b.tree.Length();
     const std::uint16_t oldCount = b.tree.EntryCount();

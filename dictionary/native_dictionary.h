@@ -66,14 +66,17 @@ class NativeDictionary {
   private:
     struct NativeEntry {
         NativeBucket tree;
-        bool usable = false;
+        bool loaded = false;
+        bool usable = false;  // loaded, and a well-formed tree
         bool changed = false;
         std::uint16_t shift = 0;
-        // Of a bucket that is not usable, as its record says.
+        // As the record says, for a bucket not loaded or not usable.
         std::uint16_t recordLength = 0;
     };
 
+    NativeEntry& Loaded(std::size_t bucket);
     void BuildIndex();
+    void IndexBucket(std::size_t bucket);
     std::uint16_t Lookup(std::size_t bucket, const std::uint8_t* key, std::size_t length,
                          std::uint64_t hash) const;
     void Index(std::size_t bucket, std::uint16_t node, const std::uint8_t* key, std::size_t length,
