@@ -318,12 +318,16 @@ bool NativeDictionary::PruneOne(PrunedEntry* removed) {
         // When no word bucket is above the average, drawing would never end:
         // the longest one goes instead, without a draw.
         std::size_t longest = 0;
+        std::uint16_t longestLength = Length(0);
         bool anyAbove = false;
         for (std::size_t i = 0; i < kBucketCount; ++i) {
             if (i == kPhraseBucket) continue;
             const std::uint16_t length = Length(i);
             anyAbove = anyAbove || length > average;
-            if (length > Length(longest)) longest = i;
+            if (length > longestLength) {
+                longest = i;
+                longestLength = length;
+            }
         }
         chosen = longest;
         while (anyAbove) {

@@ -58,7 +58,8 @@ bool ReadList(Dictionary& dictionary, const std::string& path, Take&& take) {
         view = view.substr(0, view.find('\0'));
         if (view.empty()) continue;
         std::size_t start = 0;
-        while (start < view.size() && !IsWordChar(static_cast<std::uint8_t>(view[start]))) ++start;
+        while (start < view.size() && !kWordChars.word[static_cast<std::uint8_t>(view[start])])
+            ++start;
         if (start == view.size()) continue;
         take(native, view, start, LeadingFrequency(view));
     }
@@ -85,7 +86,7 @@ bool ReadWordList(Dictionary& dictionary, const std::string& path) {
                     [](NativeDictionary& native, std::string_view line, std::size_t start,
                        std::uint16_t frequency) {
                         std::size_t end = line.size();
-                        while (!IsWordChar(static_cast<std::uint8_t>(line[end - 1]))) --end;
+                        while (!kWordChars.word[static_cast<std::uint8_t>(line[end - 1])]) --end;
                         std::string_view word = line.substr(start, end - start);
                         if (IsValidWord(word))
                             native.AddWordIfAbsent(Bytes(word), word.size(), frequency);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lexicard {
 
 std::FILE* OpenForReading(const std::string& path) {
@@ -19,7 +23,7 @@ std::FILE* OpenForReading(const std::string& path) {
 }
 
 TextFileReader::TextFileReader(const std::string& path)
-    : file_(OpenForReading(path)), buffer_(1 << 16) {}
+    : file_(OpenForReading(path)), buffer_(kBufferSize + kSlack) {}
 
 TextFileReader::~TextFileReader() {
     if (file_ != nullptr) std::fclose(file_);
@@ -27,9 +31,33 @@ TextFileReader::~TextFileReader() {
 
 bool TextFileReader::Fill() {
     pos_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    end_ = std::fread(buffer_.data(), 1, kBufferSize, file_);
     return end_ > 0;
 }
+
+namespace {
+
+// The bytes before the first CR or LF among `length`; reads up to 15 bytes
+// past them, which must be readable.
+std::size_t PlainBytes(const std::uint8_t* bytes, std::size_t length) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (std::size_t i = 0; i < length; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf))));
+        if (hits != 0) return std::min(length, i + static_cast<std::size_t>(__builtin_ctz(hits)));
+    }
+    return length;
+#else
+    std::size_t plain = 0;
+    while (plain < length && bytes[plain] != '\n' && bytes[plain] != '\r') ++plain;
+    return plain;
+#endif
+}
+
+}  // namespace
 
 std::size_t TextFileReader::ReadLine(char* line, std::size_t capacity) {
     std::size_t n = 0;
@@ -39,8 +67,7 @@ std::size_t TextFileReader::ReadLine(char* line, std::size_t capacity) {
         // knows whether an LF follows it, in this buffer or the next.
         const std::uint8_t* const from = buffer_.data() + pos_;
         const std::size_t available = std::min(end_ - pos_, capacity - n);
-        std::size_t plain = 0;
-        while (plain < available && from[plain] != '\n' && from[plain] != '\r') ++plain;
+        const std::size_t plain = PlainBytes(from, available);
         std::memcpy(line + n, from, plain);
         n += plain;
         pos_ += plain;

@@ -42,6 +42,10 @@ class TextFileReader {
   private:
     bool Fill();
 
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    // Room past the bytes read for reading 16 at a time.
+    static constexpr std::size_t kSlack = 16;
+
     std::FILE* file_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::size_t pos_ = 0;

@@ -17,13 +17,6 @@ namespace {
 constexpr std::size_t kWordPiece = 100;
 constexpr std::size_t kBlockSize = 1 << 18;
 
-constexpr std::array<bool, 256> kWordChars = [] {
-    std::array<bool, 256> table{};
-    for (std::size_t b = 0; b < table.size(); ++b)
-        table[b] = IsWordChar(static_cast<std::uint8_t>(b));
-    return table;
-}();
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -124,7 +117,7 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
         const std::size_t got = std::fread(block.data(), 1, kBlockSize, file.get());
         if (got == 0) break;
         std::memset(block.data() + got, 0, kMaskBytes);
-        if (open && !kWordChars[block[0]]) endRun();
+        if (open && !kWordChars.word[block[0]]) endRun();
         auto run = [&](std::size_t start, std::size_t end) {
             if (end == got) {
                 feed(block.data() + start, end - start);
