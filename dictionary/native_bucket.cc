@@ -100,13 +100,38 @@ std::vector<std::uint16_t> NativeBucket::MaxBelow() const {
     return below;
 }
 
-bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
+std::vector<std::uint16_t> NativeBucket::Renumbered() const {
     // Removal closes the gaps: the survivors are numbered anew in order.
     std::vector<std::uint16_t> renumbered(nodes_.size(), 0);
     std::uint16_t next = 0;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         if (!IsRemoved(static_cast<std::uint16_t>(i))) renumbered[i] = next++;
     }
+    return renumbered;
+}
+
+void NativeBucket::Compact() {
+    if (removed_ == 0) return;
+    std::vector<std::uint16_t> renumbered = Renumbered();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (IsRemoved(static_cast<std::uint16_t>(i))) continue;
+        NativeNode n = nodes_[i];
+        n.child = renumbered[n.child];
+        n.next = renumbered[n.next];
+        nodes_[kept] = n;
+        parents_[kept] = renumbered[parents_[i]];
+        ++kept;
+    }
+    nodes_.resize(kept);
+    parents_.resize(kept);
+    removed_ = 0;
+    candidates_ = {};
+    candidatesFound_ = false;
+}
+
+bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
+    std::vector<std::uint16_t> renumbered = Renumbered();
     std::uint16_t size = Length();
     std::vector<std::uint8_t> bytes(size);
     BucketView v(bytes.data(), size);

@@ -84,8 +84,14 @@ class NativeBucket {
     std::uint16_t NextToRemove();
     void RemoveEntry(std::uint16_t last);
 
+    // Drops the removed nodes and numbers the survivors anew in order, as
+    // the record will hold them; node numbers known before are void.
+    void Compact();
+
   private:
     static constexpr std::uint16_t kRemoved = 0xFFFF;
+
+    std::vector<std::uint16_t> Renumbered() const;
 
     // Queues `n` for removal once it has become a candidate.
     void Offer(std::uint16_t n);

@@ -98,7 +98,11 @@ void NativeDictionary::BuildIndex() {
     keys_.assign(kKeyPadding, 0);
     used_ = 0;
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        if (buckets_[i].usable) IndexBucket(i);
+        if (!buckets_[i].usable) continue;
+        // After removals: the numbers the index keeps must stay valid
+        // through the insertions that may follow.
+        buckets_[i].tree.Compact();
+        IndexBucket(i);
     }
 }
 

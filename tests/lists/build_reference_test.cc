@@ -2,6 +2,7 @@
 // the same entries removed in the same order, and every record the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,41 @@ TEST_F(BuildAgainstReference, PhrasesPrunedOnceTheWordsAreSmall) {
     EXPECT_GT(phrasesPruned_, 100u);
     Compare(maker.WordList(20), maker.PhraseList(900), 10, "hardly any words");
     EXPECT_EQ(phrasesPruned_, removed_);
+}
+
+TEST_F(BuildAgainstReference, AddingAfterPruningInOneSession) {
+    ListMaker maker(10, ListMaker::Frequencies::FewValues);
+    std::string words = maker.WordList(1500);
+    std::string path = dir_.File("words.txt");
+    testing::WriteWholeFile(path, Bytes(words.begin(), words.end()));
+    Dictionary fast;
+    Dictionary reference;
+    std::uint16_t fastDb = FreshDictionary("fast", fast);
+    std::uint16_t referenceDb = FreshDictionary("reference", reference);
+    ASSERT_TRUE(ReadWordList(fast, path));
+    ASSERT_TRUE(testing::ReferenceReadWordList(reference, path));
+
+    const std::string more[] = {"zebra", "Zebras", "apple", "app", "quay", "\xE9t\xE9"};
+    RestartPruneDraws();
+    {
+        NativeDictionary native(fast);
+        for (int i = 0; i < 400; ++i) native.PruneOne();
+        for (const std::string& w : more) {
+            // The dictionary may read 8 bytes past a word.
+            std::uint8_t padded[32] = {};
+            std::copy(w.begin(), w.end(), padded);
+            native.AddWordIfAbsent(padded, w.size(), 9);
+        }
+        for (int i = 0; i < 50; ++i) native.PruneOne();
+        native.Commit();
+    }
+    RestartPruneDraws();
+    for (int i = 0; i < 400; ++i) testing::ReferencePruneOne(reference);
+    for (const std::string& w : more) {
+        if (!reference.FindWord(w)) reference.AddWord(w, 9);
+    }
+    for (int i = 0; i < 50; ++i) testing::ReferencePruneOne(reference);
+    ExpectSameRecords(fastDb, referenceDb, "after pruning, adding and pruning");
 }
 
 }  // namespace
