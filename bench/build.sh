@@ -7,18 +7,9 @@
 #   bash bench/build.sh            # 5 runs of each
 #   RUNS=10 bash bench/build.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${BIN:-$root/build/bin}
-work=${WORK:-/tmp/lexicard-bench}
-runs=${RUNS:-5}
+source "$(dirname "$0")/common.sh"
 words=${WORDS:-441616}
 phrases=${PHRASES:-3000}
-
-command -v hyperfine >/dev/null || { echo "hyperfine is missing: apt install hyperfine" >&2; exit 2; }
-for tool in lexicard make_corpus; do
-    [ -x "$bin/$tool" ] || { echo "$bin/$tool is missing: build with the default preset" >&2; exit 2; }
-done
-mkdir -p "$work"
 list=$work/words-$words.txt
 phrase=$work/phrases-$phrases.txt
 [ -s "$list" ] && [ -s "$phrase" ] || "$bin/make_corpus" lists "$list" "$phrase" "$words" "$phrases"

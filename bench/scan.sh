@@ -8,17 +8,8 @@
 #   RUNS=10 bash bench/scan.sh
 #   WORK=/var/tmp/lexicard bash bench/scan.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${BIN:-$root/build/bin}
-work=${WORK:-/tmp/lexicard-bench}
-runs=${RUNS:-5}
+source "$(dirname "$0")/common.sh"
 megabytes=${MEGABYTES:-100}
-
-command -v hyperfine >/dev/null || { echo "hyperfine is missing: apt install hyperfine" >&2; exit 2; }
-for tool in lexicard make_corpus; do
-    [ -x "$bin/$tool" ] || { echo "$bin/$tool is missing: build with the default preset" >&2; exit 2; }
-done
-mkdir -p "$work"
 text=$work/corpus-$megabytes.txt
 [ -s "$text" ] || "$bin/make_corpus" text "$text" "$megabytes"
 

@@ -9,31 +9,16 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
-#include "engine_test_util.h"
 #include "lists/letter_classes.h"
 #include "lists/list_files.h"
 #include "reference_lists.h"
 #include "reference_prune.h"
+#include "two_dictionaries.h"
 
 namespace lexicard {
 namespace {
 
 using testing::Bytes;
-
-class Random {
-  public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
-
-  private:
-    std::uint64_t state_;
-};
 
 // Lines of word and phrase lists, as people write them and as the writer does.
 class ListMaker {
@@ -111,55 +96,13 @@ class ListMaker {
         return letters_[random_.Below(letters_.size())];
     }
 
-    Random random_;
+    testing::SplitMix random_;
     Frequencies frequencies_;
     std::string letters_;
 };
 
-class BuildAgainstReference : public ::testing::Test {
+class BuildAgainstReference : public testing::TwoDictionariesTest {
   protected:
-    void SetUp() override {
-        theStore = &store_;
-        store_.Initialize();
-    }
-    void TearDown() override {
-        RestartPruneDraws();
-        theStore = nullptr;
-    }
-
-    std::uint16_t FreshDictionary(const char* name, Dictionary& dict) {
-        CreateParams params{200, 0, 0};
-        std::uint16_t count = 0;
-        std::uint16_t db = 0;
-        store_.DeleteDatabase(DeviceMemory, name);
-        EXPECT_EQ(store_.CreateDatabase(DeviceMemory, 0, 0, name, &params), StoreOk);
-        EXPECT_EQ(store_.OpenDatabase(DeviceMemory, name, count, db), StoreOk);
-        dict.Clear();
-        EXPECT_TRUE(dict.Attach(db, kDefaultFrequencyShift));
-        return db;
-    }
-    std::vector<Bytes> Records(std::uint16_t db) {
-        std::vector<Bytes> records;
-        for (std::uint16_t r = 1; r <= kBucketCount + 1; ++r) {
-            std::uint16_t size = 0;
-            store_.GetRecordSize(db, r, size);
-            Bytes bytes(size);
-            if (size > 0) store_.ReadRecord(db, r, bytes.data(), 0, size);
-            records.push_back(bytes);
-        }
-        return records;
-    }
-    void ExpectSameRecords(std::uint16_t fastDb, std::uint16_t referenceDb, const char* when) {
-        std::vector<Bytes> fast = Records(fastDb);
-        std::vector<Bytes> reference = Records(referenceDb);
-        int differing = 0;
-        for (std::size_t r = 0; r < fast.size() && differing < 3; ++r) {
-            bool same = fast[r] == reference[r];
-            EXPECT_TRUE(same) << "record " << r + 1 << " " << when;
-            differing += same ? 0 : 1;
-        }
-    }
-
     // Builds from the lists both ways and prunes to `limitK` kilobytes, or
     // to just below the dictionary's size when `limitK` is 0.
     void Compare(const std::string& words, const std::string& phrases, std::uint32_t limitK,
@@ -209,8 +152,6 @@ class BuildAgainstReference : public ::testing::Test {
     std::uint32_t built_ = 0;
     std::size_t removed_ = 0;
     std::size_t phrasesPruned_ = 0;
-    RecordStore store_;
-    testing::TempDir dir_;
 };
 
 TEST_F(BuildAgainstReference, ListsAcrossSeedsAndLimits) {

@@ -8,38 +8,15 @@
 
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
-#include "engine_test_util.h"
 #include "lists/list_files.h"
 #include "lists/text_scanner.h"
 #include "reference_scanner.h"
+#include "two_dictionaries.h"
 
 namespace lexicard {
 namespace {
 
 using testing::Bytes;
-
-// splitmix64: the same texts on every machine.
-class Random {
-  public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
-    // Rank r with a weight of about 1 / (r + 1).
-    std::size_t Skewed(std::size_t n) {
-        double unit = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-        auto r =
-            static_cast<std::size_t>(std::exp(unit * std::log(static_cast<double>(n) + 1.0)) - 1.0);
-        return r < n ? r : n - 1;
-    }
-
-  private:
-    std::uint64_t state_;
-};
 
 // Texts with every letter class, apostrophes, all sorts of separators,
 // runs past 100 bytes, words that pile up in a few buckets.
@@ -104,40 +81,15 @@ class TextMaker {
         }
         return text;
     }
-    Random& random() { return random_; }
+    testing::SplitMix& random() { return random_; }
 
   private:
-    Random random_;
+    testing::SplitMix random_;
     std::string letters_;
 };
 
-class ScanAgainstReference : public ::testing::Test {
+class ScanAgainstReference : public testing::TwoDictionariesTest {
   protected:
-    void SetUp() override {
-        theStore = &store_;
-        store_.Initialize();
-    }
-    void TearDown() override { theStore = nullptr; }
-
-    std::uint16_t FreshDictionary(const char* name, Dictionary& dict) {
-        CreateParams params{200, 0, 0};
-        std::uint16_t count = 0;
-        std::uint16_t db = 0;
-        store_.DeleteDatabase(DeviceMemory, name);
-        EXPECT_EQ(store_.CreateDatabase(DeviceMemory, 0, 0, name, &params), StoreOk);
-        EXPECT_EQ(store_.OpenDatabase(DeviceMemory, name, count, db), StoreOk);
-        dict.Clear();
-        EXPECT_TRUE(dict.Attach(db, kDefaultFrequencyShift));
-        return db;
-    }
-    Bytes Record(std::uint16_t db, std::uint16_t number) {
-        std::uint16_t size = 0;
-        EXPECT_EQ(store_.GetRecordSize(db, number, size), StoreOk);
-        Bytes out(size);
-        if (size > 0) store_.ReadRecord(db, number, out.data(), 0, size);
-        return out;
-    }
-
     // Scans `text` both ways into fresh dictionaries and compares them.
     void Compare(const std::string& text, std::uint16_t minLength, std::uint16_t maxLength,
                  const std::string& what, const std::string& wordList = "") {
@@ -159,12 +111,7 @@ class ScanAgainstReference : public ::testing::Test {
         std::uint32_t referenceCount =
             testing::ReferenceScanText(reference, path, minLength, maxLength);
         EXPECT_EQ(fastCount, referenceCount);
-        int differing = 0;
-        for (std::uint16_t r = 1; r <= kBucketCount + 1 && differing < 3; ++r) {
-            bool same = Record(fastDb, r) == Record(referenceDb, r);
-            EXPECT_TRUE(same) << "record " << r;
-            differing += same ? 0 : 1;
-        }
+        ExpectSameRecords(fastDb, referenceDb, "after the scan");
         ASSERT_TRUE(WriteWordList(fast, dir_.File("fast.txt")));
         ASSERT_TRUE(WriteWordList(reference, dir_.File("reference.txt")));
         EXPECT_EQ(testing::ReadWholeFile(dir_.File("fast.txt")),
@@ -185,9 +132,6 @@ class ScanAgainstReference : public ::testing::Test {
         std::size_t bytes = 0;
         int fullBuckets = 0;
     } facts_;
-
-    RecordStore store_;
-    testing::TempDir dir_;
 };
 
 TEST_F(ScanAgainstReference, MixedTextsAcrossSeedsAndLimits) {
