@@ -29,6 +29,7 @@ bool NativeBucket::Load(std::uint16_t db, std::uint16_t record) {
     parents_.clear();
     entryCount_ = 0;
     maximum_ = 0;
+    maximumStale_ = false;
     removed_ = 0;
     candidates_ = {};
     candidatesFound_ = false;
@@ -100,6 +101,11 @@ std::vector<std::uint16_t> NativeBucket::MaxBelow() const {
     return below;
 }
 
+void NativeBucket::RefreshMaximum() const {
+    maximum_ = MaxBelow()[0];
+    maximumStale_ = false;
+}
+
 std::vector<std::uint16_t> NativeBucket::Renumbered() const {
     // Removal closes the gaps: the survivors are numbered anew in order.
     std::vector<std::uint16_t> renumbered(nodes_.size(), 0);
@@ -155,8 +161,10 @@ std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency
     if (nodes_.empty() || key.empty() || key.size() > kMaxEntryText) return 0;
     if (Length() >= kMaxBucketLength) return 0;
     // New links may end some candidacies: the candidates are found anew.
-    candidates_ = {};
-    candidatesFound_ = false;
+    if (candidatesFound_) {
+        candidates_ = {};
+        candidatesFound_ = false;
+    }
     std::uint16_t cur = 0;
     std::uint16_t n = 0;
     for (char k : key) {
@@ -183,7 +191,7 @@ std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency
     // Only keys not stored are inserted: this replaces a 0, a raise.
     nodes_[n].frequency = frequency;
     ++entryCount_;
-    if (frequency > maximum_) maximum_ = frequency;
+    if (frequency > MaxFrequency()) maximum_ = frequency;
     return n;
 }
 
@@ -234,7 +242,7 @@ void NativeBucket::RemoveEntry(std::uint16_t last) {
         x = p;
     }
     --entryCount_;
-    if (removedFrequency == maximum_) maximum_ = MaxBelow()[0];
+    if (removedFrequency == maximum_) maximumStale_ = true;
 }
 
 // Dividing keeps the order of any two values, so maxBelow stays the largest
@@ -245,7 +253,7 @@ void NativeBucket::Rescale() {
         return value != 0 && scaled == 0 ? std::uint16_t{1} : scaled;
     };
     for (NativeNode& n : nodes_) n.frequency = scale(n.frequency);
-    maximum_ = scale(maximum_);
+    maximum_ = scale(MaxFrequency());
 }
 
 }  // namespace lexicard

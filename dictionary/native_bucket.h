@@ -46,7 +46,10 @@ class NativeBucket {
     }
     std::uint16_t EntryCount() const { return entryCount_; }
     // The root's maxBelow.
-    std::uint16_t MaxFrequency() const { return maximum_; }
+    std::uint16_t MaxFrequency() const {
+        if (maximumStale_) RefreshMaximum();
+        return maximum_;
+    }
     std::size_t NodeCount() const { return nodes_.size(); }
     const NativeNode& node(std::uint16_t n) const { return nodes_[n]; }
     std::uint16_t parent(std::uint16_t n) const { return parents_[n]; }
@@ -63,7 +66,7 @@ class NativeBucket {
     // Raises the entry ending at `target` by the bucket's step (`shift`),
     // rescaling the whole bucket when it passes 32767.
     void Bump(std::uint16_t target, std::uint16_t shift) {
-        std::uint32_t top = maximum_;
+        std::uint32_t top = MaxFrequency();
         std::uint32_t step = shift < 32 ? top >> shift : 0;
         if (step == 0) step = 1;
         std::uint32_t raised = nodes_[target].frequency + step;
@@ -92,6 +95,7 @@ class NativeBucket {
     static constexpr std::uint16_t kRemoved = 0xFFFF;
 
     std::vector<std::uint16_t> Renumbered() const;
+    void RefreshMaximum() const;
 
     // Queues `n` for removal once it has become a candidate.
     void Offer(std::uint16_t n);
@@ -102,7 +106,9 @@ class NativeBucket {
     std::vector<std::uint16_t> MaxBelow() const;
 
     std::uint16_t entryCount_ = 0;
-    std::uint16_t maximum_ = 0;
+    // Worked out again only when asked for after a removal took the top.
+    mutable std::uint16_t maximum_ = 0;
+    mutable bool maximumStale_ = false;
     std::size_t removed_ = 0;
     std::vector<NativeNode> nodes_;
     std::vector<std::uint16_t> parents_;  // kRemoved for a removed node

@@ -269,6 +269,13 @@ void NativeDictionary::AddPhraseIfAbsent(const std::uint8_t* phrase, std::size_t
 
 std::uint16_t NativeDictionary::LargestBucketMaximum() const {
     std::uint16_t top = 0;
+    if (maximaStale_) {
+        for (std::size_t i = 0; i < kBucketCount; ++i) {
+            if (i != kPhraseBucket && buckets_[i].usable)
+                maxima_[i] = buckets_[i].tree.MaxFrequency();
+        }
+        maximaStale_ = false;
+    }
     for (std::uint16_t m : maxima_) top = m > top ? m : top;
     return top;
 }
@@ -356,7 +363,7 @@ bool NativeDictionary::PruneOne(PrunedEntry* removed) {
     b.changed = true;
     header_.totalSize += static_cast<std::uint32_t>(b.tree.Length() - oldLength);
     if (chosen != kPhraseBucket) {
-        maxima_[chosen] = b.tree.MaxFrequency();
+        maximaStale_ = true;
         header_.entryCount += static_cast<std::uint32_t>(b.tree.EntryCount() - oldCount);
     }
     return b.tree.Length() < oldLength;

@@ -101,7 +101,9 @@ class NativeDictionary {
     std::array<std::int8_t, 256> bucketOfFirst_{};
     // Each word bucket's maximum (the phrase bucket's stays 0), for the
     // header's maxFrequency.
-    std::array<std::uint16_t, kBucketCount> maxima_{};
+    // Pruning leaves them to be worked out when next needed.
+    mutable std::array<std::uint16_t, kBucketCount> maxima_{};
+    mutable bool maximaStale_ = false;
     // Open addressing, made at the first lookup. A slot holds the bucket and
     // node numbers, the key's length, part of its hash and where its bytes
     // lie in `keys_`; 0 when free.
