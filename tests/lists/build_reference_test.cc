@@ -18,8 +18,6 @@
 namespace lexicard {
 namespace {
 
-using testing::Bytes;
-
 // Lines of word and phrase lists, as people write them and as the writer does.
 class ListMaker {
   public:
@@ -108,10 +106,8 @@ class BuildAgainstReference : public testing::TwoDictionariesTest {
     void Compare(const std::string& words, const std::string& phrases, std::uint32_t limitK,
                  const std::string& what) {
         SCOPED_TRACE(what + ", limit " + std::to_string(limitK) + "K");
-        std::string wordPath = dir_.File("words.txt");
-        std::string phrasePath = dir_.File("phrases.txt");
-        testing::WriteWholeFile(wordPath, Bytes(words.begin(), words.end()));
-        testing::WriteWholeFile(phrasePath, Bytes(phrases.begin(), phrases.end()));
+        std::string wordPath = WriteFile("words.txt", words);
+        std::string phrasePath = WriteFile("phrases.txt", phrases);
         Dictionary fast;
         Dictionary reference;
         std::uint16_t fastDb = FreshDictionary("fast", fast);
@@ -196,8 +192,7 @@ TEST_F(BuildAgainstReference, PhrasesPrunedOnceTheWordsAreSmall) {
 TEST_F(BuildAgainstReference, AddingAfterPruningInOneSession) {
     ListMaker maker(10, ListMaker::Frequencies::FewValues);
     std::string words = maker.WordList(1500);
-    std::string path = dir_.File("words.txt");
-    testing::WriteWholeFile(path, Bytes(words.begin(), words.end()));
+    std::string path = WriteFile("words.txt", words);
     Dictionary fast;
     Dictionary reference;
     std::uint16_t fastDb = FreshDictionary("fast", fast);

@@ -16,8 +16,6 @@
 namespace lexicard {
 namespace {
 
-using testing::Bytes;
-
 // Texts with every letter class, apostrophes, all sorts of separators,
 // runs past 100 bytes, words that pile up in a few buckets.
 class TextMaker {
@@ -95,15 +93,13 @@ class ScanAgainstReference : public testing::TwoDictionariesTest {
                  const std::string& what, const std::string& wordList = "") {
         SCOPED_TRACE(what + " with lengths " + std::to_string(minLength) + ".." +
                      std::to_string(maxLength));
-        std::string path = dir_.File("text.txt");
-        testing::WriteWholeFile(path, Bytes(text.begin(), text.end()));
+        std::string path = WriteFile("text.txt", text);
         Dictionary fast;
         Dictionary reference;
         std::uint16_t fastDb = FreshDictionary("fast", fast);
         std::uint16_t referenceDb = FreshDictionary("reference", reference);
         if (!wordList.empty()) {
-            std::string list = dir_.File("list.txt");
-            testing::WriteWholeFile(list, Bytes(wordList.begin(), wordList.end()));
+            std::string list = WriteFile("list.txt", wordList);
             ASSERT_TRUE(ReadWordList(fast, list));
             ASSERT_TRUE(ReadWordList(reference, list));
         }

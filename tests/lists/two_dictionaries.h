@@ -50,6 +50,12 @@ class TwoDictionariesTest : public ::testing::Test {
         theStore = nullptr;
     }
 
+    // Writes `text` to a file of the scratch folder; its path.
+    std::string WriteFile(const std::string& name, const std::string& text) {
+        std::string path = dir_.File(name);
+        WriteWholeFile(path, Bytes(text.begin(), text.end()));
+        return path;
+    }
     // A new, empty dictionary in its own memory database.
     std::uint16_t FreshDictionary(const char* name, Dictionary& dict) {
         CreateParams params{200, 0, 0};
