@@ -333,8 +333,12 @@ void OperationsDriver::NewDictionary(const NewDictionaryFields& f) {
     dict.Clear();
     dict.Attach(handle_, kDefaultFrequencyShift);
     dict.SwapByteOrder();
-    if (Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk) {
+    std::uint16_t saved =
+        Usable(f.m_outPdbFile) ? image.Save(f.m_outPdbFile, f.m_replace) : PdbCannotOpen;
+    if (saved == PdbOk) {
         Inform("Output database created successfully!", "Success");
+    } else if (saved == PdbFileExists) {
+        Error("Output database file already exists - not replaced!");
     } else {
         Error("Cannot open output database file - check file name and type!");
     }

@@ -1,6 +1,7 @@
 // Copying a whole database, record by record, into a new one on any device.
 #include "engine/allocate.h"
 #include "engine/record_store.h"
+#include "engine/replacing_file.h"
 
 namespace lexicard {
 namespace {
@@ -8,6 +9,7 @@ namespace {
 // Size of the stand-in record made where the source has none, so that every
 // later record lands at its own number.
 constexpr std::uint16_t kPlaceholderSize = 2;
+constexpr unsigned kCreateAttempts = 8;
 
 }  // namespace
 
@@ -26,24 +28,89 @@ std::uint16_t RecordStore::CopyDatabase(std::uint16_t srcDevice, const char* src
     std::uint16_t src = 0;
     if (OpenDatabase(srcDevice, srcName, total, src) != StoreOk) return StoreErrNotOpen;
 
-    // A file that was created or emptied is ours to delete again; a file
-    // that could not even be opened for creation is left alone.
-    bool touched = false;
-    std::uint16_t rc;
     if (dstDevice == DeviceFile && CheckName(dstDevice, dstName) == StoreOk) {
-        rc = CreateFileDatabase(tagA, tagB, dstName, params, touched);
-    } else {
-        rc = CreateDatabase(dstDevice, tagA, tagB, dstName, params);
-        touched = rc == StoreOk;
-    }
-    std::uint16_t dst = 0;
-    if (rc == StoreOk) rc = OpenDatabase(dstDevice, dstName, count, dst);
-    if (rc != StoreOk) {
+        std::uint16_t rc = CopyIntoNewFile(src, total, tagA, tagB, dstName, params);
         CloseDatabase(src);
-        if (touched) DeleteDatabase(dstDevice, dstName);
-        return StoreErrFailed;
+        return rc;
     }
 
+    bool created = CreateDatabase(dstDevice, tagA, tagB, dstName, params) == StoreOk;
+    std::uint16_t dst = 0;
+    bool opened = created && OpenDatabase(dstDevice, dstName, count, dst) == StoreOk;
+    bool ok = opened && CopyRecords(src, total, dst);
+    CloseDatabase(src);
+    if (opened && CloseDatabase(dst) != StoreOk) ok = false;
+    if (!ok) {
+        if (created) DeleteDatabase(dstDevice, dstName);
+        return StoreErrFailed;
+    }
+    return StoreOk;
+}
+
+std::uint16_t RecordStore::CopyIntoNewFile(std::uint16_t src, std::uint16_t total,
+                                           std::uint32_t tagA, std::uint32_t tagB,
+                                           const char* dstName, const CreateParams* params) {
+    // Through a symbolic link the copy lands where the link leads.
+    std::string target = fileSystem_->ResolveLinks(dstName);
+    if (target.empty()) return StoreErrFailed;
+    FileStatus before = fileSystem_->Status(target);
+
+    std::string temp;
+    bool touched = false;
+    std::uint16_t rc = StoreErrFailed;
+    for (unsigned attempt = 0; attempt < kCreateAttempts && !touched; ++attempt) {
+        temp = TemporaryNameBeside(target, attempt);
+        rc = CreateFileDatabase(tagA, tagB, temp.c_str(), params, touched, true);
+        if (!touched && !fileSystem_->Status(temp).exists) break;
+    }
+    if (!touched) return StoreErrFailed;
+
+    std::uint16_t count = 0;
+    std::uint16_t dst = 0;
+    if (rc == StoreOk) rc = OpenUnchecked(DeviceFile, temp.c_str(), count, dst);
+    if (rc == StoreOk) {
+        bool ok = CopyRecords(src, total, dst) && OpenEntry(dst)->file->Sync();
+        if (CloseDatabase(dst) != StoreOk || !ok) rc = StoreErrFailed;
+    }
+    if (rc == StoreOk) rc = PublishCopy(temp, target, before);
+    if (rc != StoreOk) {
+        fileSystem_->Delete(temp);
+        return rc == StoreErrExists ? StoreErrExists : StoreErrFailed;
+    }
+    return StoreOk;
+}
+
+std::uint16_t RecordStore::PublishCopy(const std::string& temp, const std::string& target,
+                                       const FileStatus& before) {
+    RenameResult moved = fileSystem_->RenameNoReplace(temp, target);
+    if (moved == RenameResult::kTargetExists) {
+        // Only the file that the opening probe found to be no database may be
+        // replaced; anything else appeared since and is not ours.
+        if (!before.exists || !fileSystem_->Status(target).SameFileAs(before)) {
+            return StoreErrExists;
+        }
+        std::uint16_t count = 0;
+        std::uint16_t probe = 0;
+        if (OpenUnchecked(DeviceFile, target.c_str(), count, probe) == StoreOk) {
+            CloseDatabase(probe);
+            return StoreErrExists;
+        }
+        // A file that someone holds open is not replaced under them.
+        std::unique_ptr<File> held = fileSystem_->OpenExisting(target);
+        if (!held) return StoreErrFailed;
+        held.reset();
+        moved = fileSystem_->Rename(temp, target) ? RenameResult::kDone : RenameResult::kFailed;
+    }
+    if (moved != RenameResult::kDone) return StoreErrFailed;
+    if (!fileSystem_->SyncFolderOf(target)) {
+        // Not known to be on the disk: the conversion failed, so nothing of it stays.
+        fileSystem_->Delete(target);
+        return StoreErrFailed;
+    }
+    return StoreOk;
+}
+
+bool RecordStore::CopyRecords(std::uint16_t src, std::uint16_t total, std::uint16_t dst) {
     const std::uint16_t capacity = RecordCapacityOf(src);
     // Only the stand-ins are removed at the end: a real two-byte record stays.
     auto placeholder = AllocateArray<bool>(std::size_t{total} + 1);
@@ -94,7 +161,6 @@ std::uint16_t RecordStore::CopyDatabase(std::uint16_t srcDevice, const char* src
             if (!ok) UnlockRecord(dst, made, false);
         }
     }
-    CloseDatabase(src);
 
     for (std::uint16_t n = 1; ok && n <= total; ++n) {
         std::uint16_t size = 0;
@@ -103,12 +169,7 @@ std::uint16_t RecordStore::CopyDatabase(std::uint16_t srcDevice, const char* src
             ok = DeleteRecord(dst, n) == StoreOk && RemoveRecord(dst, n) == StoreOk;
         }
     }
-    if (CloseDatabase(dst) != StoreOk) ok = false;
-    if (!ok) {
-        DeleteDatabase(dstDevice, dstName);
-        return StoreErrFailed;
-    }
-    return StoreOk;
+    return ok;
 }
 
 }  // namespace lexicard

@@ -20,9 +20,30 @@ class File {
     virtual bool WriteAt(std::uint64_t offset, const void* data, std::size_t count) = 0;
     // Lengthens (with zero bytes) or truncates the file.
     virtual bool SetLength(std::uint64_t length) = 0;
+    // Returns once the bytes written so far are on the disk.
+    virtual bool Sync() = 0;
+    // Sets the permission bits, and the group where the system lets the
+    // owner give it away.
+    virtual bool SetPermissions(std::uint32_t mode, std::uint32_t group) = 0;
     // Releases the file; later calls fail. The destructor closes silently.
     virtual bool Close() = 0;
 };
+
+// What is at a path, the path itself (a symbolic link is not followed).
+struct FileStatus {
+    bool exists = false;
+    bool regular = false;
+    std::uint32_t mode = 0;  // permission bits
+    std::uint32_t group = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool SameFileAs(const FileStatus& other) const {
+        return exists && other.exists && device == other.device && inode == other.inode;
+    }
+};
+
+enum class RenameResult { kDone, kTargetExists, kFailed };
 
 class FileSystem {
   public:
@@ -36,6 +57,21 @@ class FileSystem {
     virtual std::unique_ptr<File> OpenExisting(const std::string& path) = 0;
     // Deletes the file; refuses (false) while another File holds it.
     virtual bool Delete(const std::string& path) = 0;
+
+    // Creates a file that must not exist yet, with `mode` less the umask, and
+    // opens it read-write.
+    virtual std::unique_ptr<File> CreateNew(const std::string& path, std::uint32_t mode) = 0;
+    // The path a write to `path` should replace: symbolic links followed to
+    // their final target, which need not exist. Empty when the links loop.
+    virtual std::string ResolveLinks(const std::string& path) = 0;
+    virtual FileStatus Status(const std::string& path) = 0;
+    // Moves `from` over `to`, replacing what `to` named.
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    // Moves `from` to `to` only if nothing is at `to`, in one step.
+    virtual RenameResult RenameNoReplace(const std::string& from, const std::string& to) = 0;
+    // Makes the folder holding `path` durable, so a rename into it survives
+    // a power cut.
+    virtual bool SyncFolderOf(const std::string& path) = 0;
 
     // The process-wide POSIX file system.
     static FileSystem* Default();

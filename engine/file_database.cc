@@ -49,7 +49,7 @@ std::uint16_t ReadTables(File& file, const FileHeader& h, std::unique_ptr<IndexE
 
 std::uint16_t RecordStore::CreateFileDatabase(std::uint32_t tagA, std::uint32_t tagB,
                                               const char* name, const CreateParams* params,
-                                              bool& touched) {
+                                              bool& touched, bool fresh) {
     touched = false;
     const CreateParams& p = params ? *params : kDefaultFileParams;
     if (p.unitSize == 0) return StoreErrParam;
@@ -58,7 +58,8 @@ std::uint16_t RecordStore::CreateFileDatabase(std::uint32_t tagA, std::uint32_t 
         return StoreErrParam;
     }
 
-    std::unique_ptr<File> file = fileSystem_->CreateOrReplace(name);
+    std::unique_ptr<File> file =
+        fresh ? fileSystem_->CreateNew(name, 0666) : fileSystem_->CreateOrReplace(name);
     if (!file) return StoreErrFailed;
     touched = true;
     if (!file->Close()) return StoreErrFailed;
@@ -93,7 +94,10 @@ std::uint16_t RecordStore::OpenFileDatabase(HandleEntry& entry, const char* name
     ResetEntry(entry);
     entry.inUse = 1;
     entry.device = DeviceFile;
-    std::strcpy(entry.name.data(), name);
+    // Kept for reference only; a temporary's longer path is cut here.
+    std::size_t length = ::strnlen(name, entry.name.size() - 1);
+    std::memcpy(entry.name.data(), name, length);
+    entry.name[length] = '\0';
     entry.file = std::move(file);
     entry.header = header;
     auto handle = static_cast<std::uint16_t>(&entry - handles_.data() + 1);

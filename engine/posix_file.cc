@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "engine/file.h"
 
@@ -54,6 +55,26 @@ class PosixFile final : public File {
         return rc == 0;
     }
 
+    bool Sync() override {
+        if (fd_ < 0) return false;
+        int rc;
+        do {
+            rc = ::fsync(fd_);
+        } while (rc < 0 && errno == EINTR);
+        return rc == 0;
+    }
+
+    bool SetPermissions(std::uint32_t mode, std::uint32_t group) override {
+        if (fd_ < 0) return false;
+        // Only a member of the group may give it away; elsewhere the file
+        // keeps the creator's group and the bits below still apply.
+        if (::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0 &&
+            errno != EPERM) {
+            return false;
+        }
+        return ::fchmod(fd_, static_cast<mode_t>(mode & 07777)) == 0;
+    }
+
     bool Close() override {
         if (fd_ < 0) return false;
         int fd = fd_;
@@ -68,10 +89,10 @@ class PosixFile final : public File {
 
 // Opens `path` with `flags` and takes the exclusive lock that stands for
 // "no sharing". Returns -1 when either fails.
-int OpenLocked(const std::string& path, int flags) {
+int OpenLocked(const std::string& path, int flags, mode_t mode = 0666) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st {};
@@ -112,6 +133,82 @@ class PosixFileSystem final : public FileSystem {
             if (held) return false;
         }
         return ::unlink(path.c_str()) == 0;
+    }
+
+    std::unique_ptr<File> CreateNew(const std::string& path, std::uint32_t mode) override {
+        int fd = OpenLocked(path, O_RDWR | O_CREAT | O_EXCL, static_cast<mode_t>(mode & 07777));
+        if (fd < 0) return nullptr;
+        return std::make_unique<PosixFile>(fd);
+    }
+
+    std::string ResolveLinks(const std::string& path) override {
+        std::string current = path;
+        // As many hops as the kernel allows before it reports a loop.
+        for (int hop = 0; hop < 40; ++hop) {
+            struct stat st {};
+            if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+            std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+            ssize_t got = ::readlink(current.c_str(), target.data(), target.size());
+            // A link that changed size under us is read again on the next hop.
+            if (got < 0) return current;
+            if (static_cast<std::size_t>(got) >= target.size()) continue;
+            target.resize(static_cast<std::size_t>(got));
+            std::size_t slash = current.find_last_of('/');
+            if (target.empty() || target[0] == '/' || slash == std::string::npos) {
+                current = target;
+            } else {
+                current = current.substr(0, slash + 1) + target;
+            }
+        }
+        return {};
+    }
+
+    FileStatus Status(const std::string& path) override {
+        FileStatus status;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return status;
+        status.exists = true;
+        status.regular = S_ISREG(st.st_mode);
+        status.mode = st.st_mode & 07777;
+        status.group = st.st_gid;
+        status.device = st.st_dev;
+        status.inode = st.st_ino;
+        return status;
+    }
+
+    bool Rename(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+
+    RenameResult RenameNoReplace(const std::string& from, const std::string& to) override {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return RenameResult::kDone;
+        }
+        if (errno == EEXIST) return RenameResult::kTargetExists;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return RenameResult::kFailed;
+        // File systems without the flag still refuse to link over a name.
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            return errno == EEXIST ? RenameResult::kTargetExists : RenameResult::kFailed;
+        }
+        ::unlink(from.c_str());
+        return RenameResult::kDone;
+    }
+
+    bool SyncFolderOf(const std::string& path) override {
+        std::size_t slash = path.find_last_of('/');
+        std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int rc;
+        do {
+            rc = ::fsync(fd);
+        } while (rc < 0 && errno == EINTR);
+        // Some file systems cannot sync a folder and need not.
+        bool synced = rc == 0 || errno == EINVAL;
+        ::close(fd);
+        return synced;
     }
 };
 

@@ -103,7 +103,13 @@ std::uint16_t RecordStore::OpenDatabase(std::uint16_t device, const char* name,
     if (device == DeviceUnavailable) return StoreErrFailed;
     if (device != DeviceMemory && device != DeviceFile) return StoreErrParam;
     if (std::uint16_t rc = CheckName(device, name)) return rc;
+    return OpenUnchecked(device, name, recordCount, handle);
+}
 
+std::uint16_t RecordStore::OpenUnchecked(std::uint16_t device, const char* name,
+                                         std::uint16_t& recordCount, std::uint16_t& handle) {
+    recordCount = 0;
+    handle = 0;
     std::uint16_t position = 0;
     while (position < MaxOpenDatabases && handles_[position].inUse) ++position;
     if (position == MaxOpenDatabases) return StoreErrNoMemory;

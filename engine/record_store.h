@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/file.h"
 #include "engine/wde_format.h"
@@ -151,9 +152,25 @@ class RecordStore {
     std::uint16_t CreateMemoryDatabase(const char* name, const CreateParams* params);
     std::uint16_t DeleteMemoryDatabase(const char* name);
     // `touched` tells whether a file was created or emptied on the way.
+    // `fresh` refuses a file that exists already instead of emptying it.
     std::uint16_t CreateFileDatabase(std::uint32_t tagA, std::uint32_t tagB, const char* name,
-                                     const CreateParams* params, bool& touched);
+                                     const CreateParams* params, bool& touched, bool fresh = false);
+    // OpenDatabase without the limit on the name's length.
+    std::uint16_t OpenUnchecked(std::uint16_t device, const char* name, std::uint16_t& recordCount,
+                                std::uint16_t& handle);
     std::uint16_t OpenFileDatabase(HandleEntry& entry, const char* name);
+    // The record loop of CopyDatabase; false when it stopped part-way.
+    bool CopyRecords(std::uint16_t src, std::uint16_t total, std::uint16_t dst);
+    // CopyDatabase onto the file device: the copy is built under a
+    // temporary name beside the destination and appears under its own name
+    // only when complete and on the disk.
+    std::uint16_t CopyIntoNewFile(std::uint16_t src, std::uint16_t total, std::uint32_t tagA,
+                                  std::uint32_t tagB, const char* dstName,
+                                  const CreateParams* params);
+    // Gives the finished `temp` the name `target`; `before` is what was at
+    // `target` when the copy began.
+    std::uint16_t PublishCopy(const std::string& temp, const std::string& target,
+                              const FileStatus& before);
     std::uint16_t CloseFileDatabase(HandleEntry& entry);
     std::uint16_t LoadIndex(std::uint16_t handle);
     std::uint16_t DropIndex(std::uint16_t handle);

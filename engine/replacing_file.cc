@@ -1,25 +1,67 @@
 #include "engine/replacing_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
+#include <chrono>
 
 namespace lexicard {
+namespace {
 
-ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
+constexpr std::string_view kTempPrefix = ".lexicard-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::uint32_t kNewFileMode = 0666;  // less the umask
+// Until it holds the replaced file's bits, the temporary is private.
+constexpr std::uint32_t kPrivateMode = 0600;
+constexpr unsigned kCreateAttempts = 8;
+
+}  // namespace
+
+std::string TemporaryNameBeside(const std::string& target, unsigned attempt) {
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t token =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    token ^= (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter++ << 20) ^ attempt;
+    token *= 0x9E3779B97F4A7C15ull;
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name(kTempPrefix);
+    for (int i = 0; i < 8; ++i) {
+        name += kDigits[token % 36];
+        token /= 36;
+    }
+    name += kTempSuffix;
+    std::size_t slash = target.find_last_of('/');
+    return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
+}
+
+bool IsTemporaryName(std::string_view fileName) {
+    return fileName.size() == kTempPrefix.size() + 8 + kTempSuffix.size() &&
+           fileName.starts_with(kTempPrefix) && fileName.ends_with(kTempSuffix);
+}
+
+ReplacingFile::ReplacingFile(const std::string& target, FileSystem* fileSystem)
+    : fileSystem_(fileSystem), target_(fileSystem->ResolveLinks(target)) {
+    if (target_.empty()) return;
+    FileStatus replaced = fileSystem_->Status(target_);
+    for (unsigned attempt = 0; attempt < kCreateAttempts && !file_; ++attempt) {
+        temp_ = TemporaryNameBeside(target_, attempt);
+        file_ = fileSystem_->CreateNew(temp_, replaced.exists ? kPrivateMode : kNewFileMode);
+        if (!file_ && !fileSystem_->Status(temp_).exists) break;
+    }
+    if (file_ && replaced.exists && !file_->SetPermissions(replaced.mode, replaced.group)) {
+        Discard();
     }
 }
 
 ReplacingFile::~ReplacingFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
+    Discard();
+}
+
+void ReplacingFile::Discard() {
+    if (!file_) return;
+    file_->Close();
+    file_.reset();
+    fileSystem_->Delete(temp_);
 }
 
 void ReplacingFile::Append(std::string_view bytes) {
@@ -28,30 +70,44 @@ void ReplacingFile::Append(std::string_view bytes) {
 }
 
 void ReplacingFile::Flush() {
-    std::size_t done = 0;
-    while (!failed_ && fd_ >= 0 && done < pending_.size()) {
-        ssize_t put = ::write(fd_, pending_.data() + done, pending_.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            failed_ = true;
+    if (ok() && !pending_.empty()) {
+        if (file_->WriteAt(written_, pending_.data(), pending_.size())) {
+            written_ += pending_.size();
         } else {
-            done += static_cast<std::size_t>(put);
+            failed_ = true;
         }
     }
     pending_.clear();
 }
 
-bool ReplacingFile::Commit() {
+bool ReplacingFile::Finish() {
     Flush();
-    if (fd_ < 0) return false;
-    int fd = fd_;
-    fd_ = -1;
-    bool closed = ::close(fd) == 0;
-    if (failed_ || !closed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        ::unlink(temp_.c_str());
+    if (!ok()) return false;
+    bool synced = file_->Sync();
+    bool closed = file_->Close();
+    file_.reset();
+    return synced && closed;
+}
+
+bool ReplacingFile::Commit() {
+    if (!Finish() || !fileSystem_->Rename(temp_, target_)) {
+        fileSystem_->Delete(temp_);
         return false;
     }
-    return true;
+    return fileSystem_->SyncFolderOf(target_);
+}
+
+RenameResult ReplacingFile::CommitAsNew() {
+    if (!Finish()) {
+        fileSystem_->Delete(temp_);
+        return RenameResult::kFailed;
+    }
+    RenameResult result = fileSystem_->RenameNoReplace(temp_, target_);
+    if (result != RenameResult::kDone) {
+        fileSystem_->Delete(temp_);
+        return result;
+    }
+    return fileSystem_->SyncFolderOf(target_) ? RenameResult::kDone : RenameResult::kFailed;
 }
 
 }  // namespace lexicard

@@ -1,31 +1,51 @@
-// A file written beside its target and moved over it only once complete, so
-// that a failure part-way never destroys what the target held.
+// A file written beside its target and moved over it only once complete and
+// on the disk, so that a failure part-way never destroys what the target held.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/file.h"
+
 namespace lexicard {
+
+// A hidden name, unused so far, in the folder of `target`, for a file that
+// becomes `target` later. `attempt` varies it after a clash.
+std::string TemporaryNameBeside(const std::string& target, unsigned attempt);
+// Whether a folder entry's name is one TemporaryNameBeside gives.
+bool IsTemporaryName(std::string_view fileName);
 
 class ReplacingFile {
   public:
-    explicit ReplacingFile(const std::string& target);
+    // A symbolic link at `target` stays: the file it leads to is replaced.
+    explicit ReplacingFile(const std::string& target,
+                           FileSystem* fileSystem = FileSystem::Default());
     ~ReplacingFile();  // without Commit, the partial file is removed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // False once creating or any write has failed.
-    bool ok() const { return fd_ >= 0 && !failed_; }
+    bool ok() const { return file_ != nullptr && !failed_; }
     void Append(std::string_view bytes);
-    // Writes what is pending, closes and renames over the target.
+    // Writes what is pending, makes it durable and moves it over the target,
+    // which takes the replaced file's permissions.
     bool Commit();
+    // As Commit, but a file already at the target is left alone.
+    RenameResult CommitAsNew();
 
   private:
     void Flush();
+    // Everything before the rename; false leaves the target as it was.
+    bool Finish();
+    void Discard();
 
+    FileSystem* fileSystem_;
     std::string target_;
     std::string temp_;
-    int fd_ = -1;
+    std::unique_ptr<File> file_;
+    std::uint64_t written_ = 0;
     bool failed_ = false;
     std::string pending_;
 };

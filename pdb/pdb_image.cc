@@ -127,7 +127,7 @@ std::uint16_t PdbImage::Load(const std::string& path) {
     return PdbOk;
 }
 
-std::uint16_t PdbImage::Save(const std::string& path) {
+std::uint16_t PdbImage::Save(const std::string& path, bool replace) {
     ReplacingFile out(path);
     if (!out.ok()) return PdbCannotOpen;
     std::string header(name.data(), kPdbNameSize);
@@ -163,7 +163,10 @@ std::uint16_t PdbImage::Save(const std::string& path) {
         }
         out.Append(std::string_view(reinterpret_cast<const char*>(buffer.data()), size));
     }
-    return out.Commit() ? PdbOk : PdbCannotOpen;
+    if (replace) return out.Commit() ? PdbOk : PdbCannotOpen;
+    RenameResult result = out.CommitAsNew();
+    if (result == RenameResult::kTargetExists) return PdbFileExists;
+    return result == RenameResult::kDone ? PdbOk : PdbCannotOpen;
 }
 
 }  // namespace lexicard

@@ -19,6 +19,7 @@ inline constexpr std::uint32_t kDictionaryCreator = 0x4B343138;
 inline constexpr std::uint16_t PdbOk = 0;
 inline constexpr std::uint16_t PdbCannotOpen = 1;
 inline constexpr std::uint16_t PdbNotDictionary = 2;
+inline constexpr std::uint16_t PdbFileExists = 3;
 
 struct PdbRecordEntry {
     std::uint32_t offset = 0;
@@ -51,9 +52,10 @@ struct PdbImage {
     // 0 loaded; 1 cannot be opened; 2 not a dictionary file, or damaged
     // (nothing is copied then, and numRecords is 0).
     std::uint16_t Load(const std::string& path);
-    // 0 saved; 1 cannot be created, written or closed. The file is written
-    // beside the target and replaces it only when complete.
-    std::uint16_t Save(const std::string& path);
+    // 0 saved; 1 cannot be created, written or closed; 3 a file is at `path`
+    // and `replace` is false. The file is written beside the target and
+    // replaces it only when complete.
+    std::uint16_t Save(const std::string& path, bool replace = true);
 };
 
 }  // namespace lexicard

@@ -3,6 +3,8 @@
 // not, the wait cursor, and round trips between the file forms.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -407,6 +409,57 @@ TEST_F(Driver, NewDictionaryRefusesToReplaceUnlessAsked) {
     EXPECT_EQ(quiet.shown.back(),
               ErrorBox("Output database filename is not a Palm OS database filename (.pdb)!"));
     EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
+}
+
+// Users keep dictionaries behind links and private: every job's output
+// goes to the file a link leads to and keeps that file's permissions.
+TEST_F(Driver, OutputsKeepLinksAndPermissions) {
+    MakeReference();
+    WriteText("words.txt", "7 zebra\n3 apple\n");
+    WriteText("phrases.txt", "4 how are you\n");
+    std::filesystem::create_directory(Path("private"));
+    auto linked = [&](const std::string& name, mode_t mode) {
+        WriteText("private/" + name, "old");
+        ::chmod(Path("private/" + name).c_str(), mode);
+        std::filesystem::create_symlink("private/" + name, Path(name));
+    };
+    linked("out.pdb", 0600);
+    linked("w.txt", 0640);
+    linked("p.txt", 0600);
+    ASSERT_EQ(Build([](auto&) {}), (Boxes{InfoBox("Lexicard database file created successfully!",
+                                                  "Lexicard database saved")}));
+    Configure = [&](testing::ScriptedServices& s) {
+        s.pdbToLists = [&](PdbToListsFields& f) {
+            f.m_pdbFile = Path("out.pdb");
+            f.m_wordListFile = Path("w.txt");
+            f.m_phraseListFile = Path("p.txt");
+        };
+    };
+    ASSERT_EQ(Press(JobPdbToLists).size(), 2u);
+    EXPECT_EQ(Text("private/w.txt"), "3       apple\r\n7       zebra\r\n");
+    for (const auto& [name, mode] :
+         std::map<std::string, mode_t>{{"out.pdb", 0600}, {"w.txt", 0640}, {"p.txt", 0600}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::is_symlink(Path(name)));
+        struct stat st {};
+        ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_NE(Text(name), "old");
+    }
+    EXPECT_EQ(testing::TempDir::EntriesOf(Path("private")),
+              (std::vector<std::string>{"out.pdb", "p.txt", "w.txt"}));
+}
+
+// The check for an existing file and the save are one step: a file made in
+// between is still not replaced.
+TEST_F(Driver, NewDictionaryNeverReplacesAFileThatAppearsMeanwhile) {
+    PdbImage image;
+    image.Init(0);
+    WriteText("late.pdb", "theirs");
+    // Saving as new is what NewDictionary does after its own check.
+    EXPECT_EQ(image.Save(Path("late.pdb"), false), PdbFileExists);
+    EXPECT_EQ(Text("late.pdb"), "theirs");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"late.pdb"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,33 @@ class FaultFileSystem final : public FileSystem {
         return Wrap(base_->OpenExisting(path));
     }
     bool Delete(const std::string& path) override { return !Failing() && base_->Delete(path); }
+    std::unique_ptr<File> CreateNew(const std::string& path, std::uint32_t mode) override {
+        if (Failing()) return nullptr;
+        return Wrap(base_->CreateNew(path, mode));
+    }
+    // Finding out where a path leads, and what is there, never fails: the
+    // real calls fail only as the steps after them would.
+    std::string ResolveLinks(const std::string& path) override { return base_->ResolveLinks(path); }
+    FileStatus Status(const std::string& path) override { return base_->Status(path); }
+    bool Rename(const std::string& from, const std::string& to) override {
+        if (Failing()) return false;
+        if (beforeRename_) beforeRename_(to);
+        return base_->Rename(from, to);
+    }
+    RenameResult RenameNoReplace(const std::string& from, const std::string& to) override {
+        if (Failing()) return RenameResult::kFailed;
+        if (beforeRename_) beforeRename_(to);
+        return base_->RenameNoReplace(from, to);
+    }
+    bool SyncFolderOf(const std::string& path) override {
+        return !Failing() && base_->SyncFolderOf(path);
+    }
+
+    // Runs just before a file is renamed to `to`, so a test can put
+    // something there in between.
+    void BeforeRename(std::function<void(const std::string& to)> hook) {
+        beforeRename_ = std::move(hook);
+    }
 
   private:
     class FaultFile final : public File {
@@ -52,6 +80,10 @@ class FaultFileSystem final : public FileSystem {
         }
         bool SetLength(std::uint64_t length) override {
             return !owner_.Failing() && base_->SetLength(length);
+        }
+        bool Sync() override { return !owner_.Failing() && base_->Sync(); }
+        bool SetPermissions(std::uint32_t mode, std::uint32_t group) override {
+            return !owner_.Failing() && base_->SetPermissions(mode, group);
         }
         // A failing close still lets go of the file, as close(2) does.
         bool Close() override {
@@ -79,6 +111,7 @@ class FaultFileSystem final : public FileSystem {
     }
 
     FileSystem* base_;
+    std::function<void(const std::string&)> beforeRename_;
     std::uint64_t calls_ = 0;
     std::uint64_t failAt_ = 0;
     int openFiles_ = 0;

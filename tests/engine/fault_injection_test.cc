@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/record_store.h"
+#include "engine/replacing_file.h"
 #include "engine_test_util.h"
 #include "fault_file_system.h"
 
@@ -263,7 +264,73 @@ TEST_F(CopyFaults, ToAFile) {
             EXPECT_EQ(rc, StoreErrFailed);
             EXPECT_FALSE(std::filesystem::exists(path));
         }
+        for (const std::string& name : dir.Entries()) EXPECT_FALSE(IsTemporaryName(name)) << name;
     }
+}
+
+// The destination is published by a call that refuses to replace: whatever
+// turns up under its name while the copy runs is left alone.
+TEST_F(CopyFaults, ADatabaseAppearingDuringTheCopyIsNeverReplaced) {
+    RecordStore other;
+    other.Initialize();
+    constexpr CreateParams kSmall{4, 4, 16};
+    std::string path = dir.File("dict.wde");
+    auto copy = [&] {
+        return store.CopyDatabase(DeviceMemory, "tempdb", DeviceFile, 0, 0, path.c_str(),
+                                  &kSystemParams);
+    };
+    struct Case {
+        const char* name;
+        bool plainFileBefore;  // a file that is no database, which the copy may replace
+        bool databaseAppears;
+    };
+    for (const Case& c : {Case{"nothing, then a database", false, true},
+                          Case{"nothing, then a plain file", false, false},
+                          Case{"a plain file, then a database", true, true},
+                          Case{"a plain file, then another", true, false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        if (c.plainFileBefore) testing::WriteWholeFile(path, Bytes(100, 'x'));
+        // Made aside and moved in, so that it never reuses the old file's inode.
+        fs.BeforeRename([&](const std::string& to) {
+            std::string aside = to + ".new";
+            if (c.databaseAppears) {
+                ASSERT_EQ(other.CreateDatabase(DeviceFile, 0, 0, aside.c_str(), &kSmall), StoreOk);
+            } else {
+                testing::WriteWholeFile(aside, Bytes(7, 'y'));
+            }
+            std::filesystem::rename(aside, to);
+        });
+        EXPECT_EQ(copy(), StoreErrExists);
+        fs.BeforeRename(nullptr);
+        Bytes now = testing::ReadWholeFile(path);
+        if (c.databaseAppears) {
+            EXPECT_EQ(now.size(), 38u + 4 * 8 + 4 * 2);
+        } else {
+            EXPECT_EQ(now, Bytes(7, 'y'));
+        }
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"dict.wde"});
+        EXPECT_EQ(fs.openFiles(), 0);
+    }
+    // Without an intruder the plain file is replaced, as a copy always did.
+    testing::WriteWholeFile(path, Bytes(100, 'x'));
+    ASSERT_EQ(copy(), StoreOk);
+    EXPECT_EQ(Contents(DeviceFile, path.c_str()).size(), source.size());
+}
+
+TEST_F(CopyFaults, ThroughALinkTheLinkStays) {
+    std::filesystem::create_symlink("real.wde", dir.path() / "link.wde");
+    std::string link = dir.File("link.wde");
+    ASSERT_EQ(
+        store.CopyDatabase(DeviceMemory, "tempdb", DeviceFile, 0, 0, link.c_str(), &kSystemParams),
+        StoreOk);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Contents(DeviceFile, dir.File("real.wde").c_str()).size(), source.size());
+    // Now that the link leads to a database, the copy refuses it.
+    EXPECT_EQ(
+        store.CopyDatabase(DeviceMemory, "tempdb", DeviceFile, 0, 0, link.c_str(), &kSystemParams),
+        StoreErrExists);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.wde", "real.wde"}));
 }
 
 TEST_F(CopyFaults, FromAFile) {
