@@ -43,6 +43,8 @@ ReplacingFile::ReplacingFile(const std::string& target, FileSystem* fileSystem)
     : fileSystem_(fileSystem), target_(fileSystem->ResolveLinks(target)) {
     if (target_.empty()) return;
     FileStatus replaced = fileSystem_->Status(target_);
+    // A folder, device or pipe is not a file to put a new one in place of.
+    if (replaced.exists && !replaced.regular) return;
     for (unsigned attempt = 0; attempt < kCreateAttempts && !file_; ++attempt) {
         temp_ = TemporaryNameBeside(target_, attempt);
         file_ = fileSystem_->CreateNew(temp_, replaced.exists ? kPrivateMode : kNewFileMode);

@@ -20,6 +20,7 @@ bool IsTemporaryName(std::string_view fileName);
 class ReplacingFile {
   public:
     // A symbolic link at `target` stays: the file it leads to is replaced.
+    // Only a regular file is replaced; anything else there fails the write.
     explicit ReplacingFile(const std::string& target,
                            FileSystem* fileSystem = FileSystem::Default());
     ~ReplacingFile();  // without Commit, the partial file is removed

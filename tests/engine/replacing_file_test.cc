@@ -98,6 +98,21 @@ TEST(ReplacingFile, LinksInALoopFailAndChangeNothing) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.pdb", "b.pdb"}));
 }
 
+TEST(ReplacingFile, OnlyARegularFileIsReplaced) {
+    TempDir dir;
+    std::string fifo = dir.File("pipe.pdb");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "folder.pdb");
+    std::filesystem::create_symlink("pipe.pdb", dir.path() / "link.pdb");
+    for (const char* name : {"pipe.pdb", "folder.pdb", "link.pdb"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Replace(dir.File(name), kNew));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "folder.pdb"));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.pdb", "link.pdb", "pipe.pdb"}));
+}
+
 TEST(ReplacingFile, TheReplacedFilesPermissionsAreKept) {
     Umask mask(022);
     for (std::uint32_t mode : {0600u, 0640u, 0604u, 0664u}) {
