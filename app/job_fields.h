@@ -27,6 +27,9 @@ struct ListsToPdbFields {  // CLISTSTOPDBDlg
     std::string m_outPdbFile = "LexicardDB.pdb";
     std::string m_dbName = "LexicardDB";
     std::string m_sizeLimit = "999";
+    // Beyond the dialog: lists of what pruning removed, when named.
+    std::string m_prunedWordsFile;
+    std::string m_prunedPhrasesFile;
 };
 
 struct ScanTextFields {  // CSCANTEXTDlg

@@ -187,16 +187,35 @@ void OperationsDriver::ListsToPdb() {
         return;
     }
     // At least one entry goes, even when the dictionary already fits.
-    PruneToSize(dict, limit * 1024u);
+    std::vector<NativeDictionary::PrunedEntry> removed;
+    const bool listPruned = !f.m_prunedWordsFile.empty() || !f.m_prunedPhrasesFile.empty();
+    PruneToSize(dict, limit * 1024u, listPruned ? &removed : nullptr);
     dict.SwapByteOrder();
     if (!f.m_outPdbFile.empty()) {
         if (Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk) {
             Inform("Lexicard database file created successfully!", "Lexicard database saved");
+            WritePrunedLists(f, removed);
         } else {
             Error("Cannot save database file!");
         }
     }
     dict.SwapByteOrder();
+}
+
+void OperationsDriver::WritePrunedLists(const ListsToPdbFields& f,
+                                        const std::vector<NativeDictionary::PrunedEntry>& removed) {
+    for (bool phrases : {false, true}) {
+        const std::string& path = phrases ? f.m_prunedPhrasesFile : f.m_prunedWordsFile;
+        if (path.empty()) continue;
+        if (WritePrunedList(removed, phrases, path)) {
+            Inform(phrases ? "Pruned phrase list file created successfully!"
+                           : "Pruned word list file created successfully!",
+                   phrases ? "Pruned phrase list saved" : "Pruned word list saved");
+        } else {
+            Error(phrases ? "Cannot open pruned phrase list file - list not saved"
+                          : "Cannot open pruned word list file - list not saved");
+        }
+    }
 }
 
 void OperationsDriver::ScanText() {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/job_services.h"
+#include "dictionary/native_dictionary.h"
 
 namespace lexicard {
 
@@ -22,6 +24,8 @@ class OperationsDriver {
   private:
     void PdbToLists();
     void ListsToPdb();
+    void WritePrunedLists(const ListsToPdbFields& f,
+                          const std::vector<NativeDictionary::PrunedEntry>& removed);
     void ScanText();
     void ChangeFormat();
     void PalmToWindows(const FormatFields& fields);

@@ -358,6 +358,7 @@ bool NativeDictionary::PruneOne(PrunedEntry* removed) {
         std::uint8_t key[kKeyRoom] = {};
         removed->bucket = chosen;
         removed->key.assign(reinterpret_cast<const char*>(key), KeyOf(chosen, last, key));
+        removed->frequency = b.tree.node(last).frequency;
     }
     b.tree.RemoveEntry(last);
     b.changed = true;

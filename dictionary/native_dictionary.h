@@ -56,6 +56,7 @@ class NativeDictionary {
     struct PrunedEntry {
         std::size_t bucket = 0;
         std::string key;
+        std::uint16_t frequency = 0;
     };
     bool PruneOne(PrunedEntry* removed = nullptr);
     std::uint32_t TotalSize() const { return header_.totalSize; }

@@ -14,15 +14,20 @@ namespace {
 // Lines longer than this are read in pieces, each taken as a line.
 constexpr std::size_t kLinePiece = 149;
 
+// One line of a list file.
+void AppendLine(ReplacingFile& out, std::string_view text, std::uint16_t frequency) {
+    char number[16];
+    int n = std::snprintf(number, sizeof number, "%-5u   ", static_cast<unsigned>(frequency));
+    out.Append(std::string_view(number, static_cast<std::size_t>(n)));
+    out.Append(text);
+    out.Append("\r\n");
+}
+
 bool WriteBuckets(const Dictionary& dictionary, const std::string& path, bool words) {
     ReplacingFile out(path);
     if (!out.ok()) return false;
-    char number[16];
     auto line = [&](std::string_view text, std::uint16_t frequency) {
-        int n = std::snprintf(number, sizeof number, "%-5u   ", static_cast<unsigned>(frequency));
-        out.Append(std::string_view(number, static_cast<std::size_t>(n)));
-        out.Append(text);
-        out.Append("\r\n");
+        AppendLine(out, text, frequency);
     };
     if (words) {
         for (std::size_t i = 0; i < kBucketCount; ++i) {
@@ -79,6 +84,20 @@ bool WriteWordList(const Dictionary& dictionary, const std::string& path) {
 
 bool WritePhraseList(const Dictionary& dictionary, const std::string& path) {
     return WriteBuckets(dictionary, path, false);
+}
+
+bool WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, bool phrases,
+                     const std::string& path) {
+    ReplacingFile out(path);
+    if (!out.ok()) return false;
+    for (const NativeDictionary::PrunedEntry& entry : removed) {
+        if ((entry.bucket == kPhraseBucket) != phrases) continue;
+        // A word's first character is its bucket's; a phrase's key is all of it.
+        std::string text =
+            phrases ? entry.key : static_cast<char>(BucketKeyChar(entry.bucket)) + entry.key;
+        AppendLine(out, text, entry.frequency);
+    }
+    return out.Commit();
 }
 
 bool ReadWordList(Dictionary& dictionary, const std::string& path) {

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "dictionary/dictionary.h"
+#include "dictionary/native_dictionary.h"
 
 namespace lexicard {
 
@@ -13,6 +16,11 @@ namespace lexicard {
 // an existing list; false when it cannot be created, written or closed.
 bool WriteWordList(const Dictionary& dictionary, const std::string& path);
 bool WritePhraseList(const Dictionary& dictionary, const std::string& path);
+
+// Write the words (or phrases) among `removed`, in the order they went,
+// as a list of their kind.
+bool WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, bool phrases,
+                     const std::string& path);
 
 // Add the entries of a list not yet in the dictionary; false only when the
 // file cannot be opened.

@@ -63,4 +63,25 @@ std::string ToWindows1252(std::string_view utf8) {
     return out;
 }
 
+std::string FromWindows1252(std::string_view text) {
+    std::string out;
+    for (char byte : text) {
+        auto b = static_cast<std::uint8_t>(byte);
+        char32_t c = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : b;
+        // The five unassigned bytes: the replacement character.
+        if (c == 0 && b != 0) c = 0xFFFD;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 }  // namespace lexicard

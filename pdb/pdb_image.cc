@@ -73,9 +73,9 @@ void PdbImage::ClearRecords() {
         theStore->RemoveRecord(db, record);
 }
 
-std::uint16_t PdbImage::Load(const std::string& path) {
-    std::vector<std::uint8_t> file;
-    if (!ReadWholeFile(path, file)) return PdbCannotOpen;
+std::uint16_t PdbImage::Parse(const std::vector<std::uint8_t>& file,
+                              std::vector<std::vector<std::uint8_t>>& recordBytes) {
+    recordBytes.clear();
     if (file.size() < kPdbHeaderSize) {
         numRecords = 0;
         return PdbNotDictionary;
@@ -99,8 +99,6 @@ std::uint16_t PdbImage::Load(const std::string& path) {
     numRecords = 0;
     if (count > kPdbMaxRecords || creator != kDictionaryCreator) return PdbNotDictionary;
 
-    // Every check comes before the first record is copied: a damaged file
-    // changes nothing in the database.
     if (file.size() < kPdbHeaderSize + kPdbEntrySize * count) return PdbNotDictionary;
     std::array<PdbRecordEntry, kPdbMaxRecords> entries{};
     for (std::size_t i = 0; i < count; ++i) {
@@ -115,16 +113,37 @@ std::uint16_t PdbImage::Load(const std::string& path) {
     }
     records = entries;
     numRecords = count;
+    recordBytes.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t end =
-            i + 1 < count ? records[i + 1].offset : static_cast<std::uint32_t>(file.size());
-        auto length = static_cast<std::uint16_t>(end - records[i].offset);
+        std::size_t end = i + 1 < count ? records[i + 1].offset : file.size();
+        recordBytes[i].assign(file.begin() + records[i].offset,
+                              file.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return PdbOk;
+}
+
+std::uint16_t PdbImage::Load(const std::string& path) {
+    std::vector<std::uint8_t> file;
+    if (!ReadWholeFile(path, file)) return PdbCannotOpen;
+    // Every check comes before the first record is copied: a damaged file
+    // changes nothing in the database.
+    std::vector<std::vector<std::uint8_t>> recordBytes;
+    if (std::uint16_t rc = Parse(file, recordBytes)) return rc;
+    for (std::size_t i = 0; i < recordBytes.size(); ++i) {
+        auto length = static_cast<std::uint16_t>(recordBytes[i].size());
         auto record = static_cast<std::uint16_t>(i + 1);
         // A record number the database does not hold is skipped.
         theStore->ResizeRecord(db, record, length);
-        theStore->WriteRecord(db, record, file.data() + records[i].offset, 0, length);
+        theStore->WriteRecord(db, record, recordBytes[i].data(), 0, length);
     }
     return PdbOk;
+}
+
+std::uint16_t PdbImage::ReadFile(const std::string& path,
+                                 std::vector<std::vector<std::uint8_t>>& recordBytes) {
+    std::vector<std::uint8_t> file;
+    if (!ReadWholeFile(path, file)) return PdbCannotOpen;
+    return Parse(file, recordBytes);
 }
 
 std::uint16_t PdbImage::Save(const std::string& path, bool replace) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lexicard {
 
@@ -52,6 +53,13 @@ struct PdbImage {
     // 0 loaded; 1 cannot be opened; 2 not a dictionary file, or damaged
     // (nothing is copied then, and numRecords is 0).
     std::uint16_t Load(const std::string& path);
+    // The header and the records' bytes (in the file's byte order) of a
+    // .pdb file's bytes, nothing copied into a database; codes as Load.
+    std::uint16_t Parse(const std::vector<std::uint8_t>& file,
+                        std::vector<std::vector<std::uint8_t>>& recordBytes);
+    // Reads a .pdb file without changing it: Parse on its bytes.
+    std::uint16_t ReadFile(const std::string& path,
+                           std::vector<std::vector<std::uint8_t>>& recordBytes);
     // 0 saved; 1 cannot be created, written or closed; 3 a file is at `path`
     // and `replace` is false. The file is written beside the target and
     // replaces it only when complete.

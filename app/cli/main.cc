@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/inspect_report.h"
 #include "app/operations_driver.h"
 #include "engine/record_store.h"
 
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     build->add_option("--limit", services.listsToPdb.m_sizeLimit, "Size limit in K (10 to 999)")
         ->capture_default_str();
+    build->add_option("--pruned-words", services.listsToPdb.m_prunedWordsFile,
+                      "Word list to write of the words pruning removed");
+    build->add_option("--pruned-phrases", services.listsToPdb.m_prunedPhrasesFile,
+                      "Phrase list to write of the phrases pruning removed");
 
     CLI::App* scan =
         app.add_subcommand("scan", "Scan a text file into a word list with counted frequencies");
@@ -115,6 +120,31 @@ int main(int argc, char** argv) {
     create->add_option("--name", fresh.m_dbName, "Database name")->capture_default_str();
     create->add_flag("--force", fresh.m_replace, "Replace an existing file");
 
+    std::string file;
+    std::string other;
+    std::string prefix;
+    bool json = false;
+    bool phrases = false;
+    std::size_t count = 10;
+    CLI::App* info =
+        app.add_subcommand("info", "Show a dictionary's header, totals and buckets (.pdb or .wde)");
+    info->add_option("FILE", file, "Dictionary .pdb or .wde file")->required();
+    info->add_flag("--json", json, "Print one JSON object");
+    CLI::App* check = app.add_subcommand(
+        "check", "Report every problem the handheld would meet in a dictionary (.pdb or .wde)");
+    check->add_option("FILE", file, "Dictionary .pdb or .wde file")->required();
+    CLI::App* predict = app.add_subcommand(
+        "predict", "Show the entries the handheld offers for a prefix, most frequent first");
+    predict->add_option("FILE", file, "Dictionary .pdb or .wde file")->required();
+    predict->add_option("PREFIX", prefix, "The letters typed")->required();
+    predict->add_option("--count", count, "How many entries to show")->capture_default_str();
+    predict->add_flag("--phrases", phrases, "Offer phrases instead of words");
+    CLI::App* diff = app.add_subcommand(
+        "diff", "Show the words and phrases two dictionaries do not share (.pdb or .wde)");
+    diff->add_option("A", file, "First dictionary")->required();
+    diff->add_option("B", other, "Second dictionary")->required();
+    diff->add_flag("--json", json, "Print one JSON object");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -127,6 +157,16 @@ int main(int argc, char** argv) {
         app.exit(e);
         std::cerr << app.help();
         return 2;
+    }
+
+    if (*info || *check || *predict || *diff) {
+        CommandResult result = *info    ? RunInfo(file, json)
+                               : *check ? RunCheck(file)
+                               : *diff  ? RunDiff(file, other, json)
+                                        : RunPredict(file, prefix, count, phrases);
+        std::cout << result.output << std::flush;
+        std::cerr << result.error;
+        return result.exitCode;
     }
 
     RecordStore store;

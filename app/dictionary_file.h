@@ -1,0 +1,24 @@
+// A dictionary file opened only to be looked at: a .pdb or a .wde, told
+// apart by its first bytes, read without being changed.
+#pragma once
+
+#include <string>
+
+#include "dictionary/inspect.h"
+#include "pdb/pdb_image.h"
+
+namespace lexicard {
+
+enum class DictionaryFileKind { kPdb, kWde };
+
+struct DictionaryFile {
+    DictionaryFileKind kind = DictionaryFileKind::kPdb;
+    PdbImage header;  // a .pdb's header; a .wde has none
+    DictionaryImage image;
+};
+
+// False, with `error` set to a line for the user, when the file cannot be
+// read or is neither a dictionary .pdb nor a database file.
+bool ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error);
+
+}  // namespace lexicard

@@ -1,0 +1,40 @@
+// What the looking commands print: plain text for a terminal and JSON, both
+// UTF-8 (the dictionary's Windows-1252 text converted). Shared by every
+// front end, so the command line only chooses and prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/dictionary_file.h"
+#include "dictionary/inspect.h"
+
+namespace lexicard {
+
+std::string InfoText(const DictionaryFile& file);
+std::string InfoJson(const DictionaryFile& file);
+// One line a problem, or "OK".
+std::string CheckText(const std::vector<Problem>& problems);
+// One line an entry: FREQUENCY<TAB>ENTRY.
+std::string PredictText(const std::vector<ListedEntry>& entries);
+std::string DiffText(const EntryDifference& words, const EntryDifference& phrases);
+std::string DiffJson(const EntryDifference& words, const EntryDifference& phrases);
+
+// The looking commands whole: the file read, the report made. `output` goes
+// to standard output, `error` to standard error.
+struct CommandResult {
+    std::string output;
+    std::string error;
+    int exitCode = 0;
+};
+CommandResult RunInfo(const std::string& path, bool json);
+// Exit 0 with "OK", 1 with one line a problem, 2 when the file cannot be read.
+CommandResult RunCheck(const std::string& path);
+// `prefixUtf8` as typed; its first character is folded as a word's is.
+CommandResult RunPredict(const std::string& path, const std::string& prefixUtf8, std::size_t count,
+                         bool phrases);
+// Exit 0 when both hold the same entries with the same frequencies, 1 when
+// they differ, 2 when either cannot be read.
+CommandResult RunDiff(const std::string& a, const std::string& b, bool json);
+
+}  // namespace lexicard

@@ -1,0 +1,413 @@
+#include "dictionary/inspect.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <queue>
+#include <unordered_map>
+
+#include "dictionary/bucket_layout.h"
+#include "dictionary/dictionary.h"
+
+namespace lexicard {
+namespace {
+
+constexpr std::size_t kDictionaryRecords = 64;
+constexpr std::uint16_t kLargestFrequency = 32767;
+
+// One record's bytes in either byte order; reads past the end give 0.
+class RecordBytes {
+  public:
+    RecordBytes(const std::vector<std::uint8_t>* bytes, bool bigEndian)
+        : bytes_(bytes), bigEndian_(bigEndian) {}
+
+    std::size_t size() const { return bytes_ ? bytes_->size() : 0; }
+    std::uint8_t U8(std::size_t at) const { return at < size() ? (*bytes_)[at] : 0; }
+    std::uint16_t U16(std::size_t at) const {
+        if (at + 2 > size()) return 0;
+        std::uint8_t a = (*bytes_)[at];
+        std::uint8_t b = (*bytes_)[at + 1];
+        return static_cast<std::uint16_t>(bigEndian_ ? a << 8 | b : b << 8 | a);
+    }
+    std::uint32_t U32(std::size_t at) const {
+        std::uint32_t a = U16(at);
+        std::uint32_t b = U16(at + 2);
+        return bigEndian_ ? a << 16 | b : b << 16 | a;
+    }
+
+  private:
+    const std::vector<std::uint8_t>* bytes_;
+    bool bigEndian_;
+};
+
+// A bucket's tree, links followed only where they lead to a whole node.
+class Tree : public RecordBytes {
+  public:
+    using RecordBytes::RecordBytes;
+
+    bool HasRoot() const { return size() >= kEmptyBucketSize; }
+    std::uint32_t nodeCount() const {
+        return size() < kRootOffset
+                   ? 0u
+                   : static_cast<std::uint32_t>((size() - kRootOffset) / kNodeSize);
+    }
+    bool IsNode(std::uint32_t link) const {
+        return link >= kRootOffset && link < kLinkLimit && (link - kRootOffset) % kNodeSize == 0 &&
+               link + kNodeSize <= size();
+    }
+    std::uint16_t length() const { return U16(0); }
+    std::uint16_t entryCount() const { return U16(2); }
+    std::uint8_t ch(std::uint32_t node) const { return U8(node); }
+    std::uint16_t frequency(std::uint32_t node) const { return U16(node + 2); }
+    std::uint16_t maxBelow(std::uint32_t node) const { return U16(node + 4); }
+    std::uint16_t child(std::uint32_t node) const { return U16(node + 6); }
+    std::uint16_t next(std::uint32_t node) const { return U16(node + 8); }
+    std::uint16_t Child(std::uint32_t node) const { return Follow(child(node)); }
+    std::uint16_t Next(std::uint32_t node) const { return Follow(next(node)); }
+    bool IsEntryEnd(std::uint32_t node) const {
+        return frequency(node) != 0 || (child(node) == 0 && next(node) == 0);
+    }
+    static std::size_t IndexOf(std::uint32_t node) { return (node - kRootOffset) / kNodeSize; }
+
+  private:
+    std::uint16_t Follow(std::uint16_t link) const { return IsNode(link) ? link : 0; }
+};
+
+const std::vector<std::uint8_t>* RecordOf(const DictionaryImage& image, std::size_t number) {
+    return number >= 1 && number <= image.records.size() ? &image.records[number - 1] : nullptr;
+}
+
+Tree BucketTree(const DictionaryImage& image, std::size_t index) {
+    return Tree(RecordOf(image, index + 2), image.bigEndian);
+}
+
+// Visits entries in list order as the list writers do: pre-order, siblings
+// as linked, an entry wherever a frequency is not 0, each node at most once.
+template <typename Visit>
+void VisitSiblings(const Tree& t, std::uint16_t node, std::string& text, std::uint32_t& budget,
+                   Visit& visit) {
+    for (std::uint16_t n = node; n != 0 && budget > 0; n = t.Next(n)) {
+        --budget;
+        text.push_back(static_cast<char>(t.ch(n)));
+        if (t.frequency(n) != 0) visit(text, t.frequency(n));
+        std::uint16_t child = t.Child(n);
+        if (child != 0 && text.size() < kMaxEntryText) VisitSiblings(t, child, text, budget, visit);
+        text.pop_back();
+    }
+}
+
+template <typename Visit>
+void WalkBucket(const Tree& t, bool fromRoot, Visit&& visit) {
+    if (!t.HasRoot()) return;
+    std::uint32_t budget = t.nodeCount();
+    std::string text;
+    if (!fromRoot) {
+        VisitSiblings(t, t.Child(kRootOffset), text, budget, visit);
+        return;
+    }
+    --budget;
+    text.push_back(static_cast<char>(t.ch(kRootOffset)));
+    if (t.frequency(kRootOffset) != 0) visit(text, t.frequency(kRootOffset));
+    VisitSiblings(t, t.Child(kRootOffset), text, budget, visit);
+}
+
+__attribute__((format(printf, 1, 2))) std::string Describe(const char* format, ...) {
+    char text[160];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// The checks of one bucket's tree; returns its entries counted as the
+// format counts them.
+std::uint32_t CheckBucket(const Tree& t, int bucket, std::vector<Problem>& problems) {
+    auto report = [&](std::uint32_t offset, std::string text) {
+        problems.push_back(Problem{bucket, offset, std::move(text)});
+    };
+    if (t.length() != t.size()) {
+        report(0, Describe("length %u is not the record's size %u", t.length(),
+                           static_cast<unsigned>(t.size())));
+    }
+    const std::uint32_t nodes = t.nodeCount();
+    if ((t.size() - kRootOffset) % kNodeSize != 0) {
+        report(static_cast<std::uint32_t>(kRootOffset + nodes * kNodeSize),
+               "bytes after the last whole node");
+    }
+    std::vector<std::uint8_t> reached(nodes, 0);
+    std::uint32_t entries = 0;
+    // Depth-first with an explicit stack: damaged records can be deep.
+    struct Frame {
+        std::uint16_t node;
+        bool visited;  // children done: check maxBelow on the way up
+    };
+    std::vector<std::uint16_t> largestBelow(nodes, 0);
+    std::vector<std::uint16_t> parentOf(nodes, 0);
+    std::vector<Frame> stack{{kRootOffset, false}};
+    reached[0] = 1;
+    while (!stack.empty()) {
+        Frame frame = stack.back();
+        stack.pop_back();
+        std::uint16_t n = frame.node;
+        std::size_t i = Tree::IndexOf(n);
+        if (frame.visited) {
+            if (t.maxBelow(n) != largestBelow[i]) {
+                report(n, Describe("maxBelow %u is not %u, the largest frequency below it",
+                                   t.maxBelow(n), largestBelow[i]));
+            }
+            if (n != kRootOffset) {
+                std::size_t p = Tree::IndexOf(parentOf[i]);
+                std::uint16_t up = std::max(largestBelow[i], t.frequency(n));
+                largestBelow[p] = std::max(largestBelow[p], up);
+            }
+            continue;
+        }
+        if (t.frequency(n) > kLargestFrequency) {
+            report(n, Describe("frequency %u is above 32767", t.frequency(n)));
+        }
+        if (n != kRootOffset && t.IsEntryEnd(n)) ++entries;
+        stack.push_back(Frame{n, true});
+        std::uint16_t link = t.child(n);
+        int previous = -1;
+        // Siblings are pushed in reverse so they are checked in order.
+        std::vector<std::uint16_t> children;
+        for (std::uint32_t from = n; link != 0; from = link, link = t.next(link)) {
+            if (!t.IsNode(link)) {
+                report(from, Describe("link %u leads outside the record or between nodes", link));
+                break;
+            }
+            std::size_t j = Tree::IndexOf(link);
+            if (reached[j]) {
+                report(link, "node reached twice");
+                break;
+            }
+            reached[j] = 1;
+            parentOf[j] = n;
+            if (static_cast<int>(t.ch(link)) <= previous) {
+                report(link,
+                       Describe("sibling '%c' (%u) does not follow the one before it in order",
+                                t.ch(link) >= 32 && t.ch(link) < 127 ? t.ch(link) : '?',
+                                static_cast<unsigned>(t.ch(link))));
+            }
+            previous = t.ch(link);
+            children.push_back(link);
+        }
+        for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back({*c, false});
+    }
+    if (t.next(kRootOffset) != 0) report(kRootOffset, "the root has a next sibling");
+    for (std::uint32_t i = 1; i < nodes; ++i) {
+        if (!reached[i])
+            report(static_cast<std::uint32_t>(kRootOffset + i * kNodeSize),
+                   "node never reached from the root");
+    }
+    if (t.entryCount() != entries) {
+        report(0, Describe("entryCount %u is not the %u entries the tree holds", t.entryCount(),
+                           entries));
+    }
+    return entries;
+}
+
+}  // namespace
+
+DictionarySummary Summarize(const DictionaryImage& image) {
+    DictionarySummary s;
+    RecordBytes header(RecordOf(image, 1), image.bigEndian);
+    s.words = header.U32(0);
+    s.totalSize = header.U32(4);
+    s.maxFrequency = header.U16(8);
+    for (std::size_t i = 0; i < kBucketCount; ++i) {
+        Tree t = BucketTree(image, i);
+        BucketSummary b;
+        b.index = i;
+        b.keyChar = BucketKeyChar(i);
+        if (t.HasRoot()) {
+            b.entries = t.entryCount();
+            b.bytes = t.length();
+            b.maxFrequency = t.maxBelow(kRootOffset);
+            b.full = t.length() >= kMaxBucketLength;
+        }
+        s.buckets.push_back(b);
+    }
+    s.phrases = s.buckets[kPhraseBucket].entries;
+    return s;
+}
+
+std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
+    std::vector<Problem> problems;
+    if (image.records.size() < kDictionaryRecords) {
+        problems.push_back(Problem{-1, 0,
+                                   Describe("%u records where a dictionary has 64",
+                                            static_cast<unsigned>(image.records.size()))});
+    }
+    RecordBytes header(RecordOf(image, 1), image.bigEndian);
+    if (header.size() < kHeaderSize) {
+        problems.push_back(Problem{-1, 0,
+                                   Describe("header record is %u bytes, short of 24",
+                                            static_cast<unsigned>(header.size()))});
+    }
+    std::uint64_t totalSize = kHeaderSize;
+    std::uint64_t words = 0;
+    for (std::size_t i = 0; i < kBucketCount; ++i) {
+        Tree t = BucketTree(image, i);
+        int bucket = static_cast<int>(i);
+        if (RecordOf(image, i + 2) == nullptr) {
+            problems.push_back(Problem{bucket, 0, "record missing"});
+            continue;
+        }
+        if (!t.HasRoot()) {
+            problems.push_back(Problem{bucket, 0,
+                                       Describe("record is %u bytes, short of an empty bucket's 14",
+                                                static_cast<unsigned>(t.size()))});
+            totalSize += t.length();
+            continue;
+        }
+        totalSize += t.length();
+        std::uint32_t entries = CheckBucket(t, bucket, problems);
+        if (i != kPhraseBucket) words += entries;
+    }
+    if (header.size() >= kHeaderSize) {
+        if (header.U32(4) != totalSize) {
+            problems.push_back(
+                Problem{-1, 4,
+                        Describe("totalSize %u is not %u, 24 plus the buckets' lengths",
+                                 header.U32(4), static_cast<unsigned>(totalSize))});
+        }
+        if (header.U32(0) != words) {
+            problems.push_back(
+                Problem{-1, 0,
+                        Describe("entryCount %u is not the %u words the buckets hold",
+                                 header.U32(0), static_cast<unsigned>(words))});
+        }
+    }
+    return problems;
+}
+
+std::vector<ListedEntry> ListEntries(const DictionaryImage& image, bool phrases) {
+    std::vector<ListedEntry> entries;
+    auto take = [&](const std::string& text, std::uint16_t frequency) {
+        entries.push_back(ListedEntry{text, frequency});
+    };
+    if (phrases) {
+        WalkBucket(BucketTree(image, kPhraseBucket), false, take);
+        return entries;
+    }
+    for (std::size_t i = 0; i < kBucketCount; ++i) {
+        if (i != kPhraseBucket) WalkBucket(BucketTree(image, i), true, take);
+    }
+    return entries;
+}
+
+std::vector<ListedEntry> Predict(const DictionaryImage& image, std::string_view prefix,
+                                 std::size_t count, bool phrases, std::size_t* visited) {
+    std::size_t looked = 0;
+    std::vector<ListedEntry> found;
+    auto done = [&] {
+        if (visited) *visited = looked;
+        return found;
+    };
+    if (prefix.empty() || count == 0) return done();
+    std::string folded(prefix);
+    folded[0] = static_cast<char>(FoldChar(static_cast<std::uint8_t>(folded[0])));
+    std::size_t index = kPhraseBucket;
+    std::string spelled;  // the text of the node the walk starts from
+    std::string_view key = folded;
+    if (!phrases) {
+        auto word = BucketIndexOf(static_cast<std::uint8_t>(folded[0]));
+        if (!word || *word == kPhraseBucket) return done();
+        index = *word;
+        spelled = folded.substr(0, 1);
+        key.remove_prefix(1);
+    }
+    Tree t = BucketTree(image, index);
+    if (!t.HasRoot()) return done();
+
+    // Down to the prefix's node, one sibling list a character.
+    std::uint16_t node = kRootOffset;
+    for (char c : key) {
+        std::uint16_t n = t.Child(node);
+        std::uint32_t steps = 0;
+        while (n != 0 && t.ch(n) != static_cast<std::uint8_t>(c) && steps++ < t.nodeCount()) {
+            ++looked;
+            n = t.Next(n);
+        }
+        ++looked;
+        if (n == 0 || t.ch(n) != static_cast<std::uint8_t>(c)) return done();
+        node = n;
+        spelled.push_back(c);
+    }
+
+    // Items are a node's entry (`whole` false) or everything below and
+    // including a node, worth at most the larger of its frequency and
+    // maxBelow. Highest worth first; among equals the smaller text, which
+    // is the earlier in list order, and a subtree before its own entry.
+    struct Item {
+        std::uint16_t worth;
+        std::string text;
+        std::uint16_t node;
+        bool whole;
+    };
+    auto later = [](const Item& a, const Item& b) {
+        if (a.worth != b.worth) return a.worth < b.worth;
+        if (a.text != b.text) {
+            return std::lexicographical_compare(
+                b.text.begin(), b.text.end(), a.text.begin(), a.text.end(), [](char x, char y) {
+                    return static_cast<std::uint8_t>(x) < static_cast<std::uint8_t>(y);
+                });
+        }
+        return !a.whole && b.whole;
+    };
+    std::priority_queue<Item, std::vector<Item>, decltype(later)> queue(later);
+    std::vector<std::uint8_t> seen(t.nodeCount(), 0);
+    auto pushChildren = [&](std::uint16_t parent, const std::string& text) {
+        if (text.size() >= kMaxEntryText) return;
+        for (std::uint16_t c = t.Child(parent); c != 0; c = t.Next(c)) {
+            if (seen[Tree::IndexOf(c)]) break;  // a damaged record's loop
+            seen[Tree::IndexOf(c)] = 1;
+            ++looked;
+            queue.push(Item{std::max(t.frequency(c), t.maxBelow(c)),
+                            text + static_cast<char>(t.ch(c)), c, true});
+        }
+    };
+    // A bucket's root holds a one-letter word when it has a frequency.
+    if ((node != kRootOffset || !phrases) && t.frequency(node) != 0) {
+        queue.push(Item{t.frequency(node), spelled, node, false});
+    }
+    seen[Tree::IndexOf(node)] = 1;
+    pushChildren(node, spelled);
+    while (!queue.empty() && found.size() < count) {
+        Item item = queue.top();
+        queue.pop();
+        if (!item.whole) {
+            found.push_back(ListedEntry{item.text, item.worth});
+            continue;
+        }
+        if (t.frequency(item.node) != 0) {
+            queue.push(Item{t.frequency(item.node), item.text, item.node, false});
+        }
+        pushChildren(item.node, item.text);
+    }
+    return done();
+}
+
+EntryDifference DiffEntries(const std::vector<ListedEntry>& a, const std::vector<ListedEntry>& b) {
+    std::unordered_map<std::string, std::uint16_t> inA;
+    std::unordered_map<std::string, std::uint16_t> inB;
+    for (const ListedEntry& e : a) inA.emplace(e.text, e.frequency);
+    for (const ListedEntry& e : b) inB.emplace(e.text, e.frequency);
+    EntryDifference d;
+    for (const ListedEntry& e : a) {
+        auto other = inB.find(e.text);
+        if (other == inB.end()) {
+            d.removed.push_back(e);
+        } else if (other->second != e.frequency) {
+            d.changed.push_back(EntryDifference::Changed{e.text, e.frequency, other->second});
+        }
+    }
+    for (const ListedEntry& e : b) {
+        if (!inA.contains(e.text)) d.added.push_back(e);
+    }
+    return d;
+}
+
+}  // namespace lexicard
