@@ -12,7 +12,6 @@
 namespace lexicard {
 namespace {
 
-constexpr std::size_t kDictionaryRecords = 64;
 constexpr std::uint16_t kLargestFrequency = 32767;
 
 // One record's bytes in either byte order; reads past the end give 0.
@@ -235,49 +234,49 @@ DictionarySummary Summarize(const DictionaryImage& image) {
 
 std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
     std::vector<Problem> problems;
-    if (image.records.size() < kDictionaryRecords) {
-        problems.push_back(Problem{-1, 0,
-                                   Describe("%u records where a dictionary has 64",
-                                            static_cast<unsigned>(image.records.size()))});
-    }
     RecordBytes header(RecordOf(image, 1), image.bigEndian);
-    if (header.size() < kHeaderSize) {
+    if (RecordOf(image, 1) == nullptr) {
+        problems.push_back(Problem{-1, 0, "header record missing"});
+    } else if (header.size() < kHeaderSize) {
         problems.push_back(Problem{-1, 0,
-                                   Describe("header record is %u bytes, short of 24",
-                                            static_cast<unsigned>(header.size()))});
+                                   Describe("header record is %zu bytes, short of 24",
+                                            header.size())});
     }
+    // The header's totals can be judged only when every bucket is there.
+    bool allBuckets = true;
     std::uint64_t totalSize = kHeaderSize;
     std::uint64_t words = 0;
     for (std::size_t i = 0; i < kBucketCount; ++i) {
         Tree t = BucketTree(image, i);
         int bucket = static_cast<int>(i);
         if (RecordOf(image, i + 2) == nullptr) {
-            problems.push_back(Problem{bucket, 0, "record missing"});
+            problems.push_back(Problem{bucket, 0, Describe("record %zu missing", i + 2)});
+            allBuckets = false;
             continue;
         }
         if (!t.HasRoot()) {
-            problems.push_back(Problem{bucket, 0,
-                                       Describe("record is %u bytes, short of an empty bucket's 14",
-                                                static_cast<unsigned>(t.size()))});
-            totalSize += t.length();
+            problems.push_back(
+                Problem{bucket, 0, Describe("record is %zu bytes, short of an empty bucket's 14",
+                                            t.size())});
+            allBuckets = false;
             continue;
         }
         totalSize += t.length();
         std::uint32_t entries = CheckBucket(t, bucket, problems);
         if (i != kPhraseBucket) words += entries;
     }
-    if (header.size() >= kHeaderSize) {
+    if (allBuckets && header.size() >= kHeaderSize) {
         if (header.U32(4) != totalSize) {
-            problems.push_back(
-                Problem{-1, 4,
-                        Describe("totalSize %u is not %u, 24 plus the buckets' lengths",
-                                 header.U32(4), static_cast<unsigned>(totalSize))});
+            problems.push_back(Problem{
+                -1, 4,
+                Describe("totalSize %u is not %llu, 24 plus the buckets' lengths", header.U32(4),
+                         static_cast<unsigned long long>(totalSize))});
         }
         if (header.U32(0) != words) {
             problems.push_back(
                 Problem{-1, 0,
-                        Describe("entryCount %u is not the %u words the buckets hold",
-                                 header.U32(0), static_cast<unsigned>(words))});
+                        Describe("entryCount %u is not the %llu words the buckets hold",
+                                 header.U32(0), static_cast<unsigned long long>(words))});
         }
     }
     return problems;

@@ -1,0 +1,270 @@
+// The looking commands on files the jobs wrote: info against the lists the
+// dictionary was built from, check clean on every job's output, diff, and
+// the lists of what pruning removed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+
+#include "app/inspect_report.h"
+#include "app/operations_driver.h"
+#include "engine/record_store.h"
+#include "engine_test_util.h"
+#include "scripted_services.h"
+
+namespace lexicard {
+namespace {
+
+using Entries = std::map<std::string, std::uint16_t>;
+
+class InspectCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        theStore = &store;
+        store.Initialize();
+    }
+    void TearDown() override { theStore = nullptr; }
+
+    std::string Path(const std::string& name) { return dir.File(name); }
+    void Run(int job, const std::function<void(testing::ScriptedServices&)>& configure) {
+        testing::ScriptedServices services;
+        services.job = job;
+        configure(services);
+        OperationsDriver(services).OnOk();
+        for (const auto& shown : services.shown)
+            ASSERT_EQ(shown.icon, MessageIcon::Information) << shown.text;
+    }
+    void WriteList(const std::string& name, const Entries& entries) {
+        std::string text;
+        for (const auto& [entry, frequency] : entries)
+            text += std::to_string(frequency) + "   " + entry + "\r\n";
+        testing::WriteWholeFile(Path(name), testing::Bytes(text.begin(), text.end()));
+    }
+    Entries ReadList(const std::string& name) {
+        testing::Bytes bytes = testing::ReadWholeFile(Path(name));
+        std::string text(bytes.begin(), bytes.end());
+        Entries entries;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find("\r\n", at);
+            std::string line = text.substr(at, end - at);
+            entries[line.substr(8)] = static_cast<std::uint16_t>(std::stoi(line.substr(0, 5)));
+            at = end + 2;
+        }
+        return entries;
+    }
+    void MakeStart() {
+        testing::ScriptedServices quiet;
+        NewDictionaryFields f;
+        f.m_outPdbFile = Path("start.pdb");
+        OperationsDriver(quiet).NewDictionary(f);
+    }
+    // Lists to a .pdb, with the pruned entries listed beside it.
+    void Build(const std::string& out, const std::string& limit) {
+        Run(JobListsToPdb, [&](testing::ScriptedServices& s) {
+            s.listsToPdb = [&](ListsToPdbFields& f) {
+                f.m_wordListFile = Path("words.txt");
+                f.m_phraseListFile = Path("phrases.txt");
+                f.m_refPdbFile = Path("start.pdb");
+                f.m_outPdbFile = Path(out);
+                f.m_sizeLimit = limit;
+                f.m_prunedWordsFile = Path(out + ".pruned-words");
+                f.m_prunedPhrasesFile = Path(out + ".pruned-phrases");
+            };
+        });
+    }
+    void Export(const std::string& pdb) {
+        Run(JobPdbToLists, [&](testing::ScriptedServices& s) {
+            s.pdbToLists = [&](PdbToListsFields& f) {
+                f.m_pdbFile = Path(pdb);
+                f.m_wordListFile = Path(pdb + ".words");
+                f.m_phraseListFile = Path(pdb + ".phrases");
+            };
+        });
+    }
+    void Convert(const std::string& from, const std::string& to, int direction) {
+        Run(JobChangeFormat, [&](testing::ScriptedServices& s) {
+            s.format = [&](FormatFields& f) {
+                f.m_inputFile = Path(from);
+                f.m_outputFile = Path(to);
+                f.m_direction = direction;
+            };
+        });
+    }
+    // Distinct lower-case words and phrases with spread frequencies.
+    void MakeLists(std::uint64_t seed, std::size_t count) {
+        std::mt19937_64 random(seed);
+        words.clear();
+        phrases.clear();
+        while (words.size() < count) {
+            std::string w;
+            for (std::size_t k = 2 + random() % 8; k > 0; --k)
+                w += static_cast<char>('a' + random() % 26);
+            words[w] = static_cast<std::uint16_t>(1 + random() % 32767);
+            if (random() % 20 == 0)
+                phrases[w + " " + w] = static_cast<std::uint16_t>(1 + random() % 500);
+        }
+        WriteList("words.txt", words);
+        WriteList("phrases.txt", phrases);
+    }
+
+    testing::TempDir dir;
+    RecordStore store;
+    Entries words;
+    Entries phrases;
+};
+
+TEST_F(InspectCommands, InfoGivesWhatTheDictionaryWasBuiltFrom) {
+    MakeStart();
+    MakeLists(7, 600);
+    Build("out.pdb", "999");
+    Export("out.pdb");
+    Entries kept = ReadList("out.pdb.words");
+    CommandResult json = RunInfo(Path("out.pdb"), true);
+    ASSERT_EQ(json.exitCode, 0) << json.error;
+    auto has = [&](const std::string& text) {
+        EXPECT_NE(json.output.find(text), std::string::npos) << text;
+    };
+    has("\"name\": \"LexicardDB\", \"type\": \"....\", \"creator\": \"K418\"");
+    has("\"records\": 64, \"words\": " + std::to_string(kept.size()) +
+        ", \"phrases\": " + std::to_string(ReadList("out.pdb.phrases").size()));
+    // Each bucket's entries and largest frequency, from the exported list.
+    for (char c = 'a'; c <= 'z'; ++c) {
+        std::size_t entries = 0;
+        std::uint16_t largest = 0;
+        for (const auto& [word, frequency] : kept) {
+            if (word[0] != c) continue;
+            ++entries;
+            largest = std::max(largest, frequency);
+        }
+        std::string index = std::to_string(c - 'a');
+        std::regex bucket("\\{\"index\": " + index + ", \"char\": \"" + c +
+                          "\", \"entries\": " + std::to_string(entries) +
+                          ", \"bytes\": [0-9]+, \"maxFrequency\": " + std::to_string(largest) +
+                          "\\}");
+        EXPECT_TRUE(std::regex_search(json.output, bucket)) << c;
+    }
+    CommandResult text = RunInfo(Path("out.pdb"), false);
+    EXPECT_NE(text.output.find("Words:        " + std::to_string(kept.size()) + "\n"),
+              std::string::npos);
+    EXPECT_NE(text.output.find("Creator:      K418\n"), std::string::npos);
+    EXPECT_EQ(RunInfo(Path("missing.pdb"), false).exitCode, 1);
+}
+
+TEST_F(InspectCommands, EveryFileTheJobsWriteChecksClean) {
+    MakeStart();
+    MakeLists(11, 3000);
+    Build("small.pdb", "10");
+    Build("large.pdb", "999");
+    Run(JobScanText, [&](testing::ScriptedServices& s) {
+        s.scanText = [&](ScanTextFields& f) {
+            f.m_textFile = Path("words.txt");
+            f.m_wordListFile = Path("scanned.txt");
+        };
+    });
+    Convert("large.pdb", "large.wde", DirectionPalmToWindows);
+    Convert("large.wde", "back.pdb", DirectionWindowsToPalm);
+    for (const char* name : {"start.pdb", "small.pdb", "large.pdb", "large.wde", "back.pdb"}) {
+        SCOPED_TRACE(name);
+        CommandResult check = RunCheck(Path(name));
+        EXPECT_EQ(check.output, "OK\n");
+        EXPECT_EQ(check.exitCode, 0);
+    }
+    EXPECT_EQ(RunCheck(Path("nothing.pdb")).exitCode, 2);
+    CommandResult notDictionary = RunCheck(Path("words.txt"));
+    EXPECT_EQ(notDictionary.exitCode, 1);
+    EXPECT_NE(notDictionary.output.find("not a dictionary"), std::string::npos);
+}
+
+TEST_F(InspectCommands, DiffTellsWhatChanged) {
+    MakeStart();
+    MakeLists(3, 200);
+    Build("a.pdb", "999");
+    Convert("a.pdb", "a.wde", DirectionPalmToWindows);
+    CommandResult same = RunDiff(Path("a.pdb"), Path("a.wde"), false);
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_EQ(same.output,
+              "words: 0 removed, 0 added, 0 changed\nphrases: 0 removed, 0 added, 0 changed\n");
+    EXPECT_EQ(RunDiff(Path("a.pdb"), Path("a.pdb"), true).output,
+              "{\"words\": {\"removed\": [], \"added\": [], \"changed\": []}, "
+              "\"phrases\": {\"removed\": [], \"added\": [], \"changed\": []}}\n");
+
+    // The edited copy starts from what a.pdb holds, so pruning is no factor.
+    Export("a.pdb");
+    Entries kept = ReadList("a.pdb.words");
+    auto gone = kept.begin();
+    std::string removed = gone->first;
+    std::uint16_t removedFrequency = gone->second;
+    auto changed = std::next(kept.begin(), 5);
+    std::string changedWord = changed->first;
+    std::uint16_t from = changed->second;
+    kept.erase(gone);
+    changed->second = static_cast<std::uint16_t>(from == 1 ? 2 : from - 1);
+    kept["zzzz"] = 77;
+    WriteList("words.txt", kept);
+    WriteList("phrases.txt", ReadList("a.pdb.phrases"));
+    Build("b.pdb", "999");
+    // Pruning takes one more entry from b.pdb: removed as well.
+    Entries prunedWords = ReadList("b.pdb.pruned-words");
+    ASSERT_EQ(prunedWords.size() + ReadList("b.pdb.pruned-phrases").size(), 1u);
+    ASSERT_FALSE(prunedWords.contains("zzzz") || prunedWords.contains(changedWord));
+
+    CommandResult diff = RunDiff(Path("a.pdb"), Path("b.pdb"), false);
+    EXPECT_EQ(diff.exitCode, 1);
+    auto line = [](const std::string& text) { return "\n" + text + "\n"; };
+    std::string expectedHead =
+        "words: " + std::to_string(1 + prunedWords.size()) + " removed, 1 added, 1 changed";
+    EXPECT_TRUE(diff.output.starts_with(expectedHead)) << diff.output;
+    EXPECT_NE(diff.output.find(line("- " + std::to_string(removedFrequency) + "\t" + removed)),
+              std::string::npos);
+    for (const auto& [word, frequency] : prunedWords) {
+        EXPECT_NE(diff.output.find(line("- " + std::to_string(frequency) + "\t" + word)),
+                  std::string::npos);
+    }
+    EXPECT_NE(diff.output.find(line("+ 77\tzzzz")), std::string::npos);
+    EXPECT_NE(diff.output.find(line("~ " + std::to_string(from) + " -> " +
+                                    std::to_string(kept[changedWord]) + "\t" + changedWord)),
+              std::string::npos);
+    CommandResult json = RunDiff(Path("a.pdb"), Path("b.pdb"), true);
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_NE(json.output.find("\"added\": [{\"entry\": \"zzzz\", \"frequency\": 77}]"),
+              std::string::npos);
+    EXPECT_NE(json.output.find("\"changed\": [{\"entry\": \"" + changedWord +
+                               "\", \"from\": " + std::to_string(from)),
+              std::string::npos);
+    EXPECT_TRUE(
+        json.output.ends_with("\"phrases\": {\"removed\": [], \"added\": [], \"changed\": []}}\n"));
+    EXPECT_EQ(RunDiff(Path("a.pdb"), Path("missing.pdb"), false).exitCode, 2);
+}
+
+TEST_F(InspectCommands, PrunedListsAndTheOutputMakeUpTheInput) {
+    MakeStart();
+    MakeLists(5, 4000);
+    for (const char* limit : {"10", "999"}) {
+        SCOPED_TRACE(limit);
+        std::string out = std::string("out") + limit + ".pdb";
+        Build(out, limit);
+        Export(out);
+        for (bool ofPhrases : {false, true}) {
+            Entries kept = ReadList(out + (ofPhrases ? ".phrases" : ".words"));
+            Entries pruned = ReadList(out + (ofPhrases ? ".pruned-phrases" : ".pruned-words"));
+            Entries together = kept;
+            for (const auto& [entry, frequency] : pruned)
+                EXPECT_TRUE(together.emplace(entry, frequency).second)
+                    << "kept and pruned: " << entry;
+            EXPECT_EQ(together, ofPhrases ? phrases : words);
+        }
+        std::size_t prunedCount =
+            ReadList(out + ".pruned-words").size() + ReadList(out + ".pruned-phrases").size();
+        if (std::string(limit) == "999") {
+            EXPECT_EQ(prunedCount, 1u);
+        } else {
+            EXPECT_GT(prunedCount, 1000u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lexicard
