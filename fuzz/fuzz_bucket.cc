@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dictionary/inspect.h"
 #include "dictionary/native_dictionary.h"
 #include "fuzz_support.h"
 
@@ -46,6 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!record.empty()) {
         bench.store.WriteRecord(bench.db, number, record.data(), 0,
                                 static_cast<std::uint16_t>(record.size()));
+    }
+    // The read-only looks first, on the record as a .pdb and a .wde hold it.
+    DictionaryImage image = {bench.Records(), true};
+    image.records[index + 1] = record;
+    for (bool bigEndian : {true, false}) {
+        image.bigEndian = bigEndian;
+        CheckDictionary(image);
+        Summarize(image);
+        ListEntries(image, phrases);
+        for (const char* rest : {"", "a", "ae"}) {
+            Predict(image, static_cast<char>(first) + std::string(rest), 10, phrases);
+        }
     }
     Dictionary& dict = bench.dict;
     Bucket& bucket = dict.bucket(index);

@@ -1,10 +1,12 @@
-// A .pdb file from outside, through the jobs that read one: its export to a
-// word list and a phrase list, and its conversion to a .wde file and back.
+// A .pdb file from outside, through the commands that look at one and the
+// jobs that read one: its export to a word list and a phrase list, and its
+// conversion to a .wde file and back.
 // A file that converts both ways must export the same lists again.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 
+#include "app/inspect_report.h"
 #include "fuzz_support.h"
 #include "run_job.h"
 
@@ -40,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace lexicard::fuzz;
     const Scratch& scratch = Scratch::Get();
     std::string pdb = PutFile("in.pdb", data, size);
+    // The looking commands read any file without harm.
+    RunCheck(pdb);
+    RunInfo(pdb, true);
+    RunPredict(pdb, "th", 5, false);
+    RunPredict(pdb, "h", 5, true);
     std::string words = scratch.File("words.txt");
     std::string phrases = scratch.File("phrases.txt");
     if (!Export(pdb, words, phrases)) return 0;

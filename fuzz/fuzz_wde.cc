@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/inspect_report.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes file = input.ConsumeRemainingBytes<std::uint8_t>();
     std::string path = PutFile("in.wde", file.data(), file.size());
 
+    RunCheck(path);
     RecordStore store;
     theStore = &store;
     store.Initialize();

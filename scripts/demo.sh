@@ -24,7 +24,10 @@ step scan --text "$root/samples/sample.txt" --words word.txt --min 2 --max 30
 echo "word.txt, the most frequent words:"
 sort -rn word.txt | head -5
 step build --words word.txt --phrases "$root/samples/phrases.txt" --ref LexicardDB.pdb \
-    --out Sample.pdb --name "Lighthouse" --limit 10
+    --out Sample.pdb --name "Lighthouse" --limit 10 --pruned-words pruned-words.txt
+step check Sample.pdb
+step predict Sample.pdb th --count 5
+step info Sample.pdb
 step export --pdb Sample.pdb --words exported-words.txt --phrases exported-phrases.txt
 echo "exported-phrases.txt:"
 cat exported-phrases.txt

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "dictionary/inspect.h"
 #include "dictionary_fixture.h"
 
 namespace lexicard {
@@ -43,6 +44,23 @@ TEST_F(DamagedRecords, StayContained) {
         if (round % 7 == 0) {
             // A huge bucket whose length field says otherwise.
             ASSERT_EQ(store.ResizeRecord(db, 3, 65534), StoreOk);
+        }
+        // The read-only looks report what they find and stay inside too.
+        DictionaryImage image;
+        image.bigEndian = round % 2 == 1;
+        for (std::uint16_t n = 1; n <= 64; ++n) image.records.push_back(Record(n));
+        for (const Problem& p : CheckDictionary(image)) {
+            ASSERT_GE(p.bucket, -1);
+            ASSERT_LT(p.bucket, 63);
+            std::size_t record = p.bucket < 0 ? 0 : static_cast<std::size_t>(p.bucket) + 1;
+            EXPECT_LT(p.offset, std::max<std::size_t>(image.records[record].size(), 24));
+        }
+        Summarize(image);
+        for (bool phrases : {false, true}) {
+            for (const ListedEntry& e : ListEntries(image, phrases))
+                ASSERT_LE(e.text.size(), kMaxEntryText);
+            for (const char* prefix : {"a", "ap", "b", "z"})
+                EXPECT_LE(Predict(image, prefix, 5, phrases).size(), 5u);
         }
         for (const char* w : {"apple", "ant", "bee", "zoo", "new", "Apple"}) {
             if (dict.FindWord(w)) {
