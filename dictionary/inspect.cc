@@ -238,9 +238,8 @@ std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
     if (RecordOf(image, 1) == nullptr) {
         problems.push_back(Problem{-1, 0, "header record missing"});
     } else if (header.size() < kHeaderSize) {
-        problems.push_back(Problem{-1, 0,
-                                   Describe("header record is %zu bytes, short of 24",
-                                            header.size())});
+        problems.push_back(
+            Problem{-1, 0, Describe("header record is %zu bytes, short of 24", header.size())});
     }
     // The header's totals can be judged only when every bucket is there.
     bool allBuckets = true;
@@ -256,8 +255,8 @@ std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
         }
         if (!t.HasRoot()) {
             problems.push_back(
-                Problem{bucket, 0, Describe("record is %zu bytes, short of an empty bucket's 14",
-                                            t.size())});
+                Problem{bucket, 0,
+                        Describe("record is %zu bytes, short of an empty bucket's 14", t.size())});
             allBuckets = false;
             continue;
         }
@@ -267,10 +266,10 @@ std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
     }
     if (allBuckets && header.size() >= kHeaderSize) {
         if (header.U32(4) != totalSize) {
-            problems.push_back(Problem{
-                -1, 4,
-                Describe("totalSize %u is not %llu, 24 plus the buckets' lengths", header.U32(4),
-                         static_cast<unsigned long long>(totalSize))});
+            problems.push_back(
+                Problem{-1, 4,
+                        Describe("totalSize %u is not %llu, 24 plus the buckets' lengths",
+                                 header.U32(4), static_cast<unsigned long long>(totalSize))});
         }
         if (header.U32(0) != words) {
             problems.push_back(

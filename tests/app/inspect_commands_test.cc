@@ -183,7 +183,19 @@ TEST_F(InspectCommands, DiffTellsWhatChanged) {
     MakeLists(3, 200);
     Build("a.pdb", "999");
     Convert("a.pdb", "a.wde", DirectionPalmToWindows);
+    // Looking changes nothing, not even a file's time.
+    const testing::Bytes pdbBytes = testing::ReadWholeFile(Path("a.pdb"));
+    const testing::Bytes wdeBytes = testing::ReadWholeFile(Path("a.wde"));
+    const auto wdeTime = std::filesystem::last_write_time(Path("a.wde"));
+    for (const char* name : {"a.pdb", "a.wde"}) {
+        RunInfo(Path(name), true);
+        RunCheck(Path(name));
+        RunPredict(Path(name), "a", 3, false);
+    }
     CommandResult same = RunDiff(Path("a.pdb"), Path("a.wde"), false);
+    EXPECT_EQ(testing::ReadWholeFile(Path("a.pdb")), pdbBytes);
+    EXPECT_EQ(testing::ReadWholeFile(Path("a.wde")), wdeBytes);
+    EXPECT_EQ(std::filesystem::last_write_time(Path("a.wde")), wdeTime);
     EXPECT_EQ(same.exitCode, 0);
     EXPECT_EQ(same.output,
               "words: 0 removed, 0 added, 0 changed\nphrases: 0 removed, 0 added, 0 changed\n");

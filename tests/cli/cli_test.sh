@@ -56,6 +56,18 @@ expect to-wde-exists 1 "" "Error: Cannot create output database file - check fil
 expect to-pdb 0 "Success: Output database created successfully!" "" -- \
     "$lexicard" convert --to pdb --in LexicardDB.wde --out back.pdb
 
+expect check 0 "OK" "" -- "$lexicard" check LexicardDB.wde
+expect check-missing 2 "" "Error: Cannot open missing.pdb" -- "$lexicard" check missing.pdb
+expect predict 0 "$(printf '3\tthe')" "" -- "$lexicard" predict LexicardDB.pdb T
+expect predict-phrases 0 "$(printf '5\thow are you')" "" -- "$lexicard" predict back.pdb Ho --phrases
+expect diff-same 0 "words: 0 removed, 0 added, 0 changed
+phrases: 0 removed, 0 added, 0 changed" "" -- "$lexicard" diff LexicardDB.pdb LexicardDB.wde
+expect diff-trouble 2 "" "*" -- "$lexicard" diff LexicardDB.pdb missing.pdb
+expect info-usage 2 "" "*" -- "$lexicard" info
+expect info 0 "*" "" -- "$lexicard" info back.pdb --json
+grep -q '"name": "LexicardDB", "type": "....", "creator": "K418"' stdout.txt ||
+    { failed=$((failed + 1)); echo "FAIL info: $(head -c 200 stdout.txt)"; }
+
 # What was written; the converted-back file differs only in its name,
 # which it takes from the .wde file's.
 if [ "$(cat w.txt)" = "$(printf '1       and\r\n1       dog\r\n2       fox\r\n1       runs\r\n3       the\r')" ] &&

@@ -200,5 +200,14 @@ TEST_F(ListFiles, FailuresLeaveExistingFilesAlone) {
     EXPECT_EQ(files, 1u);
 }
 
+TEST_F(ListFiles, PrunedListsKeepTheOrderOfRemovalAndSpellAsTheLists) {
+    std::vector<NativeDictionary::PrunedEntry> removed = {
+        {19, "hen", 5}, {kPhraseBucket, "see you", 2}, {0, "pple", 3}, {27, "\xEF", 1}};
+    ASSERT_TRUE(WritePrunedList(removed, false, dir.File("pw.txt")));
+    ASSERT_TRUE(WritePrunedList(removed, true, dir.File("pp.txt")));
+    EXPECT_EQ(Read(dir.File("pw.txt")), "5       then\r\n3       apple\r\n1       \xDF\xEF\r\n");
+    EXPECT_EQ(Read(dir.File("pp.txt")), "2       see you\r\n");
+}
+
 }  // namespace
 }  // namespace lexicard
