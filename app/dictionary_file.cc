@@ -22,7 +22,7 @@ bool LooksLikeDatabaseFile(const std::string& path) {
 // Copies the file into memory, as the conversion does, and takes its
 // records from there.
 bool ReadDatabaseFile(const std::string& path, DictionaryImage& image) {
-    RecordStore store;
+    RecordStore store(FileSystem::ReadOnly());
     store.Initialize();
     if (store.CopyDatabase(DeviceFile, path.c_str(), DeviceMemory, 0, 0, "inspected",
                            &kCopyParams) != StoreOk) {

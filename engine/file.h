@@ -75,6 +75,9 @@ class FileSystem {
 
     // The process-wide POSIX file system.
     static FileSystem* Default();
+    // The same, for looking only: existing files open read-only (shared with
+    // other readers, never with a writer) and every change fails.
+    static FileSystem* ReadOnly();
 };
 
 }  // namespace lexicard

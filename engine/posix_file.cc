@@ -89,21 +89,21 @@ class PosixFile final : public File {
 
 // Opens `path` with `flags` and takes the exclusive lock that stands for
 // "no sharing". Returns -1 when either fails.
-int OpenLocked(const std::string& path, int flags, mode_t mode = 0666) {
+int OpenLocked(const std::string& path, int flags, mode_t mode = 0666, int lock = LOCK_EX) {
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, lock | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem : public FileSystem {
   public:
     std::unique_ptr<File> CreateOrReplace(const std::string& path) override {
         // Not O_TRUNC: a file held by someone else must be left whole, so it is
@@ -212,10 +212,33 @@ class PosixFileSystem final : public FileSystem {
     }
 };
 
+// Writes on a read-only descriptor fail in the kernel; the rest is refused
+// here.
+class ReadOnlyPosixFileSystem final : public PosixFileSystem {
+  public:
+    std::unique_ptr<File> OpenExisting(const std::string& path) override {
+        int fd = OpenLocked(path, O_RDONLY, 0, LOCK_SH);
+        if (fd < 0) return nullptr;
+        return std::make_unique<PosixFile>(fd);
+    }
+    std::unique_ptr<File> CreateOrReplace(const std::string&) override { return nullptr; }
+    bool Delete(const std::string&) override { return false; }
+    std::unique_ptr<File> CreateNew(const std::string&, std::uint32_t) override { return nullptr; }
+    bool Rename(const std::string&, const std::string&) override { return false; }
+    RenameResult RenameNoReplace(const std::string&, const std::string&) override {
+        return RenameResult::kFailed;
+    }
+};
+
 }  // namespace
 
 FileSystem* FileSystem::Default() {
     static PosixFileSystem instance;
+    return &instance;
+}
+
+FileSystem* FileSystem::ReadOnly() {
+    static ReadOnlyPosixFileSystem instance;
     return &instance;
 }
 

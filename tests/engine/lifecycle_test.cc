@@ -278,5 +278,40 @@ TEST_F(LifecycleTest, AnOpenFileIsNotSharedReplacedOrDeleted) {
     EXPECT_EQ(store.DeleteDatabase(DeviceFile, path.c_str()), StoreOk);
 }
 
+// Looking at a database file through the read-only file system: records
+// read, nothing written, and other readers welcome but no writer.
+TEST(ReadOnlyFiles, ReadButNeverWritten) {
+    TempDir dir;
+    std::string path = dir.File("dict.wde");
+    RecordStore writer;
+    writer.Initialize();
+    std::uint16_t handle = 0, count = 0, record = 0;
+    ASSERT_EQ(writer.CreateDatabase(DeviceFile, 0, 0, path.c_str(), &kSystemParams), StoreOk);
+    ASSERT_EQ(writer.OpenDatabase(DeviceFile, path.c_str(), count, handle), StoreOk);
+    ASSERT_EQ(writer.NewRecord(handle, record, 5, 1), StoreOk);
+    ASSERT_EQ(writer.WriteRecord(handle, record, "hello", 0, 5), StoreOk);
+    ASSERT_EQ(writer.CloseDatabase(handle), StoreOk);
+    const Bytes before = testing::ReadWholeFile(path);
+
+    RecordStore reader(FileSystem::ReadOnly());
+    RecordStore other(FileSystem::ReadOnly());
+    reader.Initialize();
+    other.Initialize();
+    ASSERT_EQ(reader.OpenDatabase(DeviceFile, path.c_str(), count, handle), StoreOk);
+    EXPECT_EQ(count, 1u);
+    char read[5] = {};
+    EXPECT_EQ(reader.ReadRecord(handle, 1, read, 0, 5), StoreOk);
+    EXPECT_EQ(std::string(read, 5), "hello");
+    EXPECT_NE(reader.WriteRecord(handle, 1, "HELLO", 0, 5), StoreOk);
+    EXPECT_NE(reader.NewRecord(handle, record, 5, 1), StoreOk);
+    std::uint16_t second = 0;
+    EXPECT_EQ(other.OpenDatabase(DeviceFile, path.c_str(), count, second), StoreOk);
+    EXPECT_NE(writer.OpenDatabase(DeviceFile, path.c_str(), count, second), StoreOk);
+    EXPECT_EQ(reader.CloseDatabase(handle), StoreOk);
+    EXPECT_NE(reader.CreateDatabase(DeviceFile, 0, 0, path.c_str(), &kSystemParams), StoreOk);
+    reader.DeleteDatabase(DeviceFile, path.c_str());
+    EXPECT_EQ(testing::ReadWholeFile(path), before);
+}
+
 }  // namespace
 }  // namespace lexicard
