@@ -48,6 +48,14 @@ TEST_F(InspectTest, SummaryGivesTheHeaderAndEachBucket) {
         EXPECT_EQ(s.buckets[1].bytes, 14u);
         EXPECT_FALSE(s.buckets[0].full);
     }
+    // A bucket at the limit, where insertions stop, is full.
+    DictionaryImage image = Image(false);
+    image.records[2].resize(64004);
+    image.records[2][0] = static_cast<std::uint8_t>(64004 & 0xFF);
+    image.records[2][1] = static_cast<std::uint8_t>(64004 >> 8);
+    DictionarySummary s = Summarize(image);
+    EXPECT_TRUE(s.buckets[1].full);
+    EXPECT_EQ(s.buckets[1].bytes, 64004u);
 }
 
 // A small dictionary and, for each kind of damage, a change to its bytes
