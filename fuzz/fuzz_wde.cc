@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/inspect_report.h"
+#include "app/dictionary_file.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes file = input.ConsumeRemainingBytes<std::uint8_t>();
     std::string path = PutFile("in.wde", file.data(), file.size());
 
-    RunCheck(path);
+    // What the looking commands read of it, and their check.
+    DictionaryFile looked;
+    std::string error;
+    if (ReadDictionaryFile(path, looked, error)) CheckDictionary(looked.image);
     RecordStore store;
     theStore = &store;
     store.Initialize();
