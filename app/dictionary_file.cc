@@ -1,8 +1,8 @@
 #include "app/dictionary_file.h"
 
-#include <cstring>
 #include <fstream>
 
+#include "engine/byte_order.h"
 #include "engine/record_store.h"
 
 namespace lexicard {
@@ -14,9 +14,10 @@ constexpr std::uint16_t kLargestRecordNumber = 64;
 // A database file begins with its magic and the one format version read.
 bool LooksLikeDatabaseFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    in.read(head, sizeof head);
-    return in.gcount() == sizeof head && std::memcmp(head, "BDVK\0\2\1\0", 8) == 0;
+    std::uint8_t head[8] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return in.gcount() == sizeof head && GetLe32(head) == kFileMagic &&
+           GetLe32(head + 4) == kFileFormatVersion;
 }
 
 // Copies the file into memory, as the conversion does, and takes its
@@ -46,13 +47,13 @@ bool ReadDatabaseFile(const std::string& path, DictionaryImage& image) {
 
 }  // namespace
 
-bool ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error) {
+ReadResult ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error) {
     file = DictionaryFile{};
     if (LooksLikeDatabaseFile(path)) {
         file.kind = DictionaryFileKind::kWde;
-        if (ReadDatabaseFile(path, file.image)) return true;
+        if (ReadDatabaseFile(path, file.image)) return ReadResult::kRead;
         error = "Cannot read database file " + path;
-        return false;
+        return ReadResult::kNotDictionary;
     }
     file.kind = DictionaryFileKind::kPdb;
     file.header.Init(0);
@@ -61,13 +62,13 @@ bool ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::stri
             file.image.bigEndian = true;
             if (file.image.records.size() > kLargestRecordNumber)
                 file.image.records.resize(kLargestRecordNumber);
-            return true;
+            return ReadResult::kRead;
         case PdbCannotOpen:
             error = "Cannot open " + path;
-            return false;
+            return ReadResult::kCannotOpen;
         default:
             error = path + " is not a dictionary .pdb or .wde file";
-            return false;
+            return ReadResult::kNotDictionary;
     }
 }
 

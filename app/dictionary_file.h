@@ -17,8 +17,11 @@ struct DictionaryFile {
     DictionaryImage image;
 };
 
-// False, with `error` set to a line for the user, when the file cannot be
-// read or is neither a dictionary .pdb nor a database file.
-bool ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error);
+enum class ReadResult { kRead, kCannotOpen, kNotDictionary };
+
+// Anything but kRead comes with `error` set to a line for the user: the file
+// cannot be opened, or it is neither a dictionary .pdb nor a database file
+// that can be read.
+ReadResult ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error);
 
 }  // namespace lexicard

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
@@ -227,18 +226,21 @@ CommandResult Failed(const std::string& error, int exitCode) {
 CommandResult RunInfo(const std::string& path, bool json) {
     DictionaryFile file;
     std::string error;
-    if (!ReadDictionaryFile(path, file, error)) return Failed(error, 1);
+    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 1);
     return CommandResult{json ? InfoJson(file) : InfoText(file), "", 0};
 }
 
 CommandResult RunCheck(const std::string& path) {
     DictionaryFile file;
     std::string error;
-    if (!ReadDictionaryFile(path, file, error)) {
-        // A file that opens but is no dictionary is the worst problem of all.
-        return file.kind == DictionaryFileKind::kPdb && !std::ifstream(path)
-                   ? Failed(error, 2)
-                   : CommandResult{"header, offset 0: " + Utf8(error) + "\n", "", 1};
+    switch (ReadDictionaryFile(path, file, error)) {
+        case ReadResult::kRead:
+            break;
+        case ReadResult::kCannotOpen:
+            return Failed(error, 2);
+        case ReadResult::kNotDictionary:
+            // A file that opens but is no dictionary is the worst problem of all.
+            return CommandResult{"header, offset 0: " + Utf8(error) + "\n", "", 1};
     }
     std::vector<Problem> problems = CheckDictionary(file.image);
     return CommandResult{CheckText(problems), "", problems.empty() ? 0 : 1};
@@ -248,7 +250,7 @@ CommandResult RunPredict(const std::string& path, const std::string& prefixUtf8,
                          bool phrases) {
     DictionaryFile file;
     std::string error;
-    if (!ReadDictionaryFile(path, file, error)) return Failed(error, 1);
+    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 1);
     return CommandResult{
         PredictText(Predict(file.image, ToWindows1252(prefixUtf8), count, phrases)), "", 0};
 }
@@ -257,7 +259,8 @@ CommandResult RunDiff(const std::string& a, const std::string& b, bool json) {
     DictionaryFile first;
     DictionaryFile second;
     std::string error;
-    if (!ReadDictionaryFile(a, first, error) || !ReadDictionaryFile(b, second, error)) {
+    if (ReadDictionaryFile(a, first, error) != ReadResult::kRead ||
+        ReadDictionaryFile(b, second, error) != ReadResult::kRead) {
         return Failed(error, 2);
     }
     EntryDifference words =

@@ -11,6 +11,15 @@
 namespace lexicard {
 namespace {
 
+// fsync, again when a signal cut it short; 0 or -1 with errno set.
+int SyncDescriptor(int fd) {
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
 class PosixFile final : public File {
   public:
     explicit PosixFile(int fd) : fd_(fd) {}
@@ -55,14 +64,7 @@ class PosixFile final : public File {
         return rc == 0;
     }
 
-    bool Sync() override {
-        if (fd_ < 0) return false;
-        int rc;
-        do {
-            rc = ::fsync(fd_);
-        } while (rc < 0 && errno == EINTR);
-        return rc == 0;
-    }
+    bool Sync() override { return fd_ >= 0 && SyncDescriptor(fd_) == 0; }
 
     bool SetPermissions(std::uint32_t mode, std::uint32_t group) override {
         if (fd_ < 0) return false;
@@ -201,12 +203,8 @@ class PosixFileSystem : public FileSystem {
                                                         : path.substr(0, slash);
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return false;
-        int rc;
-        do {
-            rc = ::fsync(fd);
-        } while (rc < 0 && errno == EINTR);
         // Some file systems cannot sync a folder and need not.
-        bool synced = rc == 0 || errno == EINVAL;
+        bool synced = SyncDescriptor(fd) == 0 || errno == EINVAL;
         ::close(fd);
         return synced;
     }

@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the looking commands read of it, and their check.
     DictionaryFile looked;
     std::string error;
-    if (ReadDictionaryFile(path, looked, error)) CheckDictionary(looked.image);
+    if (ReadDictionaryFile(path, looked, error) == ReadResult::kRead) {
+        CheckDictionary(looked.image);
+    }
     RecordStore store;
     theStore = &store;
     store.Initialize();

@@ -32,8 +32,9 @@ bool Replace(const std::string& path, const Bytes& bytes,
              FileSystem* fileSystem = FileSystem::Default()) {
     ReplacingFile out(path, fileSystem);
     // In pieces, as the list writers append line by line.
-    for (std::size_t at = 0; at < bytes.size(); at += 10000) {
-        out.Append(AsText(bytes).substr(at, 10000));
+    const std::string text = AsText(bytes);
+    for (std::size_t at = 0; at < text.size(); at += 10000) {
+        out.Append(std::string_view(text).substr(at, 10000));
     }
     return out.Commit();
 }
