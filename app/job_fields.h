@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "lists/text_encoding.h"
+
 namespace lexicard {
 
 inline constexpr int JobPdbToLists = 1003;
@@ -18,6 +20,8 @@ struct PdbToListsFields {  // CPDBTOLISTSDlg
     std::string m_pdbFile = "LexicardDB.pdb";
     std::string m_wordListFile = "word.txt";
     std::string m_phraseListFile = "phrase.txt";
+    // Beyond the dialog: the lists' encoding.
+    TextEncoding m_encoding = TextEncoding::Windows1252;
 };
 
 struct ListsToPdbFields {  // CLISTSTOPDBDlg
@@ -30,6 +34,7 @@ struct ListsToPdbFields {  // CLISTSTOPDBDlg
     // Beyond the dialog: lists of what pruning removed, when named.
     std::string m_prunedWordsFile;
     std::string m_prunedPhrasesFile;
+    TextEncoding m_encoding = TextEncoding::Windows1252;
 };
 
 struct ScanTextFields {  // CSCANTEXTDlg
@@ -37,6 +42,8 @@ struct ScanTextFields {  // CSCANTEXTDlg
     std::string m_wordListFile = "word.txt";
     std::string m_minLength = "2";
     std::string m_maxLength = "30";
+    // Beyond the dialog: the encoding of the text and of the list.
+    TextEncoding m_encoding = TextEncoding::Windows1252;
 };
 
 struct FormatFields {  // CFORMATDlg

@@ -1,7 +1,9 @@
 // What the jobs need from a front end, and nothing more: the checked job,
-// a modal run of a job dialog, a message box, and a wait cursor.
+// a modal run of a job dialog, a message box, a wait cursor, and the
+// progress of a long step.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "app/job_fields.h"
@@ -26,6 +28,11 @@ class JobServices {
     // Begins nest; the normal cursor returns when every begin has ended.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // A long step has done `done` of `total`; `step` names it. Calls come
+    // from the job's loops, at most every few thousand units, so a front end
+    // limits how often it redraws. EndProgress removes what they showed.
+    virtual void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) = 0;
+    virtual void EndProgress() = 0;
 };
 
 }  // namespace lexicard

@@ -48,6 +48,39 @@ class WaitCursor {
     JobServices& services_;
 };
 
+// The progress of one long step, shown from the first report to the end of
+// the scope.
+class ProgressStep {
+  public:
+    ProgressStep(JobServices& services, std::string_view step) : services_(services), step_(step) {}
+    ~ProgressStep() { services_.EndProgress(); }
+    ProgressStep(const ProgressStep&) = delete;
+    ProgressStep& operator=(const ProgressStep&) = delete;
+
+    ProgressFn Reporter() {
+        return [this](std::uint64_t done, std::uint64_t total) {
+            services_.ShowProgress(step_, done, total);
+        };
+    }
+
+  private:
+    JobServices& services_;
+    std::string_view step_;
+};
+
+// The line that follows a job's success when UTF-8 input held what the
+// dictionary cannot: `one` and `many` name what was skipped.
+std::string SkippedText(std::uint32_t count, const char* one, const char* many) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  count == 1 ? "%u %s skipped: it holds a character Windows-1252 lacks, or bytes "
+                               "that are not UTF-8."
+                             : "%u %s skipped: they hold characters Windows-1252 lacks, or bytes "
+                               "that are not UTF-8.",
+                  count, count == 1 ? one : many);
+    return text;
+}
+
 }  // namespace
 
 int ParseNumber(std::string_view text) {
@@ -133,7 +166,7 @@ void OperationsDriver::PdbToLists() {
     dict.SwapByteOrder();
     if (!f.m_wordListFile.empty()) {
         WaitCursor wait(services_);
-        if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile)) {
+        if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile, f.m_encoding)) {
             Inform("Word list file created successfully!", "Word list saved");
         } else {
             Error("Cannot open word list file - word list not saved");
@@ -141,7 +174,7 @@ void OperationsDriver::PdbToLists() {
     }
     if (!f.m_phraseListFile.empty()) {
         WaitCursor wait(services_);
-        if (Usable(f.m_phraseListFile) && WritePhraseList(dict, f.m_phraseListFile)) {
+        if (Usable(f.m_phraseListFile) && WritePhraseList(dict, f.m_phraseListFile, f.m_encoding)) {
             Inform("Phrase list file created successfully!", "Phrase list saved");
         } else {
             Error("Cannot open phrase list file - phrase list not saved");
@@ -169,17 +202,20 @@ void OperationsDriver::ListsToPdb() {
     if (!name.empty() && name.size() < kPdbNameSize) {
         std::memcpy(image.name.data(), name.c_str(), name.size() + 1);
     }
-    if (!f.m_wordListFile.empty()) {
+    std::uint32_t skippedWords = 0;
+    std::uint32_t skippedPhrases = 0;
+    for (bool phrases : {false, true}) {
+        const std::string& path = phrases ? f.m_phraseListFile : f.m_wordListFile;
+        if (path.empty()) continue;
         WaitCursor reading(services_);
-        if (!Usable(f.m_wordListFile) || !ReadWordList(dict, f.m_wordListFile)) {
-            Error("Cannot open word list file!");
+        bool read = false;
+        {
+            ProgressStep step(services_, phrases ? "Reading phrase list" : "Reading word list");
+            TextOptions options{f.m_encoding, step.Reporter()};
+            read = Usable(path) && (phrases ? ReadPhraseList(dict, path, options, &skippedPhrases)
+                                            : ReadWordList(dict, path, options, &skippedWords));
         }
-    }
-    if (!f.m_phraseListFile.empty()) {
-        WaitCursor reading(services_);
-        if (!Usable(f.m_phraseListFile) || !ReadPhraseList(dict, f.m_phraseListFile)) {
-            Error("Cannot open phrase list file!");
-        }
+        if (!read) Error(phrases ? "Cannot open phrase list file!" : "Cannot open word list file!");
     }
     auto limit = static_cast<std::uint32_t>(ParseNumber(f.m_sizeLimit));
     if (limit < 10 || limit > 999) {
@@ -189,11 +225,20 @@ void OperationsDriver::ListsToPdb() {
     // At least one entry goes, even when the dictionary already fits.
     std::vector<NativeDictionary::PrunedEntry> removed;
     const bool listPruned = !f.m_prunedWordsFile.empty() || !f.m_prunedPhrasesFile.empty();
-    PruneToSize(dict, limit * 1024u, listPruned ? &removed : nullptr);
+    {
+        ProgressStep step(services_, "Pruning to the size limit");
+        PruneToSize(dict, limit * 1024u, listPruned ? &removed : nullptr, step.Reporter());
+    }
     dict.SwapByteOrder();
     if (!f.m_outPdbFile.empty()) {
         if (Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk) {
             Inform("Lexicard database file created successfully!", "Lexicard database saved");
+            if (skippedWords > 0)
+                Inform(SkippedText(skippedWords, "word list entry", "word list entries"),
+                       "Lexicard database saved");
+            if (skippedPhrases > 0)
+                Inform(SkippedText(skippedPhrases, "phrase list entry", "phrase list entries"),
+                       "Lexicard database saved");
             WritePrunedLists(f, removed);
         } else {
             Error("Cannot save database file!");
@@ -207,7 +252,7 @@ void OperationsDriver::WritePrunedLists(const ListsToPdbFields& f,
     for (bool phrases : {false, true}) {
         const std::string& path = phrases ? f.m_prunedPhrasesFile : f.m_prunedWordsFile;
         if (path.empty()) continue;
-        if (WritePrunedList(removed, phrases, path)) {
+        if (WritePrunedList(removed, phrases, path, f.m_encoding)) {
             Inform(phrases ? "Pruned phrase list file created successfully!"
                            : "Pruned word list file created successfully!",
                    phrases ? "Pruned phrase list saved" : "Pruned word list saved");
@@ -240,15 +285,19 @@ void OperationsDriver::ScanText() {
         return;
     }
     std::uint32_t count = 0;
+    std::uint32_t skipped = 0;
     if (!f.m_textFile.empty() && Usable(f.m_textFile)) {
-        count = lexicard::ScanText(dict, f.m_textFile, minimum, maximum);
+        ProgressStep step(services_, "Scanning text file");
+        count = lexicard::ScanText(dict, f.m_textFile, minimum, maximum,
+                                   TextOptions{f.m_encoding, step.Reporter()}, &skipped);
     }
     if (f.m_wordListFile.empty()) return;
-    if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile)) {
+    if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile, f.m_encoding)) {
         char text[96];
         std::snprintf(text, sizeof text, "%d words scaned in input file.  Word list saved.",
                       static_cast<int>(count));
         Inform(text, "Word list saved");
+        if (skipped > 0) Inform(SkippedText(skipped, "word", "words"), "Word list saved");
     } else {
         Error("Cannot open word list file - word list not saved");
     }

@@ -1,5 +1,6 @@
 #include "dictionary/native_dictionary.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dictionary/bucket_layout.h"
@@ -387,16 +388,23 @@ void NativeDictionary::Commit() {
 }
 
 void PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
-                 std::vector<NativeDictionary::PrunedEntry>* removed) {
+                 std::vector<NativeDictionary::PrunedEntry>* removed, const ProgressFn& progress) {
+    constexpr std::uint32_t kPrunesPerReport = 1024;
     NativeDictionary native(dictionary);
     NativeDictionary::PrunedEntry entry;
     NativeDictionary::PrunedEntry* watch = removed != nullptr ? &entry : nullptr;
-    for (;;) {
+    // Progress is the bytes gone of those that must go.
+    const std::uint32_t start = native.TotalSize();
+    const std::uint64_t toGo = start > limitBytes ? start - limitBytes : 0;
+    for (std::uint32_t pruning = 1;; ++pruning) {
         bool pruned = native.PruneOne(watch);
         if (pruned && removed != nullptr) removed->push_back(entry);
         if (!pruned || native.TotalSize() <= limitBytes) break;
+        if (progress && pruning % kPrunesPerReport == 0)
+            progress(std::min<std::uint64_t>(start - native.TotalSize(), toGo), toGo);
     }
     native.Commit();
+    if (progress) progress(toGo, toGo);
 }
 
 }  // namespace lexicard

@@ -14,6 +14,7 @@
 
 #include "dictionary/dictionary.h"
 #include "dictionary/native_bucket.h"
+#include "dictionary/progress.h"
 
 namespace lexicard {
 
@@ -117,7 +118,9 @@ class NativeDictionary {
 
 // Prunes as the lists-to-database job does: `PruneOne` until the dictionary
 // is at most `limitBytes`, at least once, stopping when nothing more can go.
+// `progress` counts the bytes gone of those that must go.
 void PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
-                 std::vector<NativeDictionary::PrunedEntry>* removed = nullptr);
+                 std::vector<NativeDictionary::PrunedEntry>* removed = nullptr,
+                 const ProgressFn& progress = {});
 
 }  // namespace lexicard

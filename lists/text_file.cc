@@ -22,8 +22,16 @@ std::FILE* OpenForReading(const std::string& path) {
     return file;
 }
 
+std::uint64_t SizeOf(std::FILE* file) {
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 TextFileReader::TextFileReader(const std::string& path)
-    : file_(OpenForReading(path)), buffer_(kBufferSize + kSlack) {}
+    : file_(OpenForReading(path)), buffer_(kBufferSize + kSlack) {
+    if (file_ != nullptr) size_ = SizeOf(file_);
+}
 
 TextFileReader::~TextFileReader() {
     if (file_ != nullptr) std::fclose(file_);
@@ -32,6 +40,7 @@ TextFileReader::~TextFileReader() {
 bool TextFileReader::Fill() {
     pos_ = 0;
     end_ = std::fread(buffer_.data(), 1, kBufferSize, file_);
+    filled_ += end_;
     return end_ > 0;
 }
 

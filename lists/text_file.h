@@ -38,6 +38,9 @@ class TextFileReader {
     // Reads up to `capacity` bytes into `line`, stopping after an LF; the
     // number of bytes read, 0 at the end of the file.
     std::size_t ReadLine(char* line, std::size_t capacity);
+    // Bytes of the file taken so far, and its size when it was opened.
+    std::uint64_t Consumed() const { return filled_ - (end_ - pos_); }
+    std::uint64_t Size() const { return size_; }
 
   private:
     bool Fill();
@@ -50,6 +53,11 @@ class TextFileReader {
     std::vector<std::uint8_t> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t filled_ = 0;
+    std::uint64_t size_ = 0;
 };
+
+// The size of an open file, 0 when unknown.
+std::uint64_t SizeOf(std::FILE* file);
 
 }  // namespace lexicard

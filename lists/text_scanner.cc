@@ -3,10 +3,12 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dictionary/native_dictionary.h"
 #include "lists/letter_classes.h"
+#include "lists/text_encoding.h"
 #include "lists/text_file.h"
 #include "lists/word_mask.h"
 
@@ -55,6 +57,107 @@ class CountingQueue {
     std::uint64_t counted_ = 0;
 };
 
+// UTF-8 text as the Windows-1252 bytes the scanner reads. A run of word
+// characters holding one that Windows-1252 lacks, or bytes that are not
+// UTF-8, becomes spaces: skipped whole, never cut. Spaces and symbols
+// Windows-1252 lacks become spaces too.
+class Utf8Text {
+  public:
+    Utf8Text(std::FILE* file, std::uint16_t minLength, std::uint16_t maxLength)
+        : file_(file), minLength_(minLength), maxLength_(maxLength) {}
+
+    // Fills `out` with up to `capacity` bytes (more than kLongRun); 0 at the
+    // end of the text.
+    std::size_t Read(std::uint8_t* out, std::size_t capacity) {
+        raw_.resize(capacity - kLongRun);
+        out_ = out;
+        for (;;) {
+            // A run left open by the last block comes first, whole.
+            n_ = carry_.size();
+            std::memcpy(out_, carry_.data(), n_);
+            carry_.clear();
+            runStart_ = 0;
+            std::size_t got = std::fread(raw_.data(), 1, raw_.size(), file_);
+            std::size_t from = 0;
+            if (consumed_ == 0 && got >= 3 && std::memcmp(raw_.data(), "\xEF\xBB\xBF", 3) == 0)
+                from = 3;
+            consumed_ += got;
+            if (got == 0) {
+                if (decoder_.Finish() == Utf8Decoder::kInvalid) Put(kForeignLetter);
+                if (inRun_) EndRun();
+                return n_;
+            }
+            for (std::size_t i = from; i < got; ++i) {
+                bool again = false;
+                int c = decoder_.Feed(raw_[i], again);
+                if (c != Utf8Decoder::kPending) Put(Windows1252ByteOf(c));
+                if (again && (c = decoder_.Feed(raw_[i], again)) != Utf8Decoder::kPending)
+                    Put(Windows1252ByteOf(c));
+            }
+            if (inRun_) HoldBack();
+            if (n_ > 0) return n_;
+        }
+    }
+
+    std::uint32_t skipped() const { return skipped_; }
+    std::uint64_t consumed() const { return consumed_; }
+
+  private:
+    // A run this long goes on into the next block as it is.
+    static constexpr std::size_t kLongRun = 4096;
+
+    void Put(int c) {
+        const bool foreign = c == kForeignLetter;
+        const auto b = static_cast<std::uint8_t>(foreign ? 'a' : c == kForeignMark ? ' ' : c);
+        if (foreign || kWordChars.word[b]) {
+            if (!inRun_) {
+                inRun_ = true;
+                runStart_ = n_;
+                runLength_ = 0;
+                poisoned_ = false;
+                quoted_ = b == '\'';
+            }
+            poisoned_ = poisoned_ || foreign;
+            ++runLength_;
+        } else if (inRun_) {
+            EndRun();
+        }
+        out_[n_++] = b;
+    }
+
+    void EndRun() {
+        inRun_ = false;
+        if (!poisoned_) return;
+        std::memset(out_ + runStart_, ' ', n_ - runStart_);
+        if (runLength_ >= minLength_ && runLength_ <= maxLength_ && !quoted_) ++skipped_;
+    }
+
+    void HoldBack() {
+        if (n_ - runStart_ <= kLongRun) {
+            carry_.assign(out_ + runStart_, out_ + n_);
+            n_ = runStart_;
+        } else if (poisoned_) {
+            std::memset(out_ + runStart_, ' ', n_ - runStart_);
+        }
+    }
+
+    std::FILE* file_;
+    std::uint16_t minLength_;
+    std::uint16_t maxLength_;
+    Utf8Decoder decoder_;
+    std::vector<std::uint8_t> raw_;
+    std::vector<std::uint8_t> carry_;
+    std::uint8_t* out_ = nullptr;
+    std::size_t n_ = 0;
+    bool inRun_ = false;
+    std::size_t runStart_ = 0;
+    std::size_t runLength_ = 0;
+    bool poisoned_ = false;
+    bool quoted_ = false;
+    std::uint32_t skipped_ = 0;
+    std::uint64_t consumed_ = 0;
+};
+
 }  // namespace
 
 // The text is read raw, in blocks: the text-mode reading of CR LF as LF only
@@ -62,9 +165,15 @@ class CountingQueue {
 // A maximal run of word bytes is cut into pieces of 100 bytes, the byte
 // after each full piece dropped, whatever it is.
 std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uint16_t minLength,
-                       std::uint16_t maxLength) {
+                       std::uint16_t maxLength, const TextOptions& options,
+                       std::uint32_t* skipped) {
+    if (skipped != nullptr) *skipped = 0;
     std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
     if (!file) return 0;
+    const std::uint64_t size = SizeOf(file.get());
+    std::uint64_t consumed = 0;
+    std::optional<Utf8Text> utf8;
+    if (options.encoding == TextEncoding::Utf8) utf8.emplace(file.get(), minLength, maxLength);
     NativeDictionary counter(dictionary);
     CountingQueue queue(counter, maxLength);
     std::uint32_t count = 0;
@@ -114,7 +223,15 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
     std::vector<std::uint8_t> block(kBlockSize + kMaskBytes);
     for (;;) {
         queue.Drain();
-        const std::size_t got = std::fread(block.data(), 1, kBlockSize, file.get());
+        std::size_t got = 0;
+        if (utf8) {
+            got = utf8->Read(block.data(), kBlockSize);
+            consumed = utf8->consumed();
+        } else {
+            got = std::fread(block.data(), 1, kBlockSize, file.get());
+            consumed += got;
+        }
+        if (options.progress) options.progress(std::min(consumed, size), size);
         if (got == 0) break;
         std::memset(block.data() + got, 0, kMaskBytes);
         if (open && !kWordChars.word[block[0]]) endRun();
@@ -159,6 +276,7 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
     if (open) endRun();
     queue.Drain();
     counter.Commit();
+    if (skipped != nullptr && utf8) *skipped = utf8->skipped();
     return count;
 }
 

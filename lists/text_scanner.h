@@ -5,14 +5,18 @@
 #include <string>
 
 #include "dictionary/dictionary.h"
+#include "lists/text_encoding.h"
 
 namespace lexicard {
 
 // Files every word of `minLength` to `maxLength` bytes (2 <= min <= max <=
 // 50) into the dictionary, a first sighting with the bucket's default
 // frequency and every later one as a raise. Returns the occurrences taken,
-// 0 when the file cannot be opened.
+// 0 when the file cannot be opened. In UTF-8, a word holding a character
+// Windows-1252 lacks is skipped whole, and counted in `skipped` when it
+// would have been taken.
 std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uint16_t minLength,
-                       std::uint16_t maxLength);
+                       std::uint16_t maxLength, const TextOptions& options = {},
+                       std::uint32_t* skipped = nullptr);
 
 }  // namespace lexicard

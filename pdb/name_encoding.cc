@@ -12,14 +12,6 @@ constexpr char32_t kHighControls[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-int Windows1252Of(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kHighControls[i] != 0 && kHighControls[i] == c) return 0x80 + i;
-    }
-    return -1;
-}
-
 // Length of the UTF-8 sequence at `s`, and its character; 0 when invalid.
 std::size_t DecodeUtf8(std::string_view s, char32_t& c) {
     auto b = static_cast<std::uint8_t>(s[0]);
@@ -46,6 +38,31 @@ std::size_t DecodeUtf8(std::string_view s, char32_t& c) {
 
 }  // namespace
 
+int Windows1252Of(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] != 0 && kHighControls[i] == c) return 0x80 + i;
+    }
+    return -1;
+}
+
+char32_t UnicodeOf(std::uint8_t b) {
+    return b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : b;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
 std::string ToWindows1252(std::string_view utf8) {
     std::string out;
     while (!utf8.empty()) {
@@ -67,19 +84,9 @@ std::string FromWindows1252(std::string_view text) {
     std::string out;
     for (char byte : text) {
         auto b = static_cast<std::uint8_t>(byte);
-        char32_t c = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : b;
+        char32_t c = UnicodeOf(b);
         // The five unassigned bytes: the replacement character.
-        if (c == 0 && b != 0) c = 0xFFFD;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        AppendUtf8(out, c == 0 && b != 0 ? 0xFFFD : c);
     }
     return out;
 }

@@ -3,10 +3,13 @@
 // each message box becomes one line.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "app/cli/terminal_progress.h"
 #include "app/inspect_report.h"
 #include "app/operations_driver.h"
 #include "engine/record_store.h"
@@ -22,6 +25,8 @@ class CommandLineServices final : public JobServices {
     ScanTextFields scanText;
     FormatFields format;
     bool errorShown = false;
+    bool quiet = false;
+    TerminalProgress progress{stderr, false};
 
     int CheckedJob() override { return job; }
     bool RunDialog(PdbToListsFields& f) override { return Fill(f, pdbToLists); }
@@ -29,15 +34,20 @@ class CommandLineServices final : public JobServices {
     bool RunDialog(ScanTextFields& f) override { return Fill(f, scanText); }
     bool RunDialog(FormatFields& f) override { return Fill(f, format); }
     void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
+        progress.Erase();
         if (icon == MessageIcon::Error) {
             errorShown = true;
             std::cerr << "Error: " << text << std::endl;
-        } else {
+        } else if (!quiet) {
             std::cout << caption << ": " << text << std::endl;
         }
     }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
+    void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override {
+        progress.Show(step, done, total);
+    }
+    void EndProgress() override { progress.Erase(); }
 
   private:
     template <typename Fields>
@@ -62,6 +72,15 @@ int main(int argc, char** argv) {
         "lexicard"};
     app.set_version_flag("--version", std::string("lexicard ") + LEXICARD_VERSION);
     app.require_subcommand(1);
+    app.add_flag("-q,--quiet", services.quiet, "Print errors only: no progress, no success lines");
+    std::string encoding = "cp1252";
+    auto addEncoding = [&encoding](CLI::App* command, const char* what) {
+        command
+            ->add_option("--encoding", encoding,
+                         std::string("Encoding of ") + what + ": cp1252 (Windows-1252) or utf-8")
+            ->check(CLI::IsMember({"cp1252", "utf-8"}))
+            ->capture_default_str();
+    };
 
     CLI::App* exportCmd = app.add_subcommand(
         "export", "Write a dictionary .pdb out as a word list and a phrase list");
@@ -71,6 +90,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     exportCmd->add_option("--phrases", services.pdbToLists.m_phraseListFile, "Phrase list to write")
         ->capture_default_str();
+    addEncoding(exportCmd, "the lists");
 
     CLI::App* build =
         app.add_subcommand("build", "Build a dictionary .pdb from lists, pruned to a size limit");
@@ -92,6 +112,7 @@ int main(int argc, char** argv) {
                       "Word list to write of the words pruning removed");
     build->add_option("--pruned-phrases", services.listsToPdb.m_prunedPhrasesFile,
                       "Phrase list to write of the phrases pruning removed");
+    addEncoding(build, "the lists read and written");
 
     CLI::App* scan =
         app.add_subcommand("scan", "Scan a text file into a word list with counted frequencies");
@@ -103,6 +124,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     scan->add_option("--max", services.scanText.m_maxLength, "Maximum word length (at most 50)")
         ->capture_default_str();
+    addEncoding(scan, "the text and the word list");
 
     CLI::App* convert =
         app.add_subcommand("convert", "Convert a .pdb to a .wde database file, or back");
@@ -168,6 +190,13 @@ int main(int argc, char** argv) {
         std::cerr << result.error;
         return result.exitCode;
     }
+
+    TextEncoding textEncoding = TextEncoding::Windows1252;
+    TextEncodingNamed(encoding, textEncoding);
+    services.pdbToLists.m_encoding = textEncoding;
+    services.listsToPdb.m_encoding = textEncoding;
+    services.scanText.m_encoding = textEncoding;
+    services.progress = TerminalProgress(stderr, !services.quiet && ::isatty(STDERR_FILENO) == 1);
 
     RecordStore store;
     theStore = &store;

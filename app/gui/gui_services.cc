@@ -42,6 +42,37 @@ void GuiServices::MessageBox(std::string_view text, std::string_view caption, Me
     box.exec();
 }
 
+void GuiServices::ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) {
+    constexpr int kSteps = 1000;
+    const QString label = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size()));
+    if (progress_ == nullptr) {
+        progress_ = new QProgressDialog(label, QString(), 0, kSteps, &main_);
+        progress_->setObjectName(QStringLiteral("progress"));
+        progress_->setWindowTitle(QStringLiteral("Lexicard Database Builder"));
+        progress_->setWindowModality(Qt::WindowModal);
+        progress_->setCancelButton(nullptr);  // the jobs run to their end
+        progress_->setMinimumDuration(500);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+        progress_->setValue(0);
+    } else if (progress_->labelText() != label) {
+        progress_->setLabelText(label);
+    } else if (sinceDrawn_.isValid() && sinceDrawn_.elapsed() < 100 && done < total) {
+        return;
+    }
+    sinceDrawn_.start();
+    const double fraction =
+        total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+    // A modal progress dialog keeps the window system answered while it is
+    // set; the job itself runs on this thread.
+    progress_->setValue(static_cast<int>(fraction * kSteps));
+}
+
+void GuiServices::EndProgress() {
+    delete progress_;
+    sinceDrawn_.invalidate();
+}
+
 // Override cursors stack, as the wait cursor's begins nest.
 void GuiServices::BeginWaitCursor() {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,6 +1,10 @@
 // The four services the jobs need, provided with Qt widgets.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+
 #include "app/gui/dialogs.h"
 #include "app/job_services.h"
 
@@ -18,9 +22,16 @@ class GuiServices final : public JobServices {
     void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // A progress dialog over the main dialog; it appears when a step runs
+    // for more than half a second.
+    void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override;
+    void EndProgress() override;
+    QProgressDialog* progressDialog() const { return progress_; }
 
   private:
     CMainDlg& main_;
+    QPointer<QProgressDialog> progress_;
+    QElapsedTimer sinceDrawn_;
 };
 
 // The start-up loop: the main dialog again and again until Quit.

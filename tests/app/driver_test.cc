@@ -462,5 +462,124 @@ TEST_F(Driver, NewDictionaryNeverReplacesAFileThatAppearsMeanwhile) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"late.pdb"});
 }
 
+namespace progress_steps {
+
+// The reports of one step: at least `atLeast`, never going back, ending
+// with all done.
+void ExpectClimbsToTheEnd(const std::vector<testing::ProgressReport>& reports,
+                          const std::string& step, std::uint64_t total, std::size_t atLeast) {
+    std::vector<testing::ProgressReport> mine;
+    for (const auto& r : reports) {
+        if (r.step == step) mine.push_back(r);
+    }
+    ASSERT_GE(mine.size(), atLeast) << step;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        EXPECT_EQ(mine[i].total, total) << step;
+        EXPECT_LE(mine[i].done, total) << step;
+        if (i > 0) EXPECT_GE(mine[i].done, mine[i - 1].done) << step;
+    }
+    EXPECT_EQ(mine.back().done, total) << step;
+}
+
+// Distinct words, as many as asked: aaa, baa, caa...
+std::string ManyWords(std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string word;
+        for (std::size_t n = i + 26 * 26; n > 0; n /= 26) word += static_cast<char>('a' + n % 26);
+        list += std::to_string(1 + i % 500) + "   " + word + "\r\n";
+    }
+    return list;
+}
+
+}  // namespace progress_steps
+
+TEST_F(Driver, LongStepsReportProgressToTheFrontEnd) {
+    std::string text;
+    while (text.size() < 1'000'000) text += "the quick brown fox jumps over the lazy dog\n";
+    WriteText("text.txt", text);
+    Configure = [&](testing::ScriptedServices& s) {
+        s.scanText = [&](ScanTextFields& f) {
+            f.m_textFile = Path("text.txt");
+            f.m_wordListFile = Path("w.txt");
+        };
+    };
+    Press(JobScanText);
+    progress_steps::ExpectClimbsToTheEnd(services.progress, "Scanning text file", text.size(), 4);
+    EXPECT_EQ(services.progressEnds, 1);
+    EXPECT_EQ(services.boxesOverProgress, 0);
+    ASSERT_EQ(services.shown.size(), 1u);
+
+    MakeReference();
+    const std::string words = progress_steps::ManyWords(30'000);
+    WriteText("words.txt", words);
+    WriteText("phrases.txt", "4 how are you\n");
+    Build([](ListsToPdbFields& f) { f.m_sizeLimit = "10"; });
+    progress_steps::ExpectClimbsToTheEnd(services.progress, "Reading word list", words.size(), 7);
+    progress_steps::ExpectClimbsToTheEnd(services.progress, "Reading phrase list", 14, 1);
+    const auto& last = services.progress.back();
+    EXPECT_EQ(last.step, "Pruning to the size limit");
+    progress_steps::ExpectClimbsToTheEnd(services.progress, last.step, last.total, 3);
+    EXPECT_GT(last.total, 100'000u) << "the bytes above the limit";
+    EXPECT_EQ(services.progressEnds, 3);
+    EXPECT_EQ(services.boxesOverProgress, 0);
+}
+
+TEST_F(Driver, Utf8JobsReadAndWriteUtf8AndSayWhatTheySkipped) {
+    const std::string skippedWords =
+        " skipped: they hold characters Windows-1252 lacks, or bytes that are not UTF-8.";
+    WriteText("text.txt",
+              "Caf\xC3\xA9 \xC4\x86"
+              "evapi caf\xE9 Stra\xC3\x9F"
+              "e");
+    Configure = [&](testing::ScriptedServices& s) {
+        s.scanText = [&](ScanTextFields& f) {
+            f.m_textFile = Path("text.txt");
+            f.m_wordListFile = Path("w.txt");
+            f.m_encoding = TextEncoding::Utf8;
+        };
+    };
+    EXPECT_EQ(Press(JobScanText),
+              (Boxes{InfoBox("2 words scaned in input file.  Word list saved.", "Word list saved"),
+                     InfoBox("2 words" + skippedWords, "Word list saved")}));
+    EXPECT_EQ(Text("w.txt"),
+              "1       caf\xC3\xA9\r\n1       stra\xC3\x9F"
+              "e\r\n");
+
+    MakeReference();
+    WriteText("words.txt",
+              "5 caf\xC3\xA9\n3 \xC4\x86"
+              "evapi\n");
+    WriteText("phrases.txt", "4 d\xC3\xA9j\xC3\xA0 vu\n2 I \xE2\x99\xA5 NY\n");
+    EXPECT_EQ(
+        Build([](ListsToPdbFields& f) {
+            f.m_encoding = TextEncoding::Utf8;
+            f.m_sizeLimit = "999";
+            f.m_prunedPhrasesFile = f.m_outPdbFile + ".pruned";
+        }),
+        (Boxes{
+            InfoBox("Lexicard database file created successfully!", "Lexicard database saved"),
+            InfoBox("1 word list entry skipped: it holds a character Windows-1252 "
+                    "lacks, or bytes that are not UTF-8.",
+                    "Lexicard database saved"),
+            InfoBox("1 phrase list entry skipped: it holds a character Windows-1252 "
+                    "lacks, or bytes that are not UTF-8.",
+                    "Lexicard database saved"),
+            InfoBox("Pruned phrase list file created successfully!", "Pruned phrase list saved")}));
+    // Pruning took the one phrase; its list is UTF-8 too.
+    EXPECT_EQ(Text("out.pdb.pruned"), "4       d\xC3\xA9j\xC3\xA0 vu\r\n");
+
+    Configure = [&](testing::ScriptedServices& s) {
+        s.pdbToLists = [&](PdbToListsFields& f) {
+            f.m_pdbFile = Path("out.pdb");
+            f.m_wordListFile = Path("w.txt");
+            f.m_phraseListFile = "";
+            f.m_encoding = TextEncoding::Utf8;
+        };
+    };
+    Press(JobPdbToLists);
+    EXPECT_EQ(Text("w.txt"), "5       caf\xC3\xA9\r\n");
+}
+
 }  // namespace
 }  // namespace lexicard

@@ -1,5 +1,6 @@
-// The four services played by a script: the job to run, what each dialog
-// returns, and a record of every message box and of the wait cursor.
+// The services played by a script: the job to run, what each dialog
+// returns, and a record of every message box, of the wait cursor and of
+// the progress reported.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,12 @@
 #include "app/job_services.h"
 
 namespace lexicard::testing {
+
+struct ProgressReport {
+    std::string step;
+    std::uint64_t done;
+    std::uint64_t total;
+};
 
 struct Shown {
     std::string text;
@@ -44,6 +51,10 @@ class ScriptedServices final : public JobServices {
     int depth = 0;
     int deepest = 0;
     int dialogs = 0;
+    std::vector<ProgressReport> progress;
+    int progressEnds = 0;
+    // Message boxes shown while progress was on show: never expected.
+    int boxesOverProgress = 0;
 
     int CheckedJob() override { return job; }
     bool RunDialog(PdbToListsFields& f) override { return Run(f, pdbToLists); }
@@ -56,11 +67,22 @@ class ScriptedServices final : public JobServices {
     }
     void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
         shown.push_back(Shown{std::string(text), std::string(caption), icon, depth});
+        if (progressShown_) ++boxesOverProgress;
     }
     void BeginWaitCursor() override { deepest = std::max(deepest, ++depth); }
     void EndWaitCursor() override { --depth; }
+    void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override {
+        progress.push_back(ProgressReport{std::string(step), done, total});
+        progressShown_ = true;
+    }
+    void EndProgress() override {
+        ++progressEnds;
+        progressShown_ = false;
+    }
 
   private:
+    bool progressShown_ = false;
+
     template <typename Fields>
     bool Run(Fields& f, const std::function<void(Fields&)>& edit) {
         ++dialogs;

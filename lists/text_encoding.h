@@ -1,0 +1,59 @@
+// Text files in the dictionary's own Windows-1252, or in UTF-8. UTF-8 text is
+// turned into Windows-1252 bytes before the word rules see it; a character
+// with no such byte cannot be stored, so what holds it is skipped whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dictionary/progress.h"
+
+namespace lexicard {
+
+enum class TextEncoding { Windows1252, Utf8 };
+
+// "cp1252" or "utf-8"; false for any other name.
+bool TextEncodingNamed(std::string_view name, TextEncoding& encoding);
+
+// How a job reads a text file.
+struct TextOptions {
+    TextEncoding encoding = TextEncoding::Windows1252;
+    // Bytes of the file read, of its size.
+    ProgressFn progress;
+};
+
+// What a character of UTF-8 text is to the word rules, beside the 256
+// Windows-1252 bytes.
+inline constexpr int kForeignLetter = 256;  // no Windows-1252 byte: part of a word
+inline constexpr int kForeignMark = 257;    // no Windows-1252 byte: a space or symbol
+
+// Decodes UTF-8 a byte at a time.
+class Utf8Decoder {
+  public:
+    static constexpr int kPending = -1;  // more bytes needed
+    static constexpr int kInvalid = -2;  // bytes that are not UTF-8
+
+    // The character the byte completes, kPending or kInvalid. `again` is set
+    // when the byte broke off a sequence: it begins the next one, and must
+    // be fed once more.
+    int Feed(std::uint8_t b, bool& again);
+    // At the end of the text: kInvalid for a sequence cut short, else kPending.
+    int Finish();
+
+  private:
+    int needed_ = 0;
+    char32_t code_ = 0;
+    char32_t smallest_ = 0;
+};
+
+// The Windows-1252 byte of a decoded character (or of kInvalid), or
+// kForeignLetter or kForeignMark. The five bytes Windows-1252 leaves
+// unassigned stand for the control characters of the same number, so that
+// every byte a dictionary holds reads back as itself.
+int Windows1252ByteOf(int character);
+
+// Appends Windows-1252 text as UTF-8, the unassigned bytes as above.
+void AppendAsUtf8(std::string& out, std::string_view text);
+
+}  // namespace lexicard
