@@ -1,6 +1,7 @@
 #include "app/gui/dialogs.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -176,6 +177,24 @@ void JobDialog::AddBrowse(QLineEdit* edit, int buttonId, const QString& descript
     });
 }
 
+QComboBox* JobDialog::AddEncoding(TextEncoding encoding) {
+    auto* choice = new QComboBox(this);
+    choice->setObjectName(QStringLiteral("encoding"));
+    choice->addItem(QStringLiteral("Windows-1252"));
+    choice->addItem(QStringLiteral("UTF-8"));
+    choice->setCurrentIndex(encoding == TextEncoding::Utf8 ? 1 : 0);
+    auto* caption = new QLabel(QStringLiteral("Text encoding"), this);
+    caption->setBuddy(choice);
+    grid_->addWidget(caption, rows_, 0);
+    grid_->addWidget(choice, rows_, 1);
+    ++rows_;
+    return choice;
+}
+
+TextEncoding JobDialog::EncodingOf(const QComboBox* choice) {
+    return choice->currentIndex() == 1 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+}
+
 void JobDialog::Finish() {
     auto* ok = Button(this, QStringLiteral("OK"), 1);
     auto* cancel = Button(this, QStringLiteral("Cancel"), 2);
@@ -219,9 +238,11 @@ CPDBTOLISTSDlg::CPDBTOLISTSDlg(const PdbToListsFields& f)
     words_ = AddRow(1001, QStringLiteral("Word list file name"), FromFileName(f.m_wordListFile));
     phrases_ =
         AddRow(1002, QStringLiteral("Phrase list file name"), FromFileName(f.m_phraseListFile));
+    encoding_ = AddEncoding(f.m_encoding);
     AddBrowse(pdb_, 1004, QStringLiteral("Palm database files"), QStringLiteral("*.pdb"));
     Finish();
-    TabOrder(this, {"button1", "button2", "edit1000", "edit1001", "edit1002", "button1004"});
+    TabOrder(this,
+             {"button1", "button2", "edit1000", "edit1001", "edit1002", "encoding", "button1004"});
 }
 
 PdbToListsFields CPDBTOLISTSDlg::Fields() const {
@@ -229,6 +250,7 @@ PdbToListsFields CPDBTOLISTSDlg::Fields() const {
     f.m_pdbFile = FileName(pdb_);
     f.m_wordListFile = FileName(words_);
     f.m_phraseListFile = FileName(phrases_);
+    f.m_encoding = EncodingOf(encoding_);
     return f;
 }
 
@@ -237,6 +259,7 @@ CLISTSTOPDBDlg::CLISTSTOPDBDlg(const ListsToPdbFields& f)
     words_ = AddRow(1000, QStringLiteral("Word list file name"), FromFileName(f.m_wordListFile));
     phrases_ =
         AddRow(1001, QStringLiteral("Phrase list file name"), FromFileName(f.m_phraseListFile));
+    encoding_ = AddEncoding(f.m_encoding);
     ref_ = AddRow(1002, QStringLiteral("Ref PDB file name"), FromFileName(f.m_refPdbFile));
     out_ = AddRow(1007, QStringLiteral("PDB file name"), FromFileName(f.m_outPdbFile));
     name_ = AddRow(1008, QStringLiteral("Lexicard database name"),
@@ -248,7 +271,7 @@ CLISTSTOPDBDlg::CLISTSTOPDBDlg(const ListsToPdbFields& f)
     AddBrowse(ref_, 1006, QStringLiteral("Palm database files"), QStringLiteral("*.pdb"));
     Finish();
     TabOrder(this, {"button1", "button2", "edit1000", "button1004", "edit1001", "button1005",
-                    "edit1002", "edit1007", "edit1008", "button1006", "edit1009"});
+                    "encoding", "edit1002", "edit1007", "edit1008", "button1006", "edit1009"});
 }
 
 ListsToPdbFields CLISTSTOPDBDlg::Fields() const {
@@ -259,6 +282,7 @@ ListsToPdbFields CLISTSTOPDBDlg::Fields() const {
     f.m_outPdbFile = FileName(out_);
     f.m_dbName = Text(name_);
     f.m_sizeLimit = Text(limit_);
+    f.m_encoding = EncodingOf(encoding_);
     return f;
 }
 
@@ -266,14 +290,15 @@ CSCANTEXTDlg::CSCANTEXTDlg(const ScanTextFields& f)
     : JobDialog(QStringLiteral("Scan text file to create word list")) {
     text_ = AddRow(1000, QStringLiteral("Text file name"), FromFileName(f.m_textFile));
     words_ = AddRow(1001, QStringLiteral("Word list file name"), FromFileName(f.m_wordListFile));
+    encoding_ = AddEncoding(f.m_encoding);
     min_ =
         AddRow(1002, QStringLiteral("Min word length"), QString::fromUtf8(f.m_minLength.c_str()));
     max_ =
         AddRow(1007, QStringLiteral("Max word length"), QString::fromUtf8(f.m_maxLength.c_str()));
     AddBrowse(text_, 1004, QStringLiteral("Text files"), QStringLiteral("*.txt"));
     Finish();
-    TabOrder(this,
-             {"button1", "button2", "edit1000", "button1004", "edit1001", "edit1002", "edit1007"});
+    TabOrder(this, {"button1", "button2", "edit1000", "button1004", "edit1001", "encoding",
+                    "edit1002", "edit1007"});
 }
 
 ScanTextFields CSCANTEXTDlg::Fields() const {
@@ -282,6 +307,7 @@ ScanTextFields CSCANTEXTDlg::Fields() const {
     f.m_wordListFile = FileName(words_);
     f.m_minLength = Text(min_);
     f.m_maxLength = Text(max_);
+    f.m_encoding = EncodingOf(encoding_);
     return f;
 }
 

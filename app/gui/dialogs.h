@@ -11,6 +11,7 @@
 #include "app/job_fields.h"
 
 class QButtonGroup;
+class QComboBox;
 class QLineEdit;
 class QGridLayout;
 
@@ -63,6 +64,9 @@ class JobDialog : public QDialog {
     QLineEdit* AddRow(int editId, const QString& label, const QString& text);
     void AddBrowse(QLineEdit* edit, int buttonId, const QString& description,
                    const QString& pattern);
+    // The encoding of the dialog's text files, on a row of its own.
+    QComboBox* AddEncoding(TextEncoding encoding);
+    static TextEncoding EncodingOf(const QComboBox* choice);
     void Finish();
     static std::string FileName(const QLineEdit* edit);
     static std::string Text(const QLineEdit* edit);
@@ -79,6 +83,7 @@ class CPDBTOLISTSDlg : public JobDialog {
 
   private:
     QLineEdit *pdb_, *words_, *phrases_;
+    QComboBox* encoding_;
 };
 
 class CLISTSTOPDBDlg : public JobDialog {
@@ -89,6 +94,7 @@ class CLISTSTOPDBDlg : public JobDialog {
 
   private:
     QLineEdit *words_, *phrases_, *ref_, *out_, *name_, *limit_;
+    QComboBox* encoding_;
 };
 
 class CSCANTEXTDlg : public JobDialog {
@@ -99,6 +105,7 @@ class CSCANTEXTDlg : public JobDialog {
 
   private:
     QLineEdit *text_, *words_, *min_, *max_;
+    QComboBox* encoding_;
 };
 
 class CFORMATDlg : public JobDialog {

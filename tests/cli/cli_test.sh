@@ -80,5 +80,41 @@ else
     echo "FAIL outputs: w.txt, p.txt or the converted .pdb differ"
 fi
 
+# check NAME CONDITION...: one more check of what was written
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+    fi
+}
+
+# UTF-8: the word with a letter Windows-1252 lacks is skipped and counted.
+printf 'Caf\xc3\xa9 \xc4\x86evapi caf\xc3\xa9 na\xc3\xafve\n' >utf8.txt
+expect bad-encoding 2 "" "*" -- "$lexicard" scan --encoding latin1
+expect scan-utf8 0 "Word list saved: 3 words scaned in input file.  Word list saved.
+Word list saved: 1 word skipped: it holds a character Windows-1252 lacks, or bytes that are not UTF-8." "" -- \
+    "$lexicard" scan --text utf8.txt --words utf8-w.txt --encoding utf-8
+check utf8-list [ "$(cat utf8-w.txt)" = "$(printf '2       caf\xc3\xa9\r\n1       na\xc3\xafve\r')" ]
+expect build-utf8 0 "Lexicard database saved: Lexicard database file created successfully!" "" -- \
+    "$lexicard" build --words utf8-w.txt --phrases "" --out utf8.pdb --encoding utf-8
+expect export-utf8 0 "Word list saved: Word list file created successfully!" "" -- \
+    "$lexicard" export --pdb utf8.pdb --words utf8-back.txt --phrases "" --encoding utf-8
+check utf8-round-trip cmp -s utf8-w.txt utf8-back.txt
+expect quiet 0 "" "" -- "$lexicard" --quiet export --pdb utf8.pdb --words q.txt --phrases ""
+
+# Under a terminal the progress bar is drawn on standard error and erased
+# before the outcome line; --quiet draws nothing. Redirected, as in every
+# run above, nothing but messages appears.
+yes "the quick brown fox jumps over the lazy dog" | head -c 3000000 >long.txt
+script -qec "\"$lexicard\" scan --text long.txt --words long-w.txt" pty.log </dev/null >/dev/null
+check bar-drawn grep -aq 'Scanning text file *\[#*-*\] *[0-9]*%' pty.log
+check bar-erased grep -aqP '%\r {60,}\rWord list saved: ' pty.log
+script -qec "\"$lexicard\" --quiet scan --text long.txt --words long-w.txt" quiet.log </dev/null >/dev/null
+check quiet-no-bar bash -c '! grep -aq "Scanning\|Word list saved" quiet.log'
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

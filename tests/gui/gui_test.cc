@@ -3,6 +3,7 @@
 // order, OK and Cancel, the message boxes, the About box and Quit.
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -131,27 +132,33 @@ class GuiTest : public QObject {
         QCOMPARE(EditOf(&a, 1000)->text(), QStringLiteral("LexicardDB.pdb"));
         QCOMPARE(EditOf(&a, 1001)->text(), QStringLiteral("word.txt"));
         QCOMPARE(EditOf(&a, 1002)->text(), QStringLiteral("phrase.txt"));
-        QCOMPARE(TabOrder(ButtonOf(&a, 1), 6), (QStringList{"button1", "button2", "edit1000",
-                                                            "edit1001", "edit1002", "button1004"}));
+        QCOMPARE(TabOrder(ButtonOf(&a, 1), 7),
+                 (QStringList{"button1", "button2", "edit1000", "edit1001", "edit1002", "encoding",
+                              "button1004"}));
 
         CLISTSTOPDBDlg b{ListsToPdbFields{}};
         QCOMPARE(b.windowTitle(), QStringLiteral("Create PDB file from lists"));
         QCOMPARE(EditOf(&b, 1007)->text(), QStringLiteral("LexicardDB.pdb"));
         QCOMPARE(EditOf(&b, 1008)->text(), QStringLiteral("LexicardDB"));
         QCOMPARE(EditOf(&b, 1009)->text(), QStringLiteral("999"));
-        QCOMPARE(
-            TabOrder(ButtonOf(&b, 1), 11),
-            (QStringList{"button1", "button2", "edit1000", "button1004", "edit1001", "button1005",
-                         "edit1002", "edit1007", "edit1008", "button1006", "edit1009"}));
+        QCOMPARE(TabOrder(ButtonOf(&b, 1), 12),
+                 (QStringList{"button1", "button2", "edit1000", "button1004", "edit1001",
+                              "button1005", "encoding", "edit1002", "edit1007", "edit1008",
+                              "button1006", "edit1009"}));
 
         CSCANTEXTDlg c{ScanTextFields{}};
         QCOMPARE(c.windowTitle(), QStringLiteral("Scan text file to create word list"));
         QCOMPARE(EditOf(&c, 1000)->text(), QString());
         QCOMPARE(EditOf(&c, 1002)->text(), QStringLiteral("2"));
         QCOMPARE(EditOf(&c, 1007)->text(), QStringLiteral("30"));
-        QCOMPARE(TabOrder(ButtonOf(&c, 1), 7),
+        QCOMPARE(TabOrder(ButtonOf(&c, 1), 8),
                  (QStringList{"button1", "button2", "edit1000", "button1004", "edit1001",
-                              "edit1002", "edit1007"}));
+                              "encoding", "edit1002", "edit1007"}));
+        for (QWidget* dialog : std::initializer_list<QWidget*>{&a, &b, &c}) {
+            auto* encoding = dialog->findChild<QComboBox*>(QStringLiteral("encoding"));
+            QVERIFY(encoding != nullptr);
+            QCOMPARE(encoding->currentText(), QStringLiteral("Windows-1252"));
+        }
 
         CFORMATDlg d{FormatFields{}};
         QCOMPARE(d.windowTitle(), QStringLiteral("Convert database file format"));
@@ -281,6 +288,75 @@ class GuiTest : public QObject {
         PdbToListsFields untouched;
         QVERIFY(!services.RunDialog(untouched));
         QCOMPARE(untouched.m_pdbFile, std::string("LexicardDB.pdb"));
+    }
+
+    // UTF-8 chosen in the dialog reaches the job, which says in a box of its
+    // own what it skipped.
+    void utf8ScanSaysWhatItSkipped() {
+        const QString text = dir.filePath("utf8.txt");
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "Caf\xC3\xA9 \xC4\x86"
+            "evapi caf\xC3\xA9");
+        file.close();
+        const QString words = dir.filePath("utf8-words.txt");
+
+        CMainDlg main;
+        GuiServices services(main);
+        OperationsDriver driver(services);
+        main.onOk = [&driver] { driver.OnOk(); };
+        QStringList shown;
+        auto recordBox = [&](QMessageBox* box) {
+            shown << box->text();
+            box->button(QMessageBox::Ok)->click();
+        };
+        Script script;
+        script
+            .Then<CMainDlg>([&](CMainDlg* m) {
+                RadioOf(m, 1005)->click();
+                ButtonOf(m, 1)->click();
+            })
+            .Then<CSCANTEXTDlg>([&](CSCANTEXTDlg* d) {
+                EditOf(d, 1000)->setText(text);
+                EditOf(d, 1001)->setText(words);
+                d->findChild<QComboBox*>(QStringLiteral("encoding"))->setCurrentIndex(1);
+                ButtonOf(d, 1)->click();
+            })
+            .Then<QMessageBox>(recordBox)
+            .Then<QMessageBox>(recordBox)
+            .Then<CMainDlg>([&](CMainDlg* m) { ButtonOf(m, 2)->click(); });
+        RunMainLoop(main);
+
+        QVERIFY(script.done());
+        QCOMPARE(shown, (QStringList{"2 words scaned in input file.  Word list saved.",
+                                     "1 word skipped: it holds a character Windows-1252 lacks, "
+                                     "or bytes that are not UTF-8."}));
+        QFile list(words);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll(), QByteArray("2       caf\xC3\xA9\r\n"));
+    }
+
+    // The progress dialog stands over the main dialog, modal to it, and is
+    // gone when the step ends.
+    void progressShowsOverTheMainDialog() {
+        CMainDlg main;
+        main.show();
+        GuiServices services(main);
+        services.ShowProgress("Scanning text file", 0, 200);
+        QPointer<QProgressDialog> progress = services.progressDialog();
+        QVERIFY(progress != nullptr);
+        QCOMPARE(progress->parentWidget(), &main);
+        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QCOMPARE(progress->labelText(), QStringLiteral("Scanning text file"));
+        services.ShowProgress("Scanning text file", 200, 200);
+        QCOMPARE(progress->value(), progress->maximum());
+        services.ShowProgress("Reading word list", 50, 200);
+        QCOMPARE(progress->labelText(), QStringLiteral("Reading word list"));
+        QCOMPARE(progress->value(), progress->maximum() / 4);
+        services.EndProgress();
+        QVERIFY(progress == nullptr);
+        services.EndProgress();  // nothing left to end
     }
 
   private:
