@@ -1,6 +1,7 @@
 // Word and phrase list files from outside. The readers must build the same
-// dictionary as the straightforward readers of the tests; pruning then
-// runs on it, and what is written must read back as the same lists.
+// dictionary as the straightforward readers of the tests, and so must the
+// same list in UTF-8; pruning then runs on it, and what is written must
+// read back as the same lists.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -19,8 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto limit = input.ConsumeIntegralInRange<std::uint32_t>(0, 3000);
     Bytes text = input.ConsumeRemainingBytes<std::uint8_t>();
     std::string list = PutFile("in.txt", text.data(), text.size());
-    auto read = phrases ? ReadPhraseList : ReadWordList;
-    auto write = phrases ? WritePhraseList : WriteWordList;
+    auto read = [phrases](Dictionary& dict, const std::string& path,
+                          TextEncoding encoding = TextEncoding::Windows1252,
+                          std::uint32_t* skipped = nullptr) {
+        TextOptions options{encoding, {}};
+        return phrases ? ReadPhraseList(dict, path, options, skipped)
+                       : ReadWordList(dict, path, options, skipped);
+    };
+    auto write = [phrases](const Dictionary& dict, const std::string& path,
+                           TextEncoding encoding = TextEncoding::Windows1252) {
+        return phrases ? WritePhraseList(dict, path, encoding)
+                       : WriteWordList(dict, path, encoding);
+    };
 
     std::vector<Bytes> expected;
     {
@@ -29,6 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           : testing::ReferenceReadWordList(bench.dict, list);
         if (!ok) Broken("the reference cannot read the list");
         expected = bench.Records();
+    }
+    std::string utf8;
+    AppendAsUtf8(utf8, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    {
+        Workbench fromUtf8;
+        std::uint32_t skipped = 0;
+        if (!read(fromUtf8.dict,
+                  PutFile("in-utf8.txt", reinterpret_cast<const std::uint8_t*>(utf8.data()),
+                          utf8.size()),
+                  TextEncoding::Utf8, &skipped))
+            Broken("cannot read the UTF-8 list");
+        if (fromUtf8.Records() != expected || skipped != 0)
+            Broken("the UTF-8 form of a list reads otherwise");
     }
     Workbench bench;
     if (!read(bench.dict, list)) Broken("cannot read the list");
@@ -44,5 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string rewritten = Scratch::Get().File("rewritten.txt");
     if (!write(again.dict, rewritten)) Broken("cannot write the list again");
     if (ReadAll(written) != ReadAll(rewritten)) Broken("a written list does not read back");
+    std::string writtenUtf8 = Scratch::Get().File("written-utf8.txt");
+    if (!write(again.dict, writtenUtf8, TextEncoding::Utf8)) Broken("cannot write UTF-8");
+    const Bytes windows1252 = ReadAll(written);
+    std::string expectedUtf8;
+    AppendAsUtf8(expectedUtf8, std::string_view(reinterpret_cast<const char*>(windows1252.data()),
+                                                windows1252.size()));
+    if (ReadAll(writtenUtf8) != Bytes(expectedUtf8.begin(), expectedUtf8.end()))
+        Broken("the UTF-8 list is not the same list");
     return 0;
 }

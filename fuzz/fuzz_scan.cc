@@ -1,5 +1,6 @@
 // Text files from outside through the scanner, which must count exactly as
-// the straightforward scanner of the tests does.
+// the straightforward scanner of the tests does, also when it reads the
+// same text in UTF-8. The bytes taken for UTF-8 must not break it either.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -30,5 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count != expectedCount) Broken("the scanner counts otherwise than the reference");
     if (bench.Records() != expected) Broken("the scanner differs from the reference");
     if (!WriteWordList(bench.dict, Scratch::Get().File("words.txt"))) Broken("cannot write");
+
+    std::string utf8;
+    AppendAsUtf8(utf8, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    const TextOptions asUtf8{TextEncoding::Utf8, {}};
+    std::uint32_t skipped = 0;
+    {
+        Workbench fromUtf8;
+        std::string utf8Path =
+            PutFile("in-utf8.txt", reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+        if (ScanText(fromUtf8.dict, utf8Path, minimum, maximum, asUtf8, &skipped) != count ||
+            skipped != 0 || fromUtf8.Records() != expected)
+            Broken("the UTF-8 form of a text scans otherwise");
+    }
+    Workbench raw;
+    ScanText(raw.dict, path, minimum, maximum, asUtf8, &skipped);
     return 0;
 }

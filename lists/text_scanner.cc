@@ -1,5 +1,6 @@
 #include "lists/text_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -74,7 +75,7 @@ class Utf8Text {
         for (;;) {
             // A run left open by the last block comes first, whole.
             n_ = carry_.size();
-            std::memcpy(out_, carry_.data(), n_);
+            std::copy(carry_.begin(), carry_.end(), out_);
             carry_.clear();
             runStart_ = 0;
             std::size_t got = std::fread(raw_.data(), 1, raw_.size(), file_);

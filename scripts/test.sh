@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks formatting, then builds and runs the whole
 # test suite twice: as released, and under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Last, each fuzz target runs briefly from its
-# seeds (scripts/fuzz.sh runs them for longer).
+# UndefinedBehaviorSanitizer. The Debian package is built and checked from
+# the release build. Last, each fuzz target runs briefly from its seeds
+# (scripts/fuzz.sh runs them for longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,9 @@ for preset in default asan; do
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
+
+echo "== package"
+bash scripts/package.sh
 
 echo "== fuzz smoke"
 bash scripts/fuzz.sh "${LEXICARD_FUZZ_SECONDS:-20}"

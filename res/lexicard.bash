@@ -1,0 +1,58 @@
+# bash completion for lexicard
+_lexicard() {
+    local cur prev command i
+    COMPREPLY=()
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="export build scan convert new info check predict diff"
+    command=""
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+            export | build | scan | convert | new | info | check | predict | diff)
+                command=${COMP_WORDS[i]}
+                break
+                ;;
+        esac
+    done
+
+    case $prev in
+        --encoding)
+            mapfile -t COMPREPLY < <(compgen -W "cp1252 utf-8" -- "$cur")
+            return
+            ;;
+        --to)
+            mapfile -t COMPREPLY < <(compgen -W "wde pdb" -- "$cur")
+            return
+            ;;
+        --pdb | --ref | --out | --in)
+            _filedir '@(pdb|PDB|wde|WDE)'
+            return
+            ;;
+        --words | --phrases | --text | --pruned-words | --pruned-phrases)
+            _filedir
+            return
+            ;;
+        --name | --limit | --min | --max | --count)
+            return
+            ;;
+    esac
+
+    local options
+    case $command in
+        "") options="--help --version --quiet -q $commands" ;;
+        export) options="--pdb --words --phrases --encoding --help" ;;
+        build) options="--words --phrases --ref --out --name --limit --pruned-words --pruned-phrases --encoding --help" ;;
+        scan) options="--text --words --min --max --encoding --help" ;;
+        convert) options="--to --in --out --help" ;;
+        new) options="--out --name --force --help" ;;
+        info | diff) options="--json --help" ;;
+        check) options="--help" ;;
+        predict) options="--count --phrases --help" ;;
+    esac
+    if [[ $cur == -* || -z $command ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+    else
+        _filedir '@(pdb|PDB|wde|WDE)'
+    fi
+}
+complete -F _lexicard lexicard
