@@ -70,16 +70,14 @@ class ListLines {
         : in_(path), utf8_(encoding == TextEncoding::Utf8) {}
 
     bool ok() const { return in_.ok(); }
+    bool utf8() const { return utf8_; }
     const TextFileReader& file() const { return in_; }
 
     // A line, or a piece of a longer one, of up to `capacity` characters
-    // with its LF; 0 at the end of the file.
+    // with its LF; 0 at the end of the file. `foreign` is left alone for
+    // Windows-1252, which has no foreign characters.
     std::size_t Read(char* line, bool* foreign, std::size_t capacity) {
-        if (!utf8_) {
-            std::size_t n = in_.ReadLine(line, capacity);
-            std::fill(foreign, foreign + n, false);
-            return n;
-        }
+        if (!utf8_) return in_.ReadLine(line, capacity);
         std::size_t n = 0;
         while (n < capacity) {
             int b = again_ >= 0 ? std::exchange(again_, -1) : in_.Next();
@@ -143,7 +141,8 @@ bool ReadList(Dictionary& dictionary, const std::string& path, const TextOptions
         while (start < view.size() && !kWordChars.word[static_cast<std::uint8_t>(view[start])])
             ++start;
         if (start == view.size()) continue;
-        if (!take(native, view, start, LeadingFrequency(view), foreign)) ++skips;
+        if (!take(native, view, start, LeadingFrequency(view), in.utf8() ? foreign : nullptr))
+            ++skips;
     }
     native.Commit();
     if (options.progress) options.progress(size, size);
@@ -152,7 +151,7 @@ bool ReadList(Dictionary& dictionary, const std::string& path, const TextOptions
 }
 
 bool AnyForeign(const bool* foreign, std::size_t start, std::size_t end) {
-    return std::find(foreign + start, foreign + end, true) != foreign + end;
+    return foreign != nullptr && std::find(foreign + start, foreign + end, true) != foreign + end;
 }
 
 const std::uint8_t* Bytes(std::string_view text) {

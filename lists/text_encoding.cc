@@ -39,39 +39,6 @@ bool TextEncodingNamed(std::string_view name, TextEncoding& encoding) {
     return true;
 }
 
-int Utf8Decoder::Feed(std::uint8_t b, bool& again) {
-    again = false;
-    if (needed_ == 0) {
-        if (b < 0x80) return b;
-        if (b >= 0xC2 && b <= 0xDF) {
-            needed_ = 1;
-            code_ = b & 0x1Fu;
-            smallest_ = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            needed_ = 2;
-            code_ = b & 0x0Fu;
-            smallest_ = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            needed_ = 3;
-            code_ = b & 0x07u;
-            smallest_ = 0x10000;
-        } else {
-            return kInvalid;
-        }
-        return kPending;
-    }
-    if ((b & 0xC0) != 0x80) {
-        needed_ = 0;
-        again = true;
-        return kInvalid;
-    }
-    code_ = (code_ << 6) | (b & 0x3Fu);
-    if (--needed_ > 0) return kPending;
-    if (code_ < smallest_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF))
-        return kInvalid;
-    return static_cast<int>(code_);
-}
-
 int Utf8Decoder::Finish() {
     if (needed_ == 0) return kPending;
     needed_ = 0;

@@ -88,12 +88,20 @@ class Utf8Text {
                 if (inRun_) EndRun();
                 return n_;
             }
-            for (std::size_t i = from; i < got; ++i) {
+            for (std::size_t i = from; i < got;) {
+                // Most text is ASCII, which is its own Windows-1252.
+                if (raw_[i] < 0x80 && decoder_.idle()) {
+                    const std::size_t end = AsciiEnd(raw_.data(), i, got);
+                    PutAscii(raw_.data() + i, end - i);
+                    i = end;
+                    continue;
+                }
                 bool again = false;
                 int c = decoder_.Feed(raw_[i], again);
                 if (c != Utf8Decoder::kPending) Put(Windows1252ByteOf(c));
                 if (again && (c = decoder_.Feed(raw_[i], again)) != Utf8Decoder::kPending)
                     Put(Windows1252ByteOf(c));
+                ++i;
             }
             if (inRun_) HoldBack();
             if (n_ > 0) return n_;
@@ -107,9 +115,53 @@ class Utf8Text {
     // A run this long goes on into the next block as it is.
     static constexpr std::size_t kLongRun = 4096;
 
+    // Where the ASCII bytes from `from` end, looking 8 at a time.
+    static std::size_t AsciiEnd(const std::uint8_t* bytes, std::size_t from, std::size_t end) {
+        while (from + 8 <= end) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, bytes + from, 8);
+            if ((eight & 0x8080808080808080ull) != 0) break;
+            from += 8;
+        }
+        while (from < end && bytes[from] < 0x80) ++from;
+        return from;
+    }
+
+    // ASCII bytes, copied as they are; only the run open at their end, and a
+    // foreign run they end, need looking at.
+    void PutAscii(const std::uint8_t* bytes, std::size_t length) {
+        std::size_t start = 0;
+        if (inRun_ && poisoned_) {
+            while (start < length && kWordChars.word[bytes[start]]) {
+                out_[n_++] = bytes[start++];
+                ++runLength_;
+            }
+            if (start == length) return;
+            EndRun();
+        }
+        std::size_t last = length;  // after the last separator
+        while (last > start && kWordChars.word[bytes[last - 1]]) --last;
+        std::memcpy(out_ + n_, bytes + start, length - start);
+        if (last > start) inRun_ = false;  // a separator ends what was open
+        if (last < length) {
+            if (!inRun_) {
+                inRun_ = true;
+                runStart_ = n_ + (last - start);
+                runLength_ = 0;
+                poisoned_ = false;
+                quoted_ = bytes[last] == '\'';
+            }
+            runLength_ += length - last;
+        }
+        n_ += length - start;
+    }
+
     void Put(int c) {
         const bool foreign = c == kForeignLetter;
-        const auto b = static_cast<std::uint8_t>(foreign ? 'a' : c == kForeignMark ? ' ' : c);
+        PutByte(static_cast<std::uint8_t>(foreign ? 'a' : c == kForeignMark ? ' ' : c), foreign);
+    }
+
+    void PutByte(std::uint8_t b, bool foreign) {
         if (foreign || kWordChars.word[b]) {
             if (!inRun_) {
                 inRun_ = true;

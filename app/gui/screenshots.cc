@@ -1,30 +1,59 @@
-// Saves a picture of the main dialog, each job dialog and the About box as
-// the windowing system shows them, for the documentation:
+// Saves a picture of the main dialog, each job dialog, the About box and the
+// progress dialog as the windowing system shows them, for the documentation:
 //   lexicard-screenshots FOLDER      (run under X, for example xvfb-run)
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/gui/dialogs.h"
+#include "app/gui/gui_services.h"
 
 namespace {
 
-bool Save(QWidget& window, const QString& path) {
-    window.show();
-    window.raise();
-    // Let the window system map and paint the window before grabbing it.
+// Lets the window system map and paint what was shown.
+void Settle() {
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
         QTimer wait;
         wait.start(10);
         while (wait.remainingTime() > 0) QApplication::processEvents();
     }
+}
+
+bool Save(QWidget& window, const QString& path) {
+    window.show();
+    window.raise();
+    Settle();
     bool saved = window.grab().save(path);
     window.hide();
     return saved;
+}
+
+// The progress dialog of a running scan, drawn where it stands: over the
+// middle of the main dialog.
+bool SaveProgress(lexicard::gui::CMainDlg& main, const QString& path) {
+    main.show();
+    lexicard::gui::GuiServices services(main);
+    services.ShowProgress("Scanning text file", 420, 1000);
+    QProgressDialog* progress = services.progressDialog();
+    progress->show();
+    Settle();
+    QPixmap picture = main.grab();
+    const QPixmap over = progress->grab();
+    QPainter painter(&picture);
+    const QPoint corner((picture.width() - over.width()) / 2,
+                        (picture.height() - over.height()) / 2);
+    painter.drawPixmap(corner, over);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(corner, over.size()).adjusted(0, 0, -1, -1));
+    painter.end();
+    services.EndProgress();
+    main.hide();
+    return picture.save(path);
 }
 
 }  // namespace
@@ -43,13 +72,17 @@ int main(int argc, char** argv) {
     gui::CAboutDlg about;
     gui::CPDBTOLISTSDlg pdbToLists{PdbToListsFields{}};
     gui::CLISTSTOPDBDlg listsToPdb{ListsToPdbFields{}};
-    gui::CSCANTEXTDlg scanText{ScanTextFields{}};
+    ScanTextFields scanFields;
+    scanFields.m_textFile = "notes.txt";
+    scanFields.m_encoding = TextEncoding::Utf8;
+    gui::CSCANTEXTDlg scanText{scanFields};
     gui::CFORMATDlg format{FormatFields{}};
     bool ok = Save(main, folder.filePath("main-dialog.png")) &&
               Save(about, folder.filePath("about-box.png")) &&
               Save(pdbToLists, folder.filePath("pdb-to-lists.png")) &&
               Save(listsToPdb, folder.filePath("lists-to-pdb.png")) &&
               Save(scanText, folder.filePath("scan-text.png")) &&
-              Save(format, folder.filePath("format.png"));
+              Save(format, folder.filePath("format.png")) &&
+              SaveProgress(main, folder.filePath("progress.png"));
     return ok ? 0 : 1;
 }
