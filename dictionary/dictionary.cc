@@ -171,13 +171,19 @@ bool Dictionary::BumpWord(std::string_view word, std::uint16_t maxLength) {
     if (b == nullptr) return false;
     bool wasTop = b->MaxFrequency() == ReadHeader().maxFrequency;
     if (!b->Bump(key, maxLength)) return false;
-    std::uint16_t m = b->MaxFrequency();
+    FollowMaxFrequency(*b, wasTop);
+    return true;
+}
+
+void Dictionary::FollowMaxFrequency(const Bucket& changed, bool wasTop) {
+    std::uint16_t m = changed.MaxFrequency();
     if (m > ReadHeader().maxFrequency) {
         SetMaxFrequency(m);
-        return true;
+        return;
     }
     if (wasTop) {
-        // The raise rescaled the top bucket: the top is elsewhere now.
+        // The top bucket came down (a raise that rescaled it, or a lowered
+        // entry): the top may be elsewhere now.
         std::uint16_t top = 0;
         for (std::size_t i = 0; i < kBucketCount; ++i) {
             if (i != kPhraseBucket && buckets_[i].MaxFrequency() > top)
@@ -185,7 +191,6 @@ bool Dictionary::BumpWord(std::string_view word, std::uint16_t maxLength) {
         }
         SetMaxFrequency(top);
     }
-    return true;
 }
 
 namespace {
@@ -223,6 +228,44 @@ bool Dictionary::PruneOne() {
     bool removed = native.PruneOne();
     native.Commit();
     return removed;
+}
+
+bool Dictionary::RemoveWord(std::string_view word) {
+    std::string_view key;
+    Bucket* b = WordBucket(word, key);
+    return b != nullptr && RemoveKey(*b, key, true);
+}
+
+bool Dictionary::RemovePhrase(std::string_view phrase) {
+    auto key = PhraseKey(phrase);
+    return key && RemoveKey(buckets_[kPhraseBucket], *key, false);
+}
+
+bool Dictionary::SetWordFrequency(std::string_view word, std::uint16_t frequency) {
+    std::string_view key;
+    Bucket* b = WordBucket(word, key);
+    if (b == nullptr || b->Contains(key) == 0) return false;
+    bool wasTop = b->MaxFrequency() == ReadHeader().maxFrequency;
+    if (!b->SetFrequency(key, frequency, kMaxEntryText)) return false;
+    FollowMaxFrequency(*b, wasTop);
+    return true;
+}
+
+bool Dictionary::SetPhraseFrequency(std::string_view phrase, std::uint16_t frequency) {
+    auto key = PhraseKey(phrase);
+    Bucket& b = buckets_[kPhraseBucket];
+    return key && b.Contains(*key) != 0 && b.SetFrequency(*key, frequency, kMaxEntryText);
+}
+
+bool Dictionary::RemoveKey(Bucket& b, std::string_view key, bool countsInHeader) {
+    if (b.Contains(key) == 0) return false;
+    std::uint16_t oldLength = b.Length();
+    std::uint16_t oldCount = b.EntryCount();
+    if (!b.Remove(key)) return false;
+    AddToHeader(kTotalSizeOffset, std::int64_t{b.Length()} - oldLength);
+    if (countsInHeader) AddToHeader(kEntryCountOffset, std::int64_t{b.EntryCount()} - oldCount);
+    Attach(db_, shift_);
+    return true;
 }
 
 void Dictionary::SwapByteOrder() {

@@ -53,6 +53,15 @@ class Dictionary {
 
     // Removes one entry; false when nothing could be removed.
     bool PruneOne();
+
+    // One stored entry edited in place: removed as pruning removes one (the
+    // header's totals follow), or given a frequency as raising gives one
+    // (maxBelow along its path and the header's maxFrequency follow). False
+    // when the entry is not stored or its record cannot change.
+    bool RemoveWord(std::string_view word);
+    bool RemovePhrase(std::string_view phrase);
+    bool SetWordFrequency(std::string_view word, std::uint16_t frequency);
+    bool SetPhraseFrequency(std::string_view phrase, std::uint16_t frequency);
     void SwapByteOrder();
 
     Bucket& bucket(std::size_t index) { return buckets_[index]; }
@@ -66,6 +75,9 @@ class Dictionary {
     void AddToHeader(std::size_t offset, std::int64_t change);
     // Without a frequency, the bucket's default one.
     bool AddWordWith(std::string_view word, std::optional<std::uint16_t> frequency);
+    bool RemoveKey(Bucket& bucket, std::string_view key, bool countsInHeader);
+    // After a word bucket's maximum changed: the header's maxFrequency.
+    void FollowMaxFrequency(const Bucket& changed, bool wasTop);
 
     std::uint16_t db_ = 0;
     std::uint16_t shift_ = 0;

@@ -1,0 +1,322 @@
+#include "app/dictionary_document.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/operations_driver.h"
+#include "dictionary/dictionary.h"
+#include "engine/record_store.h"
+#include "engine/replacing_file.h"
+#include "lists/letter_classes.h"
+#include "lists/text_encoding.h"
+#include "pdb/name_encoding.h"
+
+namespace lexicard {
+namespace {
+
+constexpr CreateParams kDocumentParams{200, 0, 0};
+constexpr CreateParams kCopyParams{128, 2048, 4096};
+constexpr std::uint16_t kBucketLimit = 64000;
+
+// A memory database name no other document uses.
+std::string NextMemoryName() {
+    static unsigned next = 0;
+    return "document" + std::to_string(++next);
+}
+
+std::string FourChars(std::uint32_t v) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+    return FromWindows1252(s);
+}
+
+// UTF-8 as typed into Windows-1252; false for a character it lacks.
+bool TypedToWindows1252(std::string_view utf8, std::string& out) {
+    Utf8Decoder decoder;
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        bool again = false;
+        int c = decoder.Feed(static_cast<std::uint8_t>(utf8[i]), again);
+        if (again) return false;
+        if (c == Utf8Decoder::kPending) continue;
+        int b = Windows1252ByteOf(c);
+        if (b > 0xFF) return false;
+        out += static_cast<char>(b);
+    }
+    return decoder.Finish() == Utf8Decoder::kPending;
+}
+
+std::string Quoted(std::string_view windows1252) {
+    return "\"" + FromWindows1252(windows1252) + "\"";
+}
+
+}  // namespace
+
+DictionaryDocument::DictionaryDocument() : memoryName_(NextMemoryName()) {}
+
+DictionaryDocument::~DictionaryDocument() {
+    if (db_ != 0) theStore->CloseDatabase(db_);
+    theStore->DeleteDatabase(DeviceMemory, memoryName_.c_str());
+}
+
+ReadResult DictionaryDocument::Open(const std::string& path, std::string& error) {
+    DictionaryFile file;
+    ReadResult read = ReadDictionaryFile(path, file, error);
+    if (read != ReadResult::kRead) return read;
+    if (db_ != 0) theStore->CloseDatabase(db_);
+    theStore->DeleteDatabase(DeviceMemory, memoryName_.c_str());
+    db_ = 0;
+    std::uint16_t count = 0;
+    if (theStore->CreateDatabase(DeviceMemory, 0, 0, memoryName_.c_str(), &kDocumentParams) !=
+            StoreOk ||
+        theStore->OpenDatabase(DeviceMemory, memoryName_.c_str(), count, db_) != StoreOk) {
+        error = "Too many dictionaries are open to open " + path;
+        return ReadResult::kCannotOpen;
+    }
+    for (const std::vector<std::uint8_t>& bytes : file.image.records) {
+        std::uint16_t record = 0;
+        auto size = static_cast<std::uint16_t>(bytes.size());
+        if (theStore->NewRecord(db_, record, size, 1) != StoreOk ||
+            (size > 0 && theStore->WriteRecord(db_, record, bytes.data(), 0, size) != StoreOk)) {
+            error = "Cannot hold the records of " + path;
+            return ReadResult::kCannotOpen;
+        }
+    }
+    problems_ = CheckDictionary(file.image);
+    // A damaged dictionary stays in the file's byte order: attaching could
+    // add records it lacks, and it is only looked at.
+    bigEndian_ = file.image.bigEndian && readOnly();
+    if (file.image.bigEndian && !readOnly()) {
+        Dictionary dictionary;
+        dictionary.Clear();
+        dictionary.Attach(db_, kDefaultFrequencyShift);
+        dictionary.SwapByteOrder();
+    }
+    path_ = path;
+    kind_ = file.kind;
+    hasPdbHeader_ = file.kind == DictionaryFileKind::kPdb;
+    pdbHeader_ = file.header;
+    pdbHeader_.db = db_;
+    pdbHeader_.numRecords = static_cast<std::uint16_t>(file.image.records.size());
+    return ReadResult::kRead;
+}
+
+DictionaryDocument::Header DictionaryDocument::header() const {
+    Header h;
+    if (!hasPdbHeader_) {
+        h.name = DatabaseNameOf(path_);
+        return h;
+    }
+    h.name = FromWindows1252(std::string(pdbHeader_.name.data()).substr(0, kPdbNameSize - 1));
+    h.type = FourChars(pdbHeader_.type);
+    h.creator = FourChars(pdbHeader_.creator);
+    h.created = pdbHeader_.creationDate;
+    h.modified = pdbHeader_.modificationDate;
+    return h;
+}
+
+DictionaryDocument::Records DictionaryDocument::AllRecords() const {
+    Records records;
+    for (std::uint16_t n = 1;; ++n) {
+        std::uint16_t size = 0;
+        if (theStore->GetRecordSize(db_, n, size) != StoreOk) break;
+        std::vector<std::uint8_t> bytes(size);
+        if (size > 0) theStore->ReadRecord(db_, n, bytes.data(), 0, size);
+        records.emplace_back(n, std::move(bytes));
+    }
+    return records;
+}
+
+DictionaryImage DictionaryDocument::Image() const {
+    DictionaryImage image;
+    image.bigEndian = bigEndian_;
+    for (auto& [n, bytes] : AllRecords()) image.records.push_back(std::move(bytes));
+    return image;
+}
+
+void DictionaryDocument::Restore(const Records& records) {
+    for (const auto& [n, bytes] : records) {
+        auto size = static_cast<std::uint16_t>(bytes.size());
+        theStore->ResizeRecord(db_, n, size);
+        if (size > 0) theStore->WriteRecord(db_, n, bytes.data(), 0, size);
+    }
+}
+
+// Keeps, of the records before an edit, those it changed, with their bytes
+// after.
+DictionaryDocument::Edit DictionaryDocument::Finish(Records before, bool done,
+                                                    std::string message) {
+    Edit edit;
+    edit.done = done;
+    edit.message = std::move(message);
+    if (!done) return edit;
+    Records after = AllRecords();
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before[i].second == after[i].second) continue;
+        edit.before.push_back(std::move(before[i]));
+        edit.after.push_back(std::move(after[i]));
+    }
+    return edit;
+}
+
+DictionaryDocument::Edit DictionaryDocument::Add(bool phrase, std::string_view typed,
+                                                 std::uint16_t frequency) {
+    const char* what = phrase ? "phrase" : "word";
+    if (readOnly()) return Finish({}, false, "The dictionary is damaged and cannot be edited.");
+    std::string text;
+    if (!TypedToWindows1252(typed, text))
+        return Finish({}, false,
+                      std::string("The ") + what + " holds a character Windows-1252 lacks.");
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (frequency < 1 || frequency > 32767)
+        return Finish({}, false, "The frequency must be between 1 and 32767.");
+    if (text.size() < 2 || text.size() > kMaxWordLength)
+        return Finish({}, false, std::string("A ") + what + " has 2 to 99 characters.");
+    if (!phrase && !IsValidWord(text))
+        return Finish({}, false,
+                      "A word is letters and apostrophes, and does not begin with an apostrophe.");
+    if (phrase && !IsWordChar(static_cast<std::uint8_t>(text[0])))
+        return Finish({}, false, "A phrase begins with a letter or an apostrophe.");
+    // Spelled as stored: the first character folded.
+    const auto first = FoldChar(static_cast<std::uint8_t>(text[0]));
+    text[0] = static_cast<char>(first);
+    Dictionary dictionary;
+    dictionary.Clear();
+    dictionary.Attach(db_, kDefaultFrequencyShift);
+    if (phrase ? dictionary.FindPhrase(text) : dictionary.FindWord(text))
+        return Finish({}, false, "The dictionary already holds " + Quoted(text) + ".");
+    Records before = AllRecords();
+    const std::size_t bucket = phrase ? kPhraseBucket : *BucketIndexOf(first);
+    bool added =
+        phrase ? dictionary.AddPhrase(text, frequency) : dictionary.AddWord(text, frequency);
+    // The tree stops taking entries only once it is past its limit; here
+    // no addition may take it there. Growing may have left nodes behind
+    // even when refused: the records go back as they were.
+    if (!added || dictionary.bucket(bucket).Length() > kBucketLimit) {
+        Restore(before);
+        return Finish({}, false,
+                      Quoted(text) + " was not added: the bucket of " +
+                          (phrase ? std::string("phrases")
+                                  : "words beginning with " +
+                                        Quoted(std::string(1, static_cast<char>(first)))) +
+                          " would pass " + std::to_string(kBucketLimit) + " bytes.");
+    }
+    return Finish(std::move(before), true, {});
+}
+
+DictionaryDocument::Edit DictionaryDocument::Remove(bool phrase,
+                                                    const std::vector<std::string>& texts) {
+    if (readOnly()) return Finish({}, false, "The dictionary is damaged and cannot be edited.");
+    Dictionary dictionary;
+    dictionary.Clear();
+    dictionary.Attach(db_, kDefaultFrequencyShift);
+    Records before = AllRecords();
+    for (const std::string& text : texts) {
+        if (!(phrase ? dictionary.RemovePhrase(text) : dictionary.RemoveWord(text))) {
+            Restore(before);
+            return Finish({}, false, Quoted(text) + " could not be removed.");
+        }
+    }
+    return Finish(std::move(before), !texts.empty(), {});
+}
+
+DictionaryDocument::Edit DictionaryDocument::SetFrequency(bool phrase, const std::string& text,
+                                                          std::uint16_t frequency) {
+    if (readOnly()) return Finish({}, false, "The dictionary is damaged and cannot be edited.");
+    if (frequency < 1 || frequency > 32767)
+        return Finish({}, false, "The frequency must be between 1 and 32767.");
+    Dictionary dictionary;
+    dictionary.Clear();
+    dictionary.Attach(db_, kDefaultFrequencyShift);
+    Records before = AllRecords();
+    bool set = phrase ? dictionary.SetPhraseFrequency(text, frequency)
+                      : dictionary.SetWordFrequency(text, frequency);
+    if (!set) Restore(before);
+    return Finish(std::move(before), set,
+                  set ? std::string() : "The frequency of " + Quoted(text) + " could not be set.");
+}
+
+bool DictionaryDocument::WritePdb(const std::string& path) {
+    if (!hasPdbHeader_) {
+        // A .wde has no Palm OS header: made as the conversion makes one.
+        pdbHeader_.Init(db_);
+        pdbHeader_.SetNameAndDates(DatabaseNameOf(path_), CreationStamp(),
+                                   static_cast<std::uint16_t>(AllRecords().size()));
+    }
+    Dictionary dictionary;
+    dictionary.Clear();
+    dictionary.Attach(db_, kDefaultFrequencyShift);
+    dictionary.SwapByteOrder();
+    bool saved = pdbHeader_.Save(path) == PdbOk;
+    dictionary.SwapByteOrder();
+    hasPdbHeader_ = true;
+    return saved;
+}
+
+// The engine writes a .wde only as a new file: it is made in a folder of its
+// own, then moved over the target as every replaced file is.
+bool DictionaryDocument::WriteWde(const std::string& path) {
+    std::string scratchTemplate =
+        (std::filesystem::temp_directory_path() / "lexicard-XXXXXX").string();
+    if (::mkdtemp(scratchTemplate.data()) == nullptr) return false;
+    const std::filesystem::path scratch(scratchTemplate);
+    const std::string made = (scratch / "save.wde").string();
+    theStore->CloseDatabase(db_);
+    std::uint16_t copied = theStore->CopyDatabase(DeviceMemory, memoryName_.c_str(), DeviceFile, 0,
+                                                  0, made.c_str(), &kCopyParams);
+    std::uint16_t count = 0;
+    theStore->OpenDatabase(DeviceMemory, memoryName_.c_str(), count, db_);
+    pdbHeader_.db = db_;
+    bool saved = false;
+    if (copied == StoreOk) {
+        std::FILE* in = std::fopen(made.c_str(), "rb");
+        ReplacingFile out(path);
+        if (in != nullptr && out.ok()) {
+            char buffer[1 << 16];
+            std::size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+                out.Append(std::string_view(buffer, got));
+            saved = !std::ferror(in) && out.Commit();
+        }
+        if (in != nullptr) std::fclose(in);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return saved;
+}
+
+bool DictionaryDocument::Save(std::string& error) {
+    return SaveAs(path_, error);
+}
+
+bool DictionaryDocument::SaveAs(const std::string& path, std::string& error) {
+    auto endsWith = [&](const char* lower, const char* upper) {
+        std::string_view p(path);
+        std::size_t n = std::char_traits<char>::length(lower);
+        return p.size() >= n &&
+               (p.substr(p.size() - n) == lower || p.substr(p.size() - n) == upper);
+    };
+    DictionaryFileKind kind;
+    if (endsWith(".pdb", ".PDB")) {
+        kind = DictionaryFileKind::kPdb;
+    } else if (endsWith(".wde", ".WDE")) {
+        kind = DictionaryFileKind::kWde;
+    } else {
+        error = "A dictionary is saved as a .pdb or a .wde file.";
+        return false;
+    }
+    if (readOnly()) {
+        error = "The dictionary is damaged and is not saved.";
+        return false;
+    }
+    if (!(kind == DictionaryFileKind::kPdb ? WritePdb(path) : WriteWde(path))) {
+        error = "Cannot save " + path;
+        return false;
+    }
+    path_ = path;
+    kind_ = kind;
+    return true;
+}
+
+}  // namespace lexicard

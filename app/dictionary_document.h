@@ -1,0 +1,85 @@
+// A dictionary file opened to be looked at and edited in place. Its records
+// live in a memory database of their own; the file itself is written only by
+// Save and SaveAs. Every edit goes through the dictionary's own operations,
+// so the trees stay exact, and gives back the records it changed, before and
+// after, byte for byte, for undo and redo.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/dictionary_file.h"
+#include "dictionary/inspect.h"
+#include "pdb/pdb_image.h"
+
+namespace lexicard {
+
+class DictionaryDocument {
+  public:
+    DictionaryDocument();
+    ~DictionaryDocument();
+    DictionaryDocument(const DictionaryDocument&) = delete;
+    DictionaryDocument& operator=(const DictionaryDocument&) = delete;
+
+    // kRead also for a damaged dictionary, which is then read-only with its
+    // problems listed; `error` is set otherwise.
+    ReadResult Open(const std::string& path, std::string& error);
+
+    const std::string& path() const { return path_; }
+    DictionaryFileKind kind() const { return kind_; }
+    bool readOnly() const { return !problems_.empty(); }
+    const std::vector<Problem>& problems() const { return problems_; }
+
+    struct Header {
+        std::string name;  // UTF-8
+        std::string type;  // four characters; empty for a .wde file
+        std::string creator;
+        std::uint32_t created = 0;  // Palm OS seconds since 1904; 0 for a .wde
+        std::uint32_t modified = 0;
+    };
+    Header header() const;
+    // The records as they are now.
+    DictionaryImage Image() const;
+
+    // The records an edit changed: number and bytes.
+    using Records = std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>>;
+    struct Edit {
+        bool done = false;
+        std::string message;  // why not, for the user
+        Records before;
+        Records after;
+    };
+    // `text` is UTF-8 as typed; the frequency 1 to 32767.
+    Edit Add(bool phrase, std::string_view text, std::uint16_t frequency);
+    // `texts` are Windows-1252, spelled as ListEntries spells them.
+    Edit Remove(bool phrase, const std::vector<std::string>& texts);
+    Edit SetFrequency(bool phrase, const std::string& text, std::uint16_t frequency);
+    // Puts records back as they were, for undo and redo.
+    void Restore(const Records& records);
+
+    // Writes the file it was opened from, in its format.
+    bool Save(std::string& error);
+    // Writes another file, .pdb or .wde by its name; it becomes the
+    // document's file.
+    bool SaveAs(const std::string& path, std::string& error);
+
+  private:
+    Records AllRecords() const;
+    Edit Finish(Records before, bool done, std::string message);
+    bool WritePdb(const std::string& path);
+    bool WriteWde(const std::string& path);
+
+    std::string memoryName_;
+    std::uint16_t db_ = 0;
+    std::string path_;
+    DictionaryFileKind kind_ = DictionaryFileKind::kPdb;
+    PdbImage pdbHeader_;
+    bool hasPdbHeader_ = false;
+    bool bigEndian_ = false;  // the records' order: the file's, when damaged
+    std::vector<Problem> problems_;
+};
+
+}  // namespace lexicard

@@ -1,0 +1,274 @@
+// A dictionary opened for editing: what it shows, each edit through the
+// dictionary's own operations, undo to the exact bytes, saving in both
+// formats, and damaged files kept read-only.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/dictionary_document.h"
+#include "app/inspect_report.h"
+#include "app/operations_driver.h"
+#include "engine/record_store.h"
+#include "engine_test_util.h"
+#include "scripted_services.h"
+
+namespace lexicard {
+namespace {
+
+using Entries = std::vector<ListedEntry>;
+
+class Document : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        theStore = &store;
+        store.Initialize();
+        ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);
+    }
+    void TearDown() override {
+        ::unsetenv("SOURCE_DATE_EPOCH");
+        theStore = nullptr;
+    }
+    std::string Path(const std::string& name) { return dir.File(name); }
+    void WriteText(const std::string& name, const std::string& text) {
+        testing::WriteWholeFile(Path(name), testing::Bytes(text.begin(), text.end()));
+    }
+    // A dictionary built by the jobs from the given lists, as dict.pdb, and
+    // converted to dict.wde.
+    void Build(const std::string& words, const std::string& phrases) {
+        WriteText("words.txt", words);
+        WriteText("phrases.txt", phrases);
+        testing::ScriptedServices services;
+        OperationsDriver driver(services);
+        NewDictionaryFields fresh;
+        fresh.m_outPdbFile = Path("start.pdb");
+        fresh.m_dbName = "Mine";
+        driver.NewDictionary(fresh);
+        services.job = JobListsToPdb;
+        services.listsToPdb = [&](ListsToPdbFields& f) {
+            f.m_wordListFile = Path("words.txt");
+            f.m_phraseListFile = Path("phrases.txt");
+            f.m_refPdbFile = Path("start.pdb");
+            f.m_outPdbFile = Path("dict.pdb");
+        };
+        driver.OnOk();
+        services.job = JobChangeFormat;
+        services.format = [&](FormatFields& f) {
+            f.m_inputFile = Path("dict.pdb");
+            f.m_outputFile = Path("dict.wde");
+            f.m_direction = DirectionPalmToWindows;
+        };
+        driver.OnOk();
+        for (const auto& shown : services.shown)
+            ASSERT_EQ(shown.icon, MessageIcon::Information) << shown.text;
+    }
+    void Open(DictionaryDocument& document, const std::string& name) {
+        std::string error;
+        ASSERT_EQ(document.Open(Path(name), error), ReadResult::kRead) << error;
+    }
+    Entries Words(const DictionaryDocument& d) { return ListEntries(d.Image(), false); }
+    Entries Phrases(const DictionaryDocument& d) { return ListEntries(d.Image(), true); }
+
+    testing::TempDir dir;
+    RecordStore store;
+};
+
+// "Pruning takes at least one entry": the builds below lose the rarest phrase.
+const char kWords[] = "7 zebra\n3 apple\n9 cherry\n2 caf\xE9\n";
+const char kPhrases[] = "5 how are you\n4 see you\n1 gone\n";
+
+TEST_F(Document, OpensBothFormatsWithTheSameEntries) {
+    Build(kWords, kPhrases);
+    const Entries words = {{"apple", 3}, {"caf\xE9", 2}, {"cherry", 9}, {"zebra", 7}};
+    for (const char* name : {"dict.pdb", "dict.wde"}) {
+        DictionaryDocument document;
+        Open(document, name);
+        EXPECT_FALSE(document.readOnly()) << name;
+        EXPECT_EQ(Words(document), words) << name;
+        EXPECT_EQ(Phrases(document), (Entries{{"how are you", 5}, {"see you", 4}})) << name;
+        EXPECT_EQ(Summarize(document.Image()).words, 4u);
+        EXPECT_EQ(Predict(document.Image(), "c", 10, false),
+                  (Entries{{"cherry", 9}, {"caf\xE9", 2}}));
+    }
+    DictionaryDocument pdb, wde;
+    Open(pdb, "dict.pdb");
+    Open(wde, "dict.wde");
+    EXPECT_EQ(pdb.header().name, "LexicardDB");
+    EXPECT_EQ(pdb.header().creator, "K418");
+    EXPECT_EQ(wde.header().name, "dict");
+    EXPECT_EQ(wde.header().type, "");
+    EXPECT_EQ(pdb.kind(), DictionaryFileKind::kPdb);
+    EXPECT_EQ(wde.kind(), DictionaryFileKind::kWde);
+}
+
+TEST_F(Document, EditsKeepTheTreesExactAndUndoToTheSameBytes) {
+    Build(kWords, kPhrases);
+    const testing::Bytes file = testing::ReadWholeFile(Path("dict.pdb"));
+    DictionaryDocument document;
+    Open(document, "dict.pdb");
+    const DictionaryImage original = document.Image();
+
+    std::vector<DictionaryDocument::Edit> edits;
+    edits.push_back(document.Add(false,
+                                 "Stra\xC3\x9F"
+                                 "e",
+                                 12));
+    edits.push_back(document.Add(true, "d\xC3\xA9j\xC3\xA0 vu", 6));
+    edits.push_back(document.SetFrequency(false, "apple", 30));
+    edits.push_back(document.Remove(false, {"cherry", "zebra"}));
+    edits.push_back(document.Remove(true, {"see you"}));
+    for (const auto& edit : edits) {
+        ASSERT_TRUE(edit.done) << edit.message;
+        EXPECT_FALSE(edit.before.empty());
+    }
+    EXPECT_EQ(Words(document), (Entries{{"apple", 30},
+                                        {"caf\xE9", 2},
+                                        {"stra\xDF"
+                                         "e",
+                                         12}}));
+    EXPECT_EQ(Phrases(document), (Entries{{"d\xE9j\xE0 vu", 6}, {"how are you", 5}}));
+    EXPECT_TRUE(CheckDictionary(document.Image()).empty());
+    const DictionarySummary summary = Summarize(document.Image());
+    EXPECT_EQ(summary.words, 3u);
+    EXPECT_EQ(summary.maxFrequency, 30);
+    EXPECT_EQ(Predict(document.Image(), "a", 1, false), (Entries{{"apple", 30}}));
+    EXPECT_EQ(testing::ReadWholeFile(Path("dict.pdb")), file) << "edits never touch the file";
+
+    const DictionaryImage edited = document.Image();
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) document.Restore(it->before);
+    EXPECT_EQ(document.Image().records, original.records);
+    for (const auto& edit : edits) document.Restore(edit.after);
+    EXPECT_EQ(document.Image().records, edited.records);
+}
+
+TEST_F(Document, RefusalsSayWhyAndChangeNothing) {
+    Build(kWords, kPhrases);
+    DictionaryDocument document;
+    Open(document, "dict.pdb");
+    const DictionaryImage before = document.Image();
+    struct Case {
+        bool phrase;
+        std::string text;
+        std::uint16_t frequency;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {false, "apple", 5, "The dictionary already holds \"apple\"."},
+        {false, "Apple", 5, "The dictionary already holds \"apple\"."},
+        {false, "ice cream", 5,
+         "A word is letters and apostrophes, and does not begin with an apostrophe."},
+        {false, "'tis", 5,
+         "A word is letters and apostrophes, and does not begin with an apostrophe."},
+        {false, "a", 5, "A word has 2 to 99 characters."},
+        {false,
+         "\xC4\x86"
+         "evapi",
+         5, "The word holds a character Windows-1252 lacks."},
+        {false, "pear", 0, "The frequency must be between 1 and 32767."},
+        {true, "- dash", 5, "A phrase begins with a letter or an apostrophe."},
+    };
+    for (const Case& c : cases) {
+        auto edit = document.Add(c.phrase, c.text, c.frequency);
+        EXPECT_FALSE(edit.done) << c.text;
+        EXPECT_EQ(edit.message, c.message) << c.text;
+    }
+    EXPECT_FALSE(document.Remove(false, {"apple", "pear"}).done);
+    EXPECT_FALSE(document.SetFrequency(false, "pear", 5).done);
+    EXPECT_FALSE(document.SetFrequency(false, "apple", 40000).done);
+    EXPECT_EQ(document.Image().records, before.records);
+}
+
+TEST_F(Document, AnAdditionThatWouldPassTheBucketLimitIsRefused) {
+    // Words of 'q' until the bucket reaches its 64000-byte limit.
+    std::string words;
+    for (int i = 0; i < 8000; ++i) {
+        std::string word = "q";
+        for (int n = i; n > 0 || word.size() < 5; n /= 26) word += static_cast<char>('a' + n % 26);
+        words += "1 " + word + "\n";
+    }
+    Build(words, "2 one phrase\n");
+    DictionaryDocument document;
+    Open(document, "dict.pdb");
+    // Filled to the limit, then pruning took one word: a node short of it.
+    const BucketSummary q = Summarize(document.Image()).buckets[16];
+    ASSERT_GT(q.bytes, 64000 - 10) << "the list reader stops at the limit";
+    ASSERT_LE(q.bytes, 64000);
+    const DictionaryImage before = document.Image();
+    auto edit = document.Add(false, "quuuuuuuuuuuuux", 3);
+    EXPECT_FALSE(edit.done);
+    EXPECT_EQ(edit.message,
+              "\"quuuuuuuuuuuuux\" was not added: the bucket of words beginning with \"q\" would "
+              "pass 64000 bytes.");
+    EXPECT_EQ(document.Image().records, before.records);
+    EXPECT_TRUE(document.Add(false, "pear", 3).done) << "other buckets still take words";
+}
+
+TEST_F(Document, SavesInItsFormatAndAsTheOther) {
+    Build(kWords, kPhrases);
+    ASSERT_EQ(::chmod(Path("dict.pdb").c_str(), 0640), 0);
+    DictionaryDocument document;
+    Open(document, "dict.pdb");
+    ASSERT_TRUE(document.SetFrequency(false, "zebra", 100).done);
+    std::string error;
+    ASSERT_TRUE(document.Save(error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("dict.pdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(RunCheck(Path("dict.pdb")).exitCode, 0);
+
+    DictionaryDocument reopened;
+    Open(reopened, "dict.pdb");
+    EXPECT_EQ(Predict(reopened.Image(), "z", 1, false), (Entries{{"zebra", 100}}));
+    EXPECT_EQ(reopened.header().name, "LexicardDB");
+
+    // Over the existing .wde, and a .wde back to a .pdb: the same entries.
+    ASSERT_TRUE(reopened.SaveAs(Path("dict.wde"), error)) << error;
+    EXPECT_EQ(reopened.path(), Path("dict.wde"));
+    EXPECT_EQ(reopened.kind(), DictionaryFileKind::kWde);
+    DictionaryDocument wde;
+    Open(wde, "dict.wde");
+    EXPECT_EQ(Words(wde), Words(reopened));
+    ASSERT_TRUE(wde.Add(false, "kiwi", 4).done);
+    ASSERT_TRUE(wde.Save(error)) << error;
+    ASSERT_TRUE(wde.SaveAs(Path("back.pdb"), error)) << error;
+    EXPECT_EQ(RunCheck(Path("dict.wde")).exitCode, 0);
+    EXPECT_EQ(RunCheck(Path("back.pdb")).exitCode, 0);
+    DictionaryDocument back;
+    Open(back, "back.pdb");
+    EXPECT_EQ(Words(back), Words(wde));
+    EXPECT_EQ(back.header().name, "dict");
+
+    EXPECT_FALSE(back.SaveAs(Path("dict.txt"), error));
+    EXPECT_EQ(error, "A dictionary is saved as a .pdb or a .wde file.");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".lexicard-"), std::string::npos);
+}
+
+TEST_F(Document, ADamagedDictionaryOpensReadOnlyWithItsProblems) {
+    Build(kWords, kPhrases);
+    testing::Bytes file = testing::ReadWholeFile(Path("dict.pdb"));
+    // The header record's totalSize, big-endian at the first record's offset + 4.
+    const std::size_t header = (std::size_t{file[78]} << 24) | (std::size_t{file[79]} << 16) |
+                               (std::size_t{file[80]} << 8) | file[81];
+    file[header + 7] ^= 0x40;
+    testing::WriteWholeFile(Path("damaged.pdb"), file);
+    DictionaryDocument document;
+    Open(document, "damaged.pdb");
+    EXPECT_TRUE(document.readOnly());
+    ASSERT_FALSE(document.problems().empty());
+    EXPECT_EQ(Words(document).size(), 4u) << "still shown";
+    auto edit = document.Add(false, "pear", 3);
+    EXPECT_FALSE(edit.done);
+    EXPECT_EQ(edit.message, "The dictionary is damaged and cannot be edited.");
+    std::string error;
+    EXPECT_FALSE(document.Save(error));
+    EXPECT_EQ(testing::ReadWholeFile(Path("damaged.pdb")), file);
+
+    EXPECT_EQ(document.Open(Path("missing.pdb"), error), ReadResult::kCannotOpen);
+    WriteText("notes.pdb", "not a dictionary");
+    EXPECT_EQ(document.Open(Path("notes.pdb"), error), ReadResult::kNotDictionary);
+}
+
+}  // namespace
+}  // namespace lexicard
