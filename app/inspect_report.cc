@@ -56,6 +56,14 @@ std::string Date(std::uint32_t palm, bool iso) {
     return out;
 }
 
+}  // namespace
+
+std::string PalmDate(std::uint32_t palm) {
+    return Date(palm, false);
+}
+
+namespace {
+
 std::string JsonString(std::string_view utf8) {
     std::string out = "\"";
     for (char c : utf8) {

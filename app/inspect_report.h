@@ -15,6 +15,8 @@ std::string InfoText(const DictionaryFile& file);
 std::string InfoJson(const DictionaryFile& file);
 // One line a problem, or "OK".
 std::string CheckText(const std::vector<Problem>& problems);
+// A Palm OS date as local date and time; empty for 0, which means never.
+std::string PalmDate(std::uint32_t palm);
 // One line an entry: FREQUENCY<TAB>ENTRY.
 std::string PredictText(const std::vector<ListedEntry>& entries);
 std::string DiffText(const EntryDifference& words, const EntryDifference& phrases);

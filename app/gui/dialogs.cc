@@ -1,5 +1,7 @@
 #include "app/gui/dialogs.h"
 
+#include "app/gui/dictionary_window.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -102,6 +104,16 @@ CMainDlg::CMainDlg() {
         layout->addWidget(radio);
         order.push_back(radio);
     }
+    // Beyond the four jobs: a dictionary's own window, beside this dialog.
+    auto* view = new QPushButton(QStringLiteral("View dictionary..."), this);
+    view->setObjectName(QStringLiteral("viewDictionary"));
+    layout->addWidget(view, 0, Qt::AlignLeft);
+    order.push_back(view);
+    connect(view, &QPushButton::clicked, this, [this] {
+        QString path =
+            Chooser()(this, QStringLiteral("Dictionary files"), QStringLiteral("*.pdb;*.wde"));
+        if (!path.isEmpty()) DictionaryWindow::Open(path);
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ok);
     buttons->addWidget(quit);
@@ -135,6 +147,11 @@ void CMainDlg::ShowAbout() {
 }
 
 void CMainDlg::reject() {
+    // Quitting closes the dictionary windows, which may ask to save; one
+    // that stays open keeps the application running.
+    for (DictionaryWindow* window : DictionaryWindow::OpenWindows()) {
+        if (!window->close()) return;
+    }
     m_quit = true;
     QDialog::reject();
 }

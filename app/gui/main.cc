@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/gui/dialogs.h"
+#include "app/gui/dictionary_window.h"
 #include "app/gui/gui_services.h"
 #include "app/operations_driver.h"
 #include "engine/record_store.h"
@@ -15,6 +16,16 @@ int main(int argc, char** argv) {
     lexicard::theStore = &store;
     store.Initialize();
     int result = 0;
+    // A file named on the command line (as a file manager passes it) opens
+    // in a dictionary window alone.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        result = lexicard::gui::DictionaryWindow::Open(arguments.at(1)) != nullptr
+                     ? QApplication::exec()
+                     : 1;
+        store.Shutdown();
+        return result;
+    }
     {
         lexicard::gui::CMainDlg main;
         lexicard::gui::GuiServices services(main);

@@ -1,0 +1,598 @@
+#include "app/gui/dictionary_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/gui/dialogs.h"
+#include "app/inspect_report.h"
+#include "dictionary/dictionary.h"
+#include "pdb/name_encoding.h"
+
+namespace lexicard::gui {
+namespace {
+
+constexpr int kBucketLimit = 64000;
+constexpr int kOffered = 10;
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Shown(std::string_view windows1252) {
+    return Utf8(FromWindows1252(windows1252));
+}
+
+std::string FileName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::vector<DictionaryWindow*>& Windows() {
+    static std::vector<DictionaryWindow*> windows;
+    return windows;
+}
+
+std::vector<EntryModel::Row> RowsOf(const std::vector<ListedEntry>& entries, bool phrases) {
+    std::vector<EntryModel::Row> rows;
+    rows.reserve(entries.size());
+    for (const ListedEntry& e : entries) {
+        int bucket = static_cast<int>(kPhraseBucket);
+        if (!phrases) {
+            auto index = BucketIndexOf(static_cast<std::uint8_t>(e.text[0]));
+            bucket = index ? static_cast<int>(*index) : -1;
+        }
+        rows.push_back(EntryModel::Row{Shown(e.text), e.text, e.frequency, bucket});
+    }
+    return rows;
+}
+
+}  // namespace
+
+Complaint& Complain() {
+    static Complaint complain = [](QWidget* parent, const QString& text) {
+        QMessageBox::warning(parent, QStringLiteral("Lexicard Database Builder"), text);
+    };
+    return complain;
+}
+
+// ---- the entries ----
+
+void EntryModel::Reset(std::vector<Row> rows, bool editable) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    editable_ = editable;
+    endResetModel();
+}
+
+int EntryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int EntryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant EntryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const Row& r = row(index.row());
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::UserRole) {
+        switch (index.column()) {
+            case kEntry:
+                return r.text;
+            case kFrequency:
+                return static_cast<int>(r.frequency);
+            case kBucket:
+                // Sorted by number, shown with its key character.
+                if (role == Qt::UserRole) return r.bucket;
+                return r.bucket < 0 ? QString()
+                                    : QStringLiteral("%1 (%2)").arg(r.bucket).arg(Shown(std::string(
+                                          1, static_cast<char>(BucketKeyChar(
+                                                 static_cast<std::size_t>(r.bucket))))));
+            default:
+                break;
+        }
+    }
+    if (role == Qt::TextAlignmentRole && index.column() != kEntry)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant EntryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case kEntry:
+            return QStringLiteral("Entry");
+        case kFrequency:
+            return QStringLiteral("Frequency");
+        case kBucket:
+            return QStringLiteral("Bucket");
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (editable_ && index.column() == kFrequency) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool EntryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || index.column() != kFrequency || !onFrequencyEdited) return false;
+    // The edit resets this model: made once the view is done with its editor.
+    QTimer::singleShot(
+        0, this, [this, r = row(index.row()), f = value.toInt()] { onFrequencyEdited(r, f); });
+    return true;
+}
+
+void PrefixFilter::SetPrefix(const QString& prefix) {
+    prefix_ = prefix;
+    invalidateFilter();
+}
+
+bool PrefixFilter::filterAcceptsRow(int row, const QModelIndex& parent) const {
+    if (prefix_.isEmpty()) return true;
+    const auto* entries = static_cast<const EntryModel*>(sourceModel());
+    Q_UNUSED(parent);
+    return entries->row(row).text.startsWith(prefix_, Qt::CaseInsensitive);
+}
+
+// ---- the chart ----
+
+BucketChart::BucketChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("bucketChart"));
+    setMinimumHeight(120);
+}
+
+void BucketChart::SetBuckets(std::vector<BucketSummary> buckets) {
+    buckets_ = std::move(buckets);
+    update();
+}
+
+int BucketChart::BucketAt(int x) const {
+    if (buckets_.empty() || width() <= 0) return -1;
+    int i = x * static_cast<int>(buckets_.size()) / width();
+    return i >= 0 && i < static_cast<int>(buckets_.size()) ? i : -1;
+}
+
+void BucketChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    if (buckets_.empty()) return;
+    const int labels = fontMetrics().height();
+    const int chartHeight = height() - labels - 2;
+    const double barWidth = static_cast<double>(width()) / static_cast<double>(buckets_.size());
+    for (std::size_t i = 0; i < buckets_.size(); ++i) {
+        const BucketSummary& b = buckets_[i];
+        const double fill = std::min(1.0, b.bytes / static_cast<double>(kBucketLimit));
+        const int h = static_cast<int>(fill * chartHeight);
+        const QRectF bar(barWidth * static_cast<double>(i) + 1, chartHeight - h,
+                         std::max(1.0, barWidth - 2), h);
+        painter.fillRect(bar, b.full ? QColor(200, 40, 40) : QColor(60, 120, 200));
+        painter.setPen(palette().text().color());
+        painter.drawText(
+            QRectF(barWidth * static_cast<double>(i), chartHeight + 1, barWidth, labels),
+            Qt::AlignCenter, Shown(std::string(1, static_cast<char>(b.keyChar))));
+    }
+    // The limit, where a bucket takes no more.
+    painter.setPen(QPen(palette().text().color(), 1, Qt::DashLine));
+    painter.drawLine(0, 0, width(), 0);
+    painter.drawText(QRect(0, 1, width() - 4, labels), Qt::AlignRight,
+                     QStringLiteral("64000 bytes"));
+}
+
+bool BucketChart::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        int i = BucketAt(help->pos().x());
+        if (i >= 0) {
+            const BucketSummary& b = buckets_[static_cast<std::size_t>(i)];
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("Bucket %1 (%2): %3 bytes, %4 entries%5")
+                                   .arg(i)
+                                   .arg(i == static_cast<int>(kPhraseBucket)
+                                            ? QStringLiteral("phrases")
+                                            : Shown(std::string(1, static_cast<char>(b.keyChar))))
+                                   .arg(b.bytes)
+                                   .arg(b.entries)
+                                   .arg(b.full ? QStringLiteral(", full") : QString()));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// ---- edits with undo ----
+
+// An edit already made when pushed: redo puts its records back after an
+// undo, undo puts back those from before it.
+class EntryEditCommand : public QUndoCommand {
+  public:
+    EntryEditCommand(DictionaryWindow& window, DictionaryDocument::Edit edit, const QString& what)
+        : QUndoCommand(what), window_(window), edit_(std::move(edit)) {}
+    void undo() override {
+        window_.document().Restore(edit_.before);
+        window_.Refresh();
+    }
+    void redo() override {
+        if (std::exchange(first_, false)) return;
+        window_.document().Restore(edit_.after);
+        window_.Refresh();
+    }
+
+  private:
+    DictionaryWindow& window_;
+    DictionaryDocument::Edit edit_;
+    bool first_ = true;
+};
+
+// ---- the window ----
+
+DictionaryWindow* DictionaryWindow::Open(const QString& path, QWidget* parent) {
+    auto document = std::make_unique<DictionaryDocument>();
+    std::string error;
+    if (document->Open(FileName(path), error) != ReadResult::kRead) {
+        QMessageBox::critical(parent, QStringLiteral("Error"), Utf8(error));
+        return nullptr;
+    }
+    auto* window = new DictionaryWindow(std::move(document), parent);
+    window->show();
+    return window;
+}
+
+std::vector<DictionaryWindow*> DictionaryWindow::OpenWindows() {
+    return Windows();
+}
+
+DictionaryWindow::DictionaryWindow(std::unique_ptr<DictionaryDocument> document, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), document_(std::move(document)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("DictionaryWindow"));
+    Windows().push_back(this);
+    Build();
+    Refresh();
+    UpdateTitle();
+}
+
+DictionaryWindow::~DictionaryWindow() {
+    // The commands hold nothing of the window's once it goes.
+    undo_.clear();
+    auto& windows = Windows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void DictionaryWindow::Build() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+
+    auto* top = new QHBoxLayout;
+    auto* headerBox = new QGroupBox(QStringLiteral("Header"), central);
+    headerText_ = new QLabel(headerBox);
+    headerText_->setObjectName(QStringLiteral("headerText"));
+    headerText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    (new QVBoxLayout(headerBox))->addWidget(headerText_);
+    auto* checkBox = new QGroupBox(QStringLiteral("Check"), central);
+    checkText_ = new QLabel(checkBox);
+    checkText_->setObjectName(QStringLiteral("checkText"));
+    problems_ = new QListWidget(checkBox);
+    problems_->setObjectName(QStringLiteral("problems"));
+    auto* checkLayout = new QVBoxLayout(checkBox);
+    checkLayout->addWidget(checkText_);
+    checkLayout->addWidget(problems_);
+    top->addWidget(headerBox);
+    top->addWidget(checkBox, 1);
+    layout->addLayout(top);
+
+    chart_ = new BucketChart(central);
+    layout->addWidget(chart_);
+
+    auto* prefixRow = new QHBoxLayout;
+    prefix_ = new QLineEdit(central);
+    prefix_->setObjectName(QStringLiteral("prefix"));
+    prefix_->setPlaceholderText(QStringLiteral("Letters typed on the handheld"));
+    prefix_->setClearButtonEnabled(true);
+    auto* prefixLabel = new QLabel(QStringLiteral("&Prefix"), central);
+    prefixLabel->setBuddy(prefix_);
+    prefixRow->addWidget(prefixLabel);
+    prefixRow->addWidget(prefix_);
+    layout->addLayout(prefixRow);
+
+    auto* lists = new QHBoxLayout;
+    tabs_ = new QTabWidget(central);
+    auto table = [&](PrefixFilter& filter, EntryModel& model, const char* name) {
+        filter.setSourceModel(&model);
+        filter.setSortRole(Qt::UserRole);
+        auto* view = new QTableView(tabs_);
+        view->setObjectName(QString::fromUtf8(name));
+        view->setModel(&filter);
+        view->setSortingEnabled(true);
+        view->sortByColumn(-1, Qt::AscendingOrder);  // list order until a header is clicked
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        view->verticalHeader()->hide();
+        // Rows of one height, so a long list needs no measuring.
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->horizontalHeader()->setSectionResizeMode(EntryModel::kEntry, QHeaderView::Stretch);
+        return view;
+    };
+    words_ = table(wordFilter_, wordModel_, "words");
+    phrases_ = table(phraseFilter_, phraseModel_, "phrases");
+    tabs_->addTab(words_, QStringLiteral("&Words"));
+    tabs_->addTab(phrases_, QStringLiteral("P&hrases"));
+    offers_ = new QListWidget(central);
+    offers_->setObjectName(QStringLiteral("offers"));
+    offers_->setMaximumWidth(260);
+    auto* offersBox = new QGroupBox(QStringLiteral("Offered for the prefix"), central);
+    (new QVBoxLayout(offersBox))->addWidget(offers_);
+    lists->addWidget(tabs_, 1);
+    lists->addWidget(offersBox);
+    layout->addLayout(lists, 1);
+    setCentralWidget(central);
+
+    for (bool phrases : {false, true}) {
+        model(phrases).onFrequencyEdited = [this, phrases](const EntryModel::Row& row, int f) {
+            return SetFrequency(phrases, row.stored, f);
+        };
+    }
+    connect(prefix_, &QLineEdit::textChanged, this, &DictionaryWindow::SetPrefix);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshOffers(); });
+    connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* save = file->addAction(QStringLiteral("&Save"), this, [this] { Save(); });
+    save->setShortcut(QKeySequence::Save);
+    save->setObjectName(QStringLiteral("save"));
+    QAction* saveAs = file->addAction(QStringLiteral("Save &As..."), this, [this] { AskSaveAs(); });
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Close"), this, &QWidget::close)
+        ->setShortcut(QKeySequence::Close);
+
+    QMenu* editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QAction* undo = undo_.createUndoAction(this, QStringLiteral("&Undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = undo_.createRedoAction(this, QStringLiteral("&Redo"));
+    redo->setShortcut(QKeySequence::Redo);
+    editMenu->addAction(undo);
+    editMenu->addAction(redo);
+    editMenu->addSeparator();
+    QAction* add =
+        editMenu->addAction(QStringLiteral("&Add entry..."), this, &DictionaryWindow::AskAdd);
+    add->setShortcut(QKeySequence(Qt::Key_Insert));
+    QAction* remove =
+        editMenu->addAction(QStringLiteral("&Remove entries"), this, &DictionaryWindow::AskRemove);
+    remove->setShortcut(QKeySequence::Delete);
+    QAction* frequency = editMenu->addAction(QStringLiteral("Change &frequency..."), this,
+                                             &DictionaryWindow::AskFrequency);
+    editActions_ = {save, saveAs, add, remove, frequency};
+    for (QAction* a : editActions_) a->setEnabled(!document_->readOnly());
+
+    QToolBar* bar = addToolBar(QStringLiteral("Edit"));
+    bar->setObjectName(QStringLiteral("editBar"));
+    bar->setMovable(false);
+    for (QAction* a : {save, undo, redo, add, remove, frequency}) bar->addAction(a);
+    resize(900, 700);
+}
+
+void DictionaryWindow::UpdateTitle() {
+    setWindowTitle(QFileInfo(Utf8(document_->path())).fileName() +
+                   QStringLiteral("[*] - Dictionary"));
+    setWindowModified(!undo_.isClean());
+}
+
+void DictionaryWindow::Refresh() {
+    const DictionaryImage image = document_->Image();
+    const DictionarySummary summary = Summarize(image);
+    const DictionaryDocument::Header h = document_->header();
+    auto date = [](std::uint32_t palm) {
+        std::string d = PalmDate(palm);
+        return d.empty() ? QStringLiteral("-") : Utf8(d);
+    };
+    QString header =
+        QStringLiteral("Name: %1\n").arg(Utf8(h.name)) +
+        (document_->kind() == DictionaryFileKind::kPdb
+             ? QStringLiteral("Type: %1   Creator: %2\nCreated: %3\nModified: %4\n")
+                   .arg(Utf8(h.type), Utf8(h.creator), date(h.created), date(h.modified))
+             : QStringLiteral("A .wde database file\n")) +
+        QStringLiteral("Words: %1\nPhrases: %2\nTotal size: %3 bytes")
+            .arg(summary.words)
+            .arg(summary.phrases)
+            .arg(summary.totalSize);
+    headerText_->setText(header);
+
+    const auto& problems = document_->problems();
+    problems_->clear();
+    if (problems.empty()) {
+        checkText_->setText(QStringLiteral("OK"));
+        problems_->hide();
+    } else {
+        checkText_->setText(QStringLiteral("%1 problems: the dictionary is damaged and opens "
+                                           "read-only.")
+                                .arg(problems.size()));
+        for (const QString& line : Utf8(CheckText(problems)).split('\n', Qt::SkipEmptyParts))
+            problems_->addItem(line);
+        problems_->show();
+    }
+    chart_->SetBuckets(summary.buckets);
+    const bool editable = !document_->readOnly();
+    wordModel_.Reset(RowsOf(ListEntries(image, false), false), editable);
+    phraseModel_.Reset(RowsOf(ListEntries(image, true), true), editable);
+    RefreshOffers();
+}
+
+void DictionaryWindow::SetPrefix(const QString& prefix) {
+    if (prefix_->text() != prefix) prefix_->setText(prefix);  // comes back here
+    wordFilter_.SetPrefix(prefix);
+    phraseFilter_.SetPrefix(prefix);
+    RefreshOffers();
+}
+
+void DictionaryWindow::RefreshOffers() {
+    offers_->clear();
+    const std::string prefix = ToWindows1252(prefix_->text().toStdString());
+    if (prefix.empty()) return;
+    for (const ListedEntry& e : Predict(document_->Image(), prefix, kOffered, CurrentIsPhrases()))
+        offers_->addItem(QStringLiteral("%1\t%2").arg(e.frequency).arg(Shown(e.text)));
+}
+
+QStringList DictionaryWindow::Offers() const {
+    QStringList offers;
+    for (int i = 0; i < offers_->count(); ++i) offers << offers_->item(i)->text();
+    return offers;
+}
+
+bool DictionaryWindow::CurrentIsPhrases() const {
+    return tabs_->currentWidget() == phrases_;
+}
+
+QTableView* DictionaryWindow::CurrentTable() const {
+    return CurrentIsPhrases() ? phrases_ : words_;
+}
+
+bool DictionaryWindow::Apply(DictionaryDocument::Edit edit, const QString& what) {
+    if (!edit.done) {
+        Complain()(this, Utf8(edit.message));
+        return false;
+    }
+    undo_.push(new EntryEditCommand(*this, std::move(edit), what));
+    Refresh();
+    return true;
+}
+
+bool DictionaryWindow::AddEntry(bool phrase, const QString& text, int frequency) {
+    const auto f = static_cast<std::uint16_t>(std::clamp(frequency, 0, 65535));
+    return Apply(document_->Add(phrase, text.toStdString(), f), QStringLiteral("add %1").arg(text));
+}
+
+bool DictionaryWindow::RemoveEntries(bool phrase, const std::vector<std::string>& stored) {
+    return Apply(document_->Remove(phrase, stored),
+                 stored.size() == 1 ? QStringLiteral("remove %1").arg(Shown(stored[0]))
+                                    : QStringLiteral("remove %1 entries").arg(stored.size()));
+}
+
+bool DictionaryWindow::SetFrequency(bool phrase, const std::string& stored, int frequency) {
+    const auto f = static_cast<std::uint16_t>(std::clamp(frequency, 0, 65535));
+    return Apply(document_->SetFrequency(phrase, stored, f),
+                 QStringLiteral("frequency of %1").arg(Shown(stored)));
+}
+
+void DictionaryWindow::AskAdd() {
+    const bool phrase = CurrentIsPhrases();
+    QDialog dialog(this);
+    dialog.setWindowTitle(phrase ? QStringLiteral("Add phrase") : QStringLiteral("Add word"));
+    auto* text = new QLineEdit(&dialog);
+    text->setObjectName(QStringLiteral("entryText"));
+    auto* frequency = new QSpinBox(&dialog);
+    frequency->setObjectName(QStringLiteral("entryFrequency"));
+    frequency->setRange(1, 32767);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(phrase ? QStringLiteral("Phrase") : QStringLiteral("Word"), text);
+    form->addRow(QStringLiteral("Frequency"), frequency);
+    form->addRow(buttons);
+    if (dialog.exec() == QDialog::Accepted) AddEntry(phrase, text->text(), frequency->value());
+}
+
+void DictionaryWindow::AskRemove() {
+    const bool phrase = CurrentIsPhrases();
+    QTableView* view = CurrentTable();
+    const auto* filter = static_cast<const QSortFilterProxyModel*>(view->model());
+    std::vector<std::string> stored;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows())
+        stored.push_back(model(phrase).row(filter->mapToSource(index).row()).stored);
+    if (!stored.empty()) RemoveEntries(phrase, stored);
+}
+
+void DictionaryWindow::AskFrequency() {
+    const bool phrase = CurrentIsPhrases();
+    QTableView* view = CurrentTable();
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) return;
+    const auto* filter = static_cast<const QSortFilterProxyModel*>(view->model());
+    const EntryModel::Row row = model(phrase).row(filter->mapToSource(current).row());
+    bool ok = false;
+    int f = QInputDialog::getInt(this, QStringLiteral("Change frequency"), row.text, row.frequency,
+                                 1, 32767, 1, &ok);
+    if (ok) SetFrequency(phrase, row.stored, f);
+}
+
+bool DictionaryWindow::Save() {
+    std::string error;
+    if (!document_->Save(error)) {
+        Complain()(this, Utf8(error));
+        return false;
+    }
+    undo_.setClean();
+    UpdateTitle();
+    return true;
+}
+
+bool DictionaryWindow::SaveAs(const QString& path) {
+    std::string error;
+    if (!document_->SaveAs(FileName(path), error)) {
+        Complain()(this, Utf8(error));
+        return false;
+    }
+    undo_.setClean();
+    UpdateTitle();
+    Refresh();
+    return true;
+}
+
+void DictionaryWindow::AskSaveAs() {
+    QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save dictionary as"), Utf8(document_->path()),
+        QStringLiteral("Palm database files (*.pdb);;Database files (*.wde)"));
+    if (!path.isEmpty()) SaveAs(path);
+}
+
+void DictionaryWindow::closeEvent(QCloseEvent* event) {
+    if (undo_.isClean()) {
+        event->accept();
+        return;
+    }
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Lexicard Database Builder"),
+                    QStringLiteral("Save the changes to %1?")
+                        .arg(QFileInfo(Utf8(document_->path())).fileName()),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    ask.setObjectName(QStringLiteral("unsavedChanges"));
+    const int answer = ask.exec();
+    if (answer == QMessageBox::Save && Save()) {
+        event->accept();
+    } else if (answer == QMessageBox::Discard) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace lexicard::gui

@@ -1,0 +1,233 @@
+// The dictionary window under the offscreen platform: what it shows of a
+// dictionary the jobs built, the handheld's offers, edits with undo, saving,
+// the question on closing with changes, and damaged files kept read-only.
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/gui/dialogs.h"
+#include "app/gui/dictionary_window.h"
+#include "app/inspect_report.h"
+#include "app/operations_driver.h"
+#include "engine/record_store.h"
+#include "engine_test_util.h"
+#include "script.h"
+#include "scripted_services.h"
+
+using namespace lexicard;
+using namespace lexicard::gui;
+using lexicard::testing::Script;
+namespace lt = lexicard::testing;
+
+namespace {
+
+std::string Bytes(const QString& path) {
+    lt::Bytes b = lt::ReadWholeFile(path.toStdString());
+    return std::string(b.begin(), b.end());
+}
+
+}  // namespace
+
+class DictionaryWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        theStore = &store;
+        store.Initialize();
+        QVERIFY(dir.isValid());
+        complaints.clear();
+        Complain() = [this](QWidget*, const QString& text) { complaints << text; };
+    }
+    void cleanup() {
+        for (DictionaryWindow* w : DictionaryWindow::OpenWindows()) {
+            w->undoStack().setClean();
+            delete w;
+        }
+    }
+
+    void showsTheCountsOfABuiltDictionary() {
+        const QString path = Build();
+        DictionaryWindow* window = DictionaryWindow::Open(path);
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle(), QStringLiteral("dict.pdb[*] - Dictionary"));
+        QVERIFY(!window->isWindowModified());
+        const QString header = window->findChild<QLabel*>(QStringLiteral("headerText"))->text();
+        QVERIFY2(header.contains(QStringLiteral("Words: 6")), qPrintable(header));
+        QVERIFY2(header.contains(QStringLiteral("Phrases: 2")), qPrintable(header));
+        QVERIFY(header.contains(QStringLiteral("Creator: K418")));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("checkText"))->text(),
+                 QStringLiteral("OK"));
+        QCOMPARE(window->model(false).rowCount(), 6);
+        QCOMPARE(window->model(true).rowCount(), 2);
+        QCOMPARE(window->model(false).row(1).text, QStringLiteral("caf\u00e9"));
+        QCOMPARE(window->model(false).data(window->model(false).index(1, 2), Qt::DisplayRole),
+                 QVariant(QStringLiteral("2 (c)")));
+    }
+
+    void prefixFiltersAndOffersWhatPredictOffers() {
+        const QString path = Build();
+        DictionaryWindow* window = DictionaryWindow::Open(path);
+        QTest::keyClicks(window->findChild<QLineEdit*>(QStringLiteral("prefix")),
+                         QStringLiteral("c"));
+        const CommandResult predict = RunPredict(path.toStdString(), "c", 10, false);
+        QCOMPARE(window->Offers().join('\n') + '\n', QString::fromStdString(predict.output));
+        QCOMPARE(window->Offers().size(), 3);
+        auto* words = window->findChild<QAbstractItemView*>(QStringLiteral("words"));
+        QCOMPARE(words->model()->rowCount(), 3);
+        window->SetPrefix(QStringLiteral("Ch"));  // the handheld folds the first letter only
+        QCOMPARE(words->model()->rowCount(), 2);  // cherry, chess
+        QCOMPARE(window->Offers(), (QStringList{"9\tcherry", "4\tchess"}));
+    }
+
+    void anEditSavedAndReopenedStaysAndChecksClean() {
+        const QString path = Build();
+        DictionaryWindow* window = DictionaryWindow::Open(path);
+        const std::string before = Bytes(path);
+        QVERIFY(window->AddEntry(false, QStringLiteral("Kiwi"), 5));
+        QVERIFY(window->SetFrequency(false, "zebra", 700));
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(Bytes(path), before);  // nothing written until saved
+        QVERIFY(window->Save());
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(RunCheck(path.toStdString()).exitCode, 0);
+        delete window;
+
+        DictionaryWindow* again = DictionaryWindow::Open(path);
+        again->SetPrefix(QStringLiteral("k"));
+        QCOMPARE(again->Offers(), (QStringList{"5\tkiwi"}));
+        again->SetPrefix(QStringLiteral("z"));
+        QCOMPARE(again->Offers(), (QStringList{"700\tzebra"}));
+    }
+
+    void undoPutsBackTheExactBytes() {
+        DictionaryWindow* window = DictionaryWindow::Open(Build());
+        const DictionaryImage original = window->document().Image();
+        QVERIFY(window->AddEntry(true, QStringLiteral("d\u00e9j\u00e0 vu"), 6));
+        QVERIFY(window->RemoveEntries(false, {"apple", "cherry"}));
+        // A frequency typed into its cell.
+        EntryModel& words = window->model(false);
+        QCOMPARE(words.row(0).text, QStringLiteral("caf\u00e9"));
+        QVERIFY(words.setData(words.index(0, EntryModel::kFrequency), 44, Qt::EditRole));
+        QTRY_COMPARE(window->undoStack().count(), 3);
+        QCOMPARE(words.row(0).frequency, std::uint16_t{44});
+        const DictionaryImage edited = window->document().Image();
+
+        while (window->undoStack().canUndo()) window->undoStack().undo();
+        QCOMPARE(window->document().Image().records, original.records);
+        QCOMPARE(window->model(false).rowCount(), 6);
+        QVERIFY(!window->isWindowModified());
+        while (window->undoStack().canRedo()) window->undoStack().redo();
+        QCOMPARE(window->document().Image().records, edited.records);
+
+        // A refusal says why and leaves nothing to undo.
+        QVERIFY(!window->AddEntry(false, QStringLiteral("zebra"), 3));
+        QCOMPARE(complaints, (QStringList{"The dictionary already holds \"zebra\"."}));
+        QCOMPARE(window->undoStack().count(), 3);
+    }
+
+    void closingWithChangesAsks() {
+        const QString path = Build();
+        const std::string before = Bytes(path);
+        QPointer<DictionaryWindow> window = DictionaryWindow::Open(path);
+        QVERIFY(window->AddEntry(false, QStringLiteral("kiwi"), 5));
+        QString asked;
+        Script cancel;
+        cancel.Then<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        QCOMPARE(asked, QStringLiteral("Save the changes to dict.pdb?"));
+
+        Script discard;
+        discard.Then<QMessageBox>(
+            [](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); });
+        QVERIFY(window->close());
+        QTRY_VERIFY(window.isNull());  // deleted on close
+        QCOMPARE(Bytes(path), before);
+
+        // Unchanged: closes without a question.
+        QPointer<DictionaryWindow> clean = DictionaryWindow::Open(path);
+        QVERIFY(clean->close());
+    }
+
+    void aDamagedFileOpensReadOnlyWithItsProblems() {
+        const QString path = Build();
+        std::string bytes = Bytes(path);
+        const std::size_t header = (std::size_t{static_cast<unsigned char>(bytes[78])} << 24) |
+                                   (std::size_t{static_cast<unsigned char>(bytes[79])} << 16) |
+                                   (std::size_t{static_cast<unsigned char>(bytes[80])} << 8) |
+                                   static_cast<unsigned char>(bytes[81]);
+        bytes[header + 7] = static_cast<char>(bytes[header + 7] ^ 0x40);
+        const QString damaged = dir.filePath(QStringLiteral("damaged.pdb"));
+        lt::WriteWholeFile(damaged.toStdString(), lt::Bytes(bytes.begin(), bytes.end()));
+
+        DictionaryWindow* window = DictionaryWindow::Open(damaged);
+        QVERIFY(window != nullptr);
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("checkText"))
+                    ->text()
+                    .contains(QStringLiteral("read-only")));
+        auto* problems = window->findChild<QListWidget*>(QStringLiteral("problems"));
+        QVERIFY(problems->count() > 0);
+        const CommandResult check = RunCheck(damaged.toStdString());
+        QCOMPARE(problems->item(0)->text() + '\n',
+                 QString::fromStdString(check.output).section('\n', 0, 0) + '\n');
+        QCOMPARE(window->model(false).rowCount(), 6);
+        QVERIFY(
+            !(window->model(false).flags(window->model(false).index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY(!window->AddEntry(false, QStringLiteral("kiwi"), 5));
+        QCOMPARE(window->undoStack().count(), 0);
+    }
+
+    void theMainDialogOpensADictionaryWindow() {
+        const QString path = Build();
+        Chooser() = [path](QWidget*, const QString&, const QString& pattern) {
+            return pattern == QStringLiteral("*.pdb;*.wde") ? path : QString();
+        };
+        CMainDlg main;
+        main.findChild<QPushButton*>(QStringLiteral("viewDictionary"))->click();
+        QCOMPARE(DictionaryWindow::OpenWindows().size(), std::size_t{1});
+        QCOMPARE(DictionaryWindow::OpenWindows()[0]->windowTitle(),
+                 QStringLiteral("dict.pdb[*] - Dictionary"));
+    }
+
+  private:
+    // Six words and two phrases, built by the jobs; pruning took the rarest.
+    QString Build() {
+        auto write = [&](const char* name, const std::string& text) {
+            lt::WriteWholeFile(dir.filePath(QString::fromUtf8(name)).toStdString(),
+                               lt::Bytes(text.begin(), text.end()));
+        };
+        write("words.txt", "7 zebra\n3 apple\n9 cherry\n2 caf\xE9\n4 chess\n6 dog\n");
+        write("phrases.txt", "5 how are you\n4 see you\n1 gone\n");
+        lt::ScriptedServices services;
+        OperationsDriver driver(services);
+        NewDictionaryFields fresh;
+        fresh.m_outPdbFile = dir.filePath(QStringLiteral("start.pdb")).toStdString();
+        fresh.m_replace = true;
+        driver.NewDictionary(fresh);
+        services.job = JobListsToPdb;
+        services.listsToPdb = [&](ListsToPdbFields& f) {
+            f.m_wordListFile = dir.filePath(QStringLiteral("words.txt")).toStdString();
+            f.m_phraseListFile = dir.filePath(QStringLiteral("phrases.txt")).toStdString();
+            f.m_refPdbFile = fresh.m_outPdbFile;
+            f.m_outPdbFile = dir.filePath(QStringLiteral("dict.pdb")).toStdString();
+        };
+        driver.OnOk();
+        return dir.filePath(QStringLiteral("dict.pdb"));
+    }
+
+    RecordStore store;
+    QTemporaryDir dir;
+    QStringList complaints;
+};
+
+QTEST_MAIN(DictionaryWindowTest)
+#include "dictionary_window_test.moc"
