@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/inspect_report.h"
 #include "app/operations_driver.h"
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
@@ -23,12 +24,6 @@ constexpr std::uint16_t kBucketLimit = 64000;
 std::string NextMemoryName() {
     static unsigned next = 0;
     return "document" + std::to_string(++next);
-}
-
-std::string FourChars(std::uint32_t v) {
-    std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
-    return FromWindows1252(s);
 }
 
 // UTF-8 as typed into Windows-1252; false for a character it lacks.

@@ -28,15 +28,6 @@ std::string Utf8(std::string_view text) {
     return FromWindows1252(text);
 }
 
-std::string FourChars(std::uint32_t code) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        auto c = static_cast<char>(code >> shift);
-        text.push_back(c >= 32 && c < 127 ? c : '.');
-    }
-    return text;
-}
-
 std::string PdbName(const PdbImage& header) {
     std::string_view raw(header.name.data(), header.name.size());
     return Utf8(raw.substr(0, raw.find('\0')));
@@ -57,6 +48,15 @@ std::string Date(std::uint32_t palm, bool iso) {
 }
 
 }  // namespace
+
+std::string FourChars(std::uint32_t code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        auto c = static_cast<char>(code >> shift);
+        text.push_back(c >= 32 && c < 127 ? c : '.');
+    }
+    return text;
+}
 
 std::string PalmDate(std::uint32_t palm) {
     return Date(palm, false);

@@ -15,6 +15,8 @@ std::string InfoText(const DictionaryFile& file);
 std::string InfoJson(const DictionaryFile& file);
 // One line a problem, or "OK".
 std::string CheckText(const std::vector<Problem>& problems);
+// A type or creator code, '.' for a byte that is not printable ASCII.
+std::string FourChars(std::uint32_t code);
 // A Palm OS date as local date and time; empty for 0, which means never.
 std::string PalmDate(std::uint32_t palm);
 // One line an entry: FREQUENCY<TAB>ENTRY.

@@ -195,9 +195,12 @@ void BucketChart::paintEvent(QPaintEvent*) {
                          std::max(1.0, barWidth - 2), h);
         painter.fillRect(bar, b.full ? QColor(200, 40, 40) : QColor(60, 120, 200));
         painter.setPen(palette().text().color());
+        // The phrase bucket's key is no letter: it gets a mark of its own.
         painter.drawText(
             QRectF(barWidth * static_cast<double>(i), chartHeight + 1, barWidth, labels),
-            Qt::AlignCenter, Shown(std::string(1, static_cast<char>(b.keyChar))));
+            Qt::AlignCenter,
+            i == kPhraseBucket ? QStringLiteral("\u00b6")
+                               : Shown(std::string(1, static_cast<char>(b.keyChar))));
     }
     // The limit, where a bucket takes no more.
     painter.setPen(QPen(palette().text().color(), 1, Qt::DashLine));
@@ -339,6 +342,7 @@ void DictionaryWindow::Build() {
         view->verticalHeader()->hide();
         // Rows of one height, so a long list needs no measuring.
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
         view->horizontalHeader()->setSectionResizeMode(EntryModel::kEntry, QHeaderView::Stretch);
         return view;
     };

@@ -1,6 +1,7 @@
-// Saves a picture of the main dialog, each job dialog, the About box and the
-// progress dialog as the windowing system shows them, for the documentation:
-//   lexicard-screenshots FOLDER      (run under X, for example xvfb-run)
+// Saves a picture of the main dialog, each job dialog, the About box, the
+// progress dialog and, given a dictionary, its window, as the windowing
+// system shows them, for the documentation:
+//   lexicard-screenshots FOLDER [DICTIONARY]      (run under X, for example xvfb-run)
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -10,7 +11,9 @@
 #include <cstdio>
 
 #include "app/gui/dialogs.h"
+#include "app/gui/dictionary_window.h"
 #include "app/gui/gui_services.h"
+#include "engine/record_store.h"
 
 namespace {
 
@@ -61,8 +64,8 @@ bool SaveProgress(lexicard::gui::CMainDlg& main, const QString& path) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(lexicard::gui::ApplicationIcon());
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lexicard-screenshots FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: lexicard-screenshots FOLDER [DICTIONARY]\n");
         return 2;
     }
     QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -84,5 +87,16 @@ int main(int argc, char** argv) {
               Save(scanText, folder.filePath("scan-text.png")) &&
               Save(format, folder.filePath("format.png")) &&
               SaveProgress(main, folder.filePath("progress.png"));
+    if (ok && argc == 3) {
+        static RecordStore store;
+        theStore = &store;
+        store.Initialize();
+        gui::DictionaryWindow* window =
+            gui::DictionaryWindow::Open(QString::fromLocal8Bit(argv[2]));
+        if (window == nullptr) return 1;
+        window->resize(1000, 760);
+        window->SetPrefix(QStringLiteral("th"));
+        ok = Save(*window, folder.filePath("dictionary-window.png"));
+    }
     return ok ? 0 : 1;
 }

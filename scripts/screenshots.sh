@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Takes the pictures in docs/screenshots under Xvfb, the dictionary window's
+# on a dictionary scanned from the licence texts every Debian system has.
+# Needs a build with the default preset.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+lexicard=build/bin/lexicard
+cat /usr/share/common-licenses/* samples/sample.txt >"$work/text.txt"
+"$lexicard" --quiet new --out "$work/start.pdb"
+"$lexicard" --quiet scan --text "$work/text.txt" --words "$work/words.txt" --min 2 --max 30
+"$lexicard" --quiet build --words "$work/words.txt" --phrases samples/phrases.txt \
+    --ref "$work/start.pdb" --out "$work/Licences.pdb" --name Licences --limit 200
+xvfb-run -a build/bin/lexicard-screenshots docs/screenshots "$work/Licences.pdb"
