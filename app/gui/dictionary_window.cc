@@ -162,6 +162,23 @@ bool PrefixFilter::filterAcceptsRow(int row, const QModelIndex& parent) const {
     return entries->row(row).text.startsWith(prefix_, Qt::CaseInsensitive);
 }
 
+bool PrefixFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const auto* entries = static_cast<const EntryModel*>(sourceModel());
+    const EntryModel::Row& a = entries->row(left.row());
+    const EntryModel::Row& b = entries->row(right.row());
+    switch (left.column()) {
+        case EntryModel::kFrequency:
+            if (a.frequency != b.frequency) return a.frequency < b.frequency;
+            break;
+        case EntryModel::kBucket:
+            if (a.bucket != b.bucket) return a.bucket < b.bucket;
+            break;
+        default:
+            break;
+    }
+    return left.row() < right.row();
+}
+
 // ---- the chart ----
 
 BucketChart::BucketChart(QWidget* parent) : QWidget(parent) {

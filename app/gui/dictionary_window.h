@@ -64,6 +64,9 @@ class PrefixFilter : public QSortFilterProxyModel {
 
   protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
+    // On the rows' own values: the entries are in list order already, and
+    // comparing numbers is much faster than comparing variants.
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
   private:
     QString prefix_;

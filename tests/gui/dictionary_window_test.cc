@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,6 +69,22 @@ class DictionaryWindowTest : public QObject {
         QCOMPARE(window->model(false).row(1).text, QStringLiteral("caf\u00e9"));
         QCOMPARE(window->model(false).data(window->model(false).index(1, 2), Qt::DisplayRole),
                  QVariant(QStringLiteral("2 (c)")));
+
+        // Sorted by a header: frequency both ways, then back to list order.
+        auto* words = window->findChild<QTableView*>(QStringLiteral("words"));
+        auto column = [&](int c) {
+            QStringList values;
+            for (int r = 0; r < words->model()->rowCount(); ++r)
+                values << words->model()->index(r, c).data().toString();
+            return values;
+        };
+        words->sortByColumn(EntryModel::kFrequency, Qt::DescendingOrder);
+        QCOMPARE(column(EntryModel::kFrequency), (QStringList{"9", "7", "6", "4", "3", "2"}));
+        words->sortByColumn(EntryModel::kFrequency, Qt::AscendingOrder);
+        QCOMPARE(column(EntryModel::kEntry).first(), QStringLiteral("caf\u00e9"));
+        words->sortByColumn(EntryModel::kEntry, Qt::AscendingOrder);
+        QCOMPARE(column(EntryModel::kEntry),
+                 (QStringList{"apple", "caf\u00e9", "cherry", "chess", "dog", "zebra"}));
     }
 
     void prefixFiltersAndOffersWhatPredictOffers() {
