@@ -49,7 +49,9 @@ void GuiServices::ShowProgress(std::string_view step, std::uint64_t done, std::u
         progress_ = new QProgressDialog(label, QString(), 0, kSteps, &main_);
         progress_->setObjectName(QStringLiteral("progress"));
         progress_->setWindowTitle(QStringLiteral("Lexicard Database Builder"));
-        progress_->setWindowModality(Qt::WindowModal);
+        // Modal to every window: a dictionary window must not edit while a job
+        // runs on this thread.
+        progress_->setWindowModality(Qt::ApplicationModal);
         progress_->setCancelButton(nullptr);  // the jobs run to their end
         progress_->setMinimumDuration(500);
         progress_->setAutoClose(false);

@@ -287,7 +287,7 @@ class GuiTest : public QObject {
         QCOMPARE(list.readAll(), QByteArray("2       caf\xC3\xA9\r\n"));
     }
 
-    // The progress dialog stands over the main dialog, modal to it, and is
+    // The progress dialog stands over the main dialog, modal to every window, and is
     // gone when the step ends.
     void progressShowsOverTheMainDialog() {
         CMainDlg main;
@@ -297,7 +297,7 @@ class GuiTest : public QObject {
         QPointer<QProgressDialog> progress = services.progressDialog();
         QVERIFY(progress != nullptr);
         QCOMPARE(progress->parentWidget(), &main);
-        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
         QCOMPARE(progress->labelText(), QStringLiteral("Scanning text file"));
         services.ShowProgress("Scanning text file", 200, 200);
         QCOMPARE(progress->value(), progress->maximum());
