@@ -235,9 +235,10 @@ DictionaryDocument::Edit DictionaryDocument::SetFrequency(bool phrase, const std
 bool DictionaryDocument::WritePdb(const std::string& path) {
     if (!hasPdbHeader_) {
         // A .wde has no Palm OS header: made as the conversion makes one.
+        // Edits never add records, so the count is the one read.
+        const std::uint16_t count = pdbHeader_.numRecords;
         pdbHeader_.Init(db_);
-        pdbHeader_.SetNameAndDates(DatabaseNameOf(path_), CreationStamp(),
-                                   static_cast<std::uint16_t>(AllRecords().size()));
+        pdbHeader_.SetNameAndDates(DatabaseNameOf(path_), CreationStamp(), count);
     }
     Dictionary dictionary;
     dictionary.Clear();

@@ -429,7 +429,8 @@ void DictionaryWindow::UpdateTitle() {
 }
 
 void DictionaryWindow::Refresh() {
-    const DictionaryImage image = document_->Image();
+    image_ = document_->Image();
+    const DictionaryImage& image = image_;
     const DictionarySummary summary = Summarize(image);
     const DictionaryDocument::Header h = document_->header();
     auto date = [](std::uint32_t palm) {
@@ -479,7 +480,7 @@ void DictionaryWindow::RefreshOffers() {
     offers_->clear();
     const std::string prefix = ToWindows1252(prefix_->text().toStdString());
     if (prefix.empty()) return;
-    for (const ListedEntry& e : Predict(document_->Image(), prefix, kOffered, CurrentIsPhrases()))
+    for (const ListedEntry& e : Predict(image_, prefix, kOffered, CurrentIsPhrases()))
         offers_->addItem(QStringLiteral("%1\t%2").arg(e.frequency).arg(Shown(e.text)));
 }
 

@@ -130,6 +130,7 @@ class DictionaryWindow : public QMainWindow {
     void UpdateTitle();
 
     std::unique_ptr<DictionaryDocument> document_;
+    DictionaryImage image_;  // the records as last shown
     QUndoStack undo_;
     EntryModel wordModel_;
     EntryModel phraseModel_;

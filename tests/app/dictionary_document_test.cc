@@ -10,6 +10,7 @@
 #include "app/dictionary_document.h"
 #include "app/inspect_report.h"
 #include "app/operations_driver.h"
+#include "built_dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "scripted_services.h"
@@ -37,31 +38,18 @@ class Document : public ::testing::Test {
     // A dictionary built by the jobs from the given lists, as dict.pdb, and
     // converted to dict.wde.
     void Build(const std::string& words, const std::string& phrases) {
-        WriteText("words.txt", words);
-        WriteText("phrases.txt", phrases);
+        std::vector<testing::Shown> shown =
+            testing::BuildDictionary(dir.path().string(), words, phrases, Path("dict.pdb"));
         testing::ScriptedServices services;
-        OperationsDriver driver(services);
-        NewDictionaryFields fresh;
-        fresh.m_outPdbFile = Path("start.pdb");
-        fresh.m_dbName = "Mine";
-        driver.NewDictionary(fresh);
-        services.job = JobListsToPdb;
-        services.listsToPdb = [&](ListsToPdbFields& f) {
-            f.m_wordListFile = Path("words.txt");
-            f.m_phraseListFile = Path("phrases.txt");
-            f.m_refPdbFile = Path("start.pdb");
-            f.m_outPdbFile = Path("dict.pdb");
-        };
-        driver.OnOk();
         services.job = JobChangeFormat;
         services.format = [&](FormatFields& f) {
             f.m_inputFile = Path("dict.pdb");
             f.m_outputFile = Path("dict.wde");
             f.m_direction = DirectionPalmToWindows;
         };
-        driver.OnOk();
-        for (const auto& shown : services.shown)
-            ASSERT_EQ(shown.icon, MessageIcon::Information) << shown.text;
+        OperationsDriver(services).OnOk();
+        shown.insert(shown.end(), services.shown.begin(), services.shown.end());
+        for (const auto& box : shown) ASSERT_EQ(box.icon, MessageIcon::Information) << box.text;
     }
     void Open(DictionaryDocument& document, const std::string& name) {
         std::string error;

@@ -16,10 +16,10 @@
 #include "app/gui/dictionary_window.h"
 #include "app/inspect_report.h"
 #include "app/operations_driver.h"
+#include "built_dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "script.h"
-#include "scripted_services.h"
 
 using namespace lexicard;
 using namespace lexicard::gui;
@@ -218,27 +218,11 @@ class DictionaryWindowTest : public QObject {
   private:
     // Six words and two phrases, built by the jobs; pruning took the rarest.
     QString Build() {
-        auto write = [&](const char* name, const std::string& text) {
-            lt::WriteWholeFile(dir.filePath(QString::fromUtf8(name)).toStdString(),
-                               lt::Bytes(text.begin(), text.end()));
-        };
-        write("words.txt", "7 zebra\n3 apple\n9 cherry\n2 caf\xE9\n4 chess\n6 dog\n");
-        write("phrases.txt", "5 how are you\n4 see you\n1 gone\n");
-        lt::ScriptedServices services;
-        OperationsDriver driver(services);
-        NewDictionaryFields fresh;
-        fresh.m_outPdbFile = dir.filePath(QStringLiteral("start.pdb")).toStdString();
-        fresh.m_replace = true;
-        driver.NewDictionary(fresh);
-        services.job = JobListsToPdb;
-        services.listsToPdb = [&](ListsToPdbFields& f) {
-            f.m_wordListFile = dir.filePath(QStringLiteral("words.txt")).toStdString();
-            f.m_phraseListFile = dir.filePath(QStringLiteral("phrases.txt")).toStdString();
-            f.m_refPdbFile = fresh.m_outPdbFile;
-            f.m_outPdbFile = dir.filePath(QStringLiteral("dict.pdb")).toStdString();
-        };
-        driver.OnOk();
-        return dir.filePath(QStringLiteral("dict.pdb"));
+        const QString out = dir.filePath(QStringLiteral("dict.pdb"));
+        lt::BuildDictionary(dir.path().toStdString(),
+                            "7 zebra\n3 apple\n9 cherry\n2 caf\xE9\n4 chess\n6 dog\n",
+                            "5 how are you\n4 see you\n1 gone\n", out.toStdString());
+        return out;
     }
 
     RecordStore store;

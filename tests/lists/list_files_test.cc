@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "dictionary_fixture.h"
-#include "engine_test_util.h"
+#include "list_file_test.h"
 #include "lists/letter_classes.h"
 #include "lists/list_files.h"
 
@@ -15,20 +14,7 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::uint16_t>>;
 
-class ListFiles : public testing::DictionaryTest {
-  protected:
-    std::string Write(const std::string& name, const std::string& text) {
-        std::string path = dir.File(name);
-        testing::WriteWholeFile(path, testing::Bytes(text.begin(), text.end()));
-        return path;
-    }
-    std::string Read(const std::string& path) {
-        testing::Bytes b = testing::ReadWholeFile(path);
-        return std::string(b.begin(), b.end());
-    }
-
-    testing::TempDir dir;
-};
+using ListFiles = testing::ListFileTest;
 
 TEST(LetterClasses, WordsAreLettersAndApostrophes) {
     for (int b = 0; b < 256; ++b) {

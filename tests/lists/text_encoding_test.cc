@@ -5,8 +5,7 @@
 #include <map>
 #include <random>
 
-#include "dictionary_fixture.h"
-#include "engine_test_util.h"
+#include "list_file_test.h"
 #include "lists/list_files.h"
 #include "lists/text_encoding.h"
 #include "lists/text_scanner.h"
@@ -22,17 +21,8 @@ std::string Utf8Of(std::string_view windows1252) {
     return out;
 }
 
-class Encodings : public testing::DictionaryTest {
+class Encodings : public testing::ListFileTest {
   protected:
-    std::string Write(const std::string& name, const std::string& text) {
-        std::string path = dir.File(name);
-        testing::WriteWholeFile(path, testing::Bytes(text.begin(), text.end()));
-        return path;
-    }
-    std::string Read(const std::string& path) {
-        testing::Bytes b = testing::ReadWholeFile(path);
-        return std::string(b.begin(), b.end());
-    }
     // Scans `text` into a fresh dictionary and returns its word list, in
     // the same encoding.
     std::string ScanToList(const std::string& text, TextEncoding encoding, std::uint32_t& count,
@@ -51,8 +41,6 @@ class Encodings : public testing::DictionaryTest {
         for (auto& [text, f] : AllWords()) words.push_back(Utf8Of(text));
         return words;
     }
-
-    testing::TempDir dir;
 };
 
 // Every byte value, in words, runs longer than a piece, and lines of both
