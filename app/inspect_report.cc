@@ -1,5 +1,6 @@
 #include "app/inspect_report.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -223,6 +224,35 @@ std::string DiffJson(const EntryDifference& words, const EntryDifference& phrase
            "}\n";
 }
 
+std::string SavingsText(const KeystrokeSavings& s) {
+    std::string out;
+    Append(out, "Words:              %llu\n", static_cast<unsigned long long>(s.words));
+    Append(out, "Keystrokes without: %llu\n", static_cast<unsigned long long>(s.keystrokesWithout));
+    Append(out, "Keystrokes with:    %llu\n", static_cast<unsigned long long>(s.keystrokesWith));
+    Append(out, "Savings:            %.1f%%\n", s.rate() * 100.0);
+    Append(out, "Picked from offers: %llu\n", static_cast<unsigned long long>(s.offered));
+    Append(out, "Unknown words:      %llu\n", static_cast<unsigned long long>(s.unknown));
+    Append(out, "Offers shown:       %llu\n", static_cast<unsigned long long>(s.count));
+    return out;
+}
+
+std::string SavingsJson(const KeystrokeSavings& s) {
+    // The shortest digits that read back as the same double.
+    char rate[32];
+    char* end = std::to_chars(rate, rate + sizeof rate - 1, s.rate()).ptr;
+    *end = '\0';
+    std::string out;
+    Append(out,
+           "{\"words\": %llu, \"keystrokesWithout\": %llu, \"keystrokesWith\": %llu, "
+           "\"savings\": %s, \"offered\": %llu, \"unknown\": %llu, \"count\": %llu}\n",
+           static_cast<unsigned long long>(s.words),
+           static_cast<unsigned long long>(s.keystrokesWithout),
+           static_cast<unsigned long long>(s.keystrokesWith), rate,
+           static_cast<unsigned long long>(s.offered), static_cast<unsigned long long>(s.unknown),
+           static_cast<unsigned long long>(s.count));
+    return out;
+}
+
 namespace {
 
 CommandResult Failed(const std::string& error, int exitCode) {
@@ -278,6 +308,26 @@ CommandResult RunDiff(const std::string& a, const std::string& b, bool json) {
     bool same = words.empty() && phrases.empty();
     return CommandResult{json ? DiffJson(words, phrases) : DiffText(words, phrases), "",
                          same ? 0 : 1};
+}
+
+CommandResult RunEvaluate(const std::string& path, const std::string& textPath, std::size_t count,
+                          TextEncoding encoding, bool json) {
+    DictionaryFile file;
+    std::string error;
+    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 2);
+    const OfferTable offers(file.image, count);
+    file = DictionaryFile{};
+    KeystrokeSavings savings;
+    switch (EvaluateText(offers, textPath, TextOptions{encoding, {}}, savings)) {
+        case TextReadResult::kRead:
+            break;
+        case TextReadResult::kCannotOpen:
+            return CommandResult{"", "Error: Cannot open text file " + textPath + "\n", 2};
+        case TextReadResult::kReadError:
+        case TextReadResult::kCancelled:
+            return CommandResult{"", "Error: Cannot read text file " + textPath + "\n", 2};
+    }
+    return CommandResult{json ? SavingsJson(savings) : SavingsText(savings), "", 0};
 }
 
 }  // namespace lexicard

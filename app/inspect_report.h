@@ -8,6 +8,7 @@
 
 #include "app/dictionary_file.h"
 #include "dictionary/inspect.h"
+#include "lists/keystroke_savings.h"
 
 namespace lexicard {
 
@@ -23,6 +24,10 @@ std::string PalmDate(std::uint32_t palm);
 std::string PredictText(const std::vector<ListedEntry>& entries);
 std::string DiffText(const EntryDifference& words, const EntryDifference& phrases);
 std::string DiffJson(const EntryDifference& words, const EntryDifference& phrases);
+// Labelled lines, the rate as a percentage with one decimal.
+std::string SavingsText(const KeystrokeSavings& savings);
+// One object; the rate as a fraction, at full precision.
+std::string SavingsJson(const KeystrokeSavings& savings);
 
 // The looking commands whole: the file read, the report made. `output` goes
 // to standard output, `error` to standard error.
@@ -40,5 +45,9 @@ CommandResult RunPredict(const std::string& path, const std::string& prefixUtf8,
 // Exit 0 when both hold the same entries with the same frequencies, 1 when
 // they differ, 2 when either cannot be read.
 CommandResult RunDiff(const std::string& a, const std::string& b, bool json);
+// The keystrokes the dictionary saves on the text; exit 2 when either cannot
+// be read.
+CommandResult RunEvaluate(const std::string& path, const std::string& textPath, std::size_t count,
+                          TextEncoding encoding, bool json);
 
 }  // namespace lexicard

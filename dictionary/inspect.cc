@@ -8,82 +8,17 @@
 
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/image_tree.h"
 
 namespace lexicard {
 namespace {
 
 constexpr std::uint16_t kLargestFrequency = 32767;
 
-// One record's bytes in either byte order; reads past the end give 0.
-class RecordBytes {
-  public:
-    RecordBytes(const std::vector<std::uint8_t>* bytes, bool bigEndian)
-        : bytes_(bytes), bigEndian_(bigEndian) {}
-
-    std::size_t size() const { return bytes_ ? bytes_->size() : 0; }
-    std::uint8_t U8(std::size_t at) const { return at < size() ? (*bytes_)[at] : 0; }
-    std::uint16_t U16(std::size_t at) const {
-        if (at + 2 > size()) return 0;
-        std::uint8_t a = (*bytes_)[at];
-        std::uint8_t b = (*bytes_)[at + 1];
-        return static_cast<std::uint16_t>(bigEndian_ ? a << 8 | b : b << 8 | a);
-    }
-    std::uint32_t U32(std::size_t at) const {
-        std::uint32_t a = U16(at);
-        std::uint32_t b = U16(at + 2);
-        return bigEndian_ ? a << 16 | b : b << 16 | a;
-    }
-
-  private:
-    const std::vector<std::uint8_t>* bytes_;
-    bool bigEndian_;
-};
-
-// A bucket's tree, links followed only where they lead to a whole node.
-class Tree : public RecordBytes {
-  public:
-    using RecordBytes::RecordBytes;
-
-    bool HasRoot() const { return size() >= kEmptyBucketSize; }
-    std::uint32_t nodeCount() const {
-        return size() < kRootOffset
-                   ? 0u
-                   : static_cast<std::uint32_t>((size() - kRootOffset) / kNodeSize);
-    }
-    bool IsNode(std::uint32_t link) const {
-        return link >= kRootOffset && link < kLinkLimit && (link - kRootOffset) % kNodeSize == 0 &&
-               link + kNodeSize <= size();
-    }
-    std::uint16_t length() const { return U16(0); }
-    std::uint16_t entryCount() const { return U16(2); }
-    std::uint8_t ch(std::uint32_t node) const { return U8(node); }
-    std::uint16_t frequency(std::uint32_t node) const { return U16(node + 2); }
-    std::uint16_t maxBelow(std::uint32_t node) const { return U16(node + 4); }
-    std::uint16_t child(std::uint32_t node) const { return U16(node + 6); }
-    std::uint16_t next(std::uint32_t node) const { return U16(node + 8); }
-    std::uint16_t Child(std::uint32_t node) const { return Follow(child(node)); }
-    std::uint16_t Next(std::uint32_t node) const { return Follow(next(node)); }
-    bool IsEntryEnd(std::uint32_t node) const {
-        return frequency(node) != 0 || (child(node) == 0 && next(node) == 0);
-    }
-    static std::size_t IndexOf(std::uint32_t node) { return (node - kRootOffset) / kNodeSize; }
-
-  private:
-    std::uint16_t Follow(std::uint16_t link) const { return IsNode(link) ? link : 0; }
-};
-
-const std::vector<std::uint8_t>* RecordOf(const DictionaryImage& image, std::size_t number) {
-    return number >= 1 && number <= image.records.size() ? &image.records[number - 1] : nullptr;
-}
-
-Tree BucketTree(const DictionaryImage& image, std::size_t index) {
-    return Tree(RecordOf(image, index + 2), image.bigEndian);
-}
-
 // Visits entries in list order as the list writers do: pre-order, siblings
 // as linked, an entry wherever a frequency is not 0, each node at most once.
 template <typename Visit>
-void VisitSiblings(const Tree& t, std::uint16_t node, std::string& text, std::uint32_t& budget,
+void VisitSiblings(const ImageTree& t, std::uint16_t node, std::string& text, std::uint32_t& budget,
                    Visit& visit) {
     for (std::uint16_t n = node; n != 0 && budget > 0; n = t.Next(n)) {
         --budget;
@@ -96,7 +31,7 @@ void VisitSiblings(const Tree& t, std::uint16_t node, std::string& text, std::ui
 }
 
 template <typename Visit>
-void WalkBucket(const Tree& t, bool fromRoot, Visit&& visit) {
+void WalkBucket(const ImageTree& t, bool fromRoot, Visit&& visit) {
     if (!t.HasRoot()) return;
     std::uint32_t budget = t.nodeCount();
     std::string text;
@@ -121,7 +56,7 @@ __attribute__((format(printf, 1, 2))) std::string Describe(const char* format, .
 
 // The checks of one bucket's tree; returns its entries counted as the
 // format counts them.
-std::uint32_t CheckBucket(const Tree& t, int bucket, std::vector<Problem>& problems) {
+std::uint32_t CheckBucket(const ImageTree& t, int bucket, std::vector<Problem>& problems) {
     auto report = [&](std::uint32_t offset, std::string text) {
         problems.push_back(Problem{bucket, offset, std::move(text)});
     };
@@ -149,14 +84,14 @@ std::uint32_t CheckBucket(const Tree& t, int bucket, std::vector<Problem>& probl
         Frame frame = stack.back();
         stack.pop_back();
         std::uint16_t n = frame.node;
-        std::size_t i = Tree::IndexOf(n);
+        std::size_t i = ImageTree::IndexOf(n);
         if (frame.visited) {
             if (t.maxBelow(n) != largestBelow[i]) {
                 report(n, Describe("maxBelow %u is not %u, the largest frequency below it",
                                    t.maxBelow(n), largestBelow[i]));
             }
             if (n != kRootOffset) {
-                std::size_t p = Tree::IndexOf(parentOf[i]);
+                std::size_t p = ImageTree::IndexOf(parentOf[i]);
                 std::uint16_t up = std::max(largestBelow[i], t.frequency(n));
                 largestBelow[p] = std::max(largestBelow[p], up);
             }
@@ -176,7 +111,7 @@ std::uint32_t CheckBucket(const Tree& t, int bucket, std::vector<Problem>& probl
                 report(from, Describe("link %u leads outside the record or between nodes", link));
                 break;
             }
-            std::size_t j = Tree::IndexOf(link);
+            std::size_t j = ImageTree::IndexOf(link);
             if (reached[j]) {
                 report(link, "node reached twice");
                 break;
@@ -216,7 +151,7 @@ DictionarySummary Summarize(const DictionaryImage& image) {
     s.totalSize = header.U32(4);
     s.maxFrequency = header.U16(8);
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        Tree t = BucketTree(image, i);
+        ImageTree t = BucketTree(image, i);
         BucketSummary b;
         b.index = i;
         b.keyChar = BucketKeyChar(i);
@@ -246,7 +181,7 @@ std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
     std::uint64_t totalSize = kHeaderSize;
     std::uint64_t words = 0;
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        Tree t = BucketTree(image, i);
+        ImageTree t = BucketTree(image, i);
         int bucket = static_cast<int>(i);
         if (RecordOf(image, i + 2) == nullptr) {
             problems.push_back(Problem{bucket, 0, Describe("record %zu missing", i + 2)});
@@ -317,7 +252,7 @@ std::vector<ListedEntry> Predict(const DictionaryImage& image, std::string_view 
         spelled = folded.substr(0, 1);
         key.remove_prefix(1);
     }
-    Tree t = BucketTree(image, index);
+    ImageTree t = BucketTree(image, index);
     if (!t.HasRoot()) return done();
 
     // Down to the prefix's node, one sibling list a character.
@@ -360,8 +295,8 @@ std::vector<ListedEntry> Predict(const DictionaryImage& image, std::string_view 
     auto pushChildren = [&](std::uint16_t parent, const std::string& text) {
         if (text.size() >= kMaxEntryText) return;
         for (std::uint16_t c = t.Child(parent); c != 0; c = t.Next(c)) {
-            if (seen[Tree::IndexOf(c)]) break;  // a damaged record's loop
-            seen[Tree::IndexOf(c)] = 1;
+            if (seen[ImageTree::IndexOf(c)]) break;  // a damaged record's loop
+            seen[ImageTree::IndexOf(c)] = 1;
             ++looked;
             queue.push(Item{std::max(t.frequency(c), t.maxBelow(c)),
                             text + static_cast<char>(t.ch(c)), c, true});
@@ -371,7 +306,7 @@ std::vector<ListedEntry> Predict(const DictionaryImage& image, std::string_view 
     if ((node != kRootOffset || !phrases) && t.frequency(node) != 0) {
         queue.push(Item{t.frequency(node), spelled, node, false});
     }
-    seen[Tree::IndexOf(node)] = 1;
+    seen[ImageTree::IndexOf(node)] = 1;
     pushChildren(node, spelled);
     while (!queue.empty() && found.size() < count) {
         Item item = queue.top();

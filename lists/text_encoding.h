@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,18 @@ inline int Utf8Decoder::Feed(std::uint8_t b, bool& again) {
 // unassigned stand for the control characters of the same number, so that
 // every byte a dictionary holds reads back as itself.
 int Windows1252ByteOf(int character);
+
+// Where the ASCII bytes from `from` end, before `end`, looking 8 at a time.
+inline std::size_t AsciiEnd(const std::uint8_t* bytes, std::size_t from, std::size_t end) {
+    while (from + 8 <= end) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, bytes + from, 8);
+        if ((eight & 0x8080808080808080ull) != 0) break;
+        from += 8;
+    }
+    while (from < end && bytes[from] < 0x80) ++from;
+    return from;
+}
 
 // Appends Windows-1252 text as UTF-8, the unassigned bytes as above.
 void AppendAsUtf8(std::string& out, std::string_view text);

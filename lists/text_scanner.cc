@@ -115,18 +115,6 @@ class Utf8Text {
     // A run this long goes on into the next block as it is.
     static constexpr std::size_t kLongRun = 4096;
 
-    // Where the ASCII bytes from `from` end, looking 8 at a time.
-    static std::size_t AsciiEnd(const std::uint8_t* bytes, std::size_t from, std::size_t end) {
-        while (from + 8 <= end) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, bytes + from, 8);
-            if ((eight & 0x8080808080808080ull) != 0) break;
-            from += 8;
-        }
-        while (from < end && bytes[from] < 0x80) ++from;
-        return from;
-    }
-
     // ASCII bytes, copied as they are; only the run open at their end, and a
     // foreign run they end, need looking at.
     void PutAscii(const std::uint8_t* bytes, std::size_t length) {
@@ -302,28 +290,9 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
                 endRun();
             }
         };
-        bool inRun = false;
         std::size_t runStart = 0;
-        for (std::size_t base = 0; base < got; base += kMaskBytes) {
-            const std::uint64_t words = WordByteMask(block.data() + base);
-            const std::uint64_t separators = ~words;
-            unsigned from = 0;  // the bits below are done
-            for (;;) {
-                if (!inRun) {
-                    const std::uint64_t w = words & (~0ull << from);
-                    if (w == 0) break;
-                    from = static_cast<unsigned>(__builtin_ctzll(w));
-                    runStart = base + from;
-                    inRun = true;
-                }
-                const std::uint64_t s = separators & (~0ull << from);
-                if (s == 0) break;
-                from = static_cast<unsigned>(__builtin_ctzll(s));
-                run(runStart, base + from);
-                inRun = false;
-            }
-        }
-        // Left open only by a block that ends on a mask's last byte.
+        const bool inRun = CutWordRuns(block.data(), got, false, runStart, run);
+        // Open at the block's end.
         if (inRun) run(runStart, got);
     }
     if (open) endRun();

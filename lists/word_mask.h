@@ -55,4 +55,36 @@ inline std::uint64_t WordByteMask(const std::uint8_t* bytes) {
 #endif
 }
 
+// Cuts `n` bytes into runs of word bytes, 64 at a time, calling
+// ended(start, end) for each run a separator ends. A run open before the
+// bytes (`inRun`) goes on from 0. Returns whether a run is open at their end,
+// from `runStart`. Reads on to the next multiple of 64 past `n`, which must
+// be readable, and ignores those bytes.
+template <typename Ended>
+inline bool CutWordRuns(const std::uint8_t* bytes, std::size_t n, bool inRun, std::size_t& runStart,
+                        Ended&& ended) {
+    for (std::size_t base = 0; base < n; base += kMaskBytes) {
+        const std::size_t left = n - base;
+        const std::uint64_t valid = left >= kMaskBytes ? ~0ull : (1ull << left) - 1;
+        const std::uint64_t words = WordByteMask(bytes + base) & valid;
+        const std::uint64_t separators = ~words & valid;
+        unsigned from = 0;  // the bits below are done
+        for (;;) {
+            if (!inRun) {
+                const std::uint64_t w = words & (~0ull << from);
+                if (w == 0) break;
+                from = static_cast<unsigned>(__builtin_ctzll(w));
+                runStart = base + from;
+                inRun = true;
+            }
+            const std::uint64_t s = separators & (~0ull << from);
+            if (s == 0) break;
+            from = static_cast<unsigned>(__builtin_ctzll(s));
+            ended(runStart, base + from);
+            inRun = false;
+        }
+    }
+    return inRun;
+}
+
 }  // namespace lexicard

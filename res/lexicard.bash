@@ -1,14 +1,29 @@
 # bash completion for lexicard
+
+# Whether a word that is no option (or an option's value) stands between
+# the command at $1 and the word being completed.
+_lexicard_has_file() {
+    local j
+    for ((j = $1 + 1; j < COMP_CWORD; j++)); do
+        case ${COMP_WORDS[j]} in
+            --count | --encoding) ((j++)) ;;
+            -*) ;;
+            *) return 0 ;;
+        esac
+    done
+    return 1
+}
+
 _lexicard() {
     local cur prev command i
     COMPREPLY=()
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="export build scan convert new info check predict diff"
+    local commands="export build scan convert new info check predict diff evaluate"
     command=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            export | build | scan | convert | new | info | check | predict | diff)
+            export | build | scan | convert | new | info | check | predict | diff | evaluate)
                 command=${COMP_WORDS[i]}
                 break
                 ;;
@@ -48,9 +63,12 @@ _lexicard() {
         info | diff) options="--json --help" ;;
         check) options="--help" ;;
         predict) options="--count --phrases --help" ;;
+        evaluate) options="--count --encoding --json --help" ;;
     esac
     if [[ $cur == -* || -z $command ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+    elif [[ $command == evaluate ]] && _lexicard_has_file "$i"; then
+        _filedir  # the text, after the dictionary
     else
         _filedir '@(pdb|PDB|wde|WDE)'
     fi

@@ -166,6 +166,19 @@ int main(int argc, char** argv) {
     diff->add_option("A", file, "First dictionary")->required();
     diff->add_option("B", other, "Second dictionary")->required();
     diff->add_flag("--json", json, "Print one JSON object");
+    std::string text;
+    std::size_t offers = 5;
+    CLI::App* evaluate = app.add_subcommand(
+        "evaluate",
+        "Simulate typing a text's words with a dictionary (.pdb or .wde) and report the "
+        "keystrokes it saves; phrases are not part of the simulation");
+    evaluate->add_option("FILE", file, "Dictionary .pdb or .wde file")->required();
+    evaluate->add_option("TEXT", text, "Text file whose words are typed")->required();
+    evaluate->add_option("--count", offers, "How many entries the handheld offers for a prefix")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    addEncoding(evaluate, "the text");
+    evaluate->add_flag("--json", json, "Print one JSON object");
 
     try {
         app.parse(argc, argv);
@@ -181,18 +194,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (*info || *check || *predict || *diff) {
-        CommandResult result = *info    ? RunInfo(file, json)
-                               : *check ? RunCheck(file)
-                               : *diff  ? RunDiff(file, other, json)
-                                        : RunPredict(file, prefix, count, phrases);
+    TextEncoding textEncoding = TextEncoding::Windows1252;
+    TextEncodingNamed(encoding, textEncoding);
+    if (*info || *check || *predict || *diff || *evaluate) {
+        CommandResult result = *info       ? RunInfo(file, json)
+                               : *check    ? RunCheck(file)
+                               : *diff     ? RunDiff(file, other, json)
+                               : *evaluate ? RunEvaluate(file, text, offers, textEncoding, json)
+                                           : RunPredict(file, prefix, count, phrases);
         std::cout << result.output << std::flush;
         std::cerr << result.error;
         return result.exitCode;
     }
 
-    TextEncoding textEncoding = TextEncoding::Windows1252;
-    TextEncodingNamed(encoding, textEncoding);
     services.pdbToLists.m_encoding = textEncoding;
     services.listsToPdb.m_encoding = textEncoding;
     services.scanText.m_encoding = textEncoding;

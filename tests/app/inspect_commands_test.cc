@@ -12,6 +12,7 @@
 #include "app/operations_driver.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
+#include "lists/text_encoding.h"
 #include "scripted_services.h"
 
 namespace lexicard {
@@ -275,6 +276,62 @@ TEST_F(InspectCommands, PrunedListsAndTheOutputMakeUpTheInput) {
         } else {
             EXPECT_GT(prunedCount, 1000u);
         }
+    }
+}
+
+TEST_F(InspectCommands, EvaluateReportsTheSavingsOnAText) {
+    MakeStart();
+    words = {{"the", 90}, {"then", 40}, {"there", 30}, {"fox", 5}, {"caf\xE9", 7}};
+    WriteList("words.txt", words);
+    WriteList("phrases.txt", {});
+    Build("d.pdb", "10");
+    Convert("d.pdb", "d.wde", DirectionPalmToWindows);
+    // Each word picked after one letter but "dog", which is no entry: 7
+    // words of 25 letters cost 32 keystrokes in full, 2 + 2 + 2 + 2 + 2 + 4
+    // + 2 picked. With one offer, "then" is offered only whole, "there"
+    // after "ther".
+    const std::string text = "the The then, fox there dog caf\xE9\n";
+    testing::WriteWholeFile(Path("text.txt"), testing::Bytes(text.begin(), text.end()));
+    std::string utf8;
+    AppendAsUtf8(utf8, text);
+    testing::WriteWholeFile(Path("utf8.txt"), testing::Bytes(utf8.begin(), utf8.end()));
+    const std::string report =
+        "Words:              7\n"
+        "Keystrokes without: 32\n"
+        "Keystrokes with:    16\n"
+        "Savings:            50.0%\n"
+        "Picked from offers: 6\n"
+        "Unknown words:      1\n"
+        "Offers shown:       5\n";
+    for (const char* name : {"d.pdb", "d.wde"}) {
+        SCOPED_TRACE(name);
+        CommandResult result =
+            RunEvaluate(Path(name), Path("text.txt"), 5, TextEncoding::Windows1252, false);
+        EXPECT_EQ(result.exitCode, 0) << result.error;
+        EXPECT_EQ(result.output, report);
+        EXPECT_EQ(RunEvaluate(Path(name), Path("utf8.txt"), 5, TextEncoding::Utf8, false).output,
+                  report);
+    }
+    EXPECT_EQ(
+        RunEvaluate(Path("d.pdb"), Path("text.txt"), 1, TextEncoding::Windows1252, true).output,
+        "{\"words\": 7, \"keystrokesWithout\": 32, \"keystrokesWith\": 22, \"savings\": "
+        "0.3125, \"offered\": 5, \"unknown\": 1, \"count\": 1}\n");
+
+    struct Trouble {
+        std::string file, text, error;
+    };
+    for (const Trouble& t : std::vector<Trouble>{
+             {"missing.pdb", "text.txt", "Error: Cannot open " + Path("missing.pdb") + "\n"},
+             {"text.txt", "text.txt", "Error: " + Path("text.txt") + " is not a dictionary"},
+             {"d.pdb", "missing.txt", "Error: Cannot open text file " + Path("missing.txt") + "\n"},
+             {"d.pdb", ".", "Error: Cannot open text file " + Path(".") + "\n"},
+         }) {
+        SCOPED_TRACE(t.file + " " + t.text);
+        CommandResult result =
+            RunEvaluate(Path(t.file), Path(t.text), 5, TextEncoding::Windows1252, false);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.output, "");
+        EXPECT_TRUE(result.error.starts_with(t.error)) << result.error;
     }
 }
 

@@ -64,6 +64,17 @@ expect diff-same 0 "words: 0 removed, 0 added, 0 changed
 phrases: 0 removed, 0 added, 0 changed" "" -- "$lexicard" diff LexicardDB.pdb LexicardDB.wde
 expect diff-trouble 2 "" "*" -- "$lexicard" diff LexicardDB.pdb missing.pdb
 expect info-usage 2 "" "*" -- "$lexicard" info
+expect evaluate 0 "Words:              8
+Keystrokes without: 33
+Keystrokes with:    16
+Savings:            51.5%
+Picked from offers: 8
+Unknown words:      0
+Offers shown:       5" "" -- "$lexicard" evaluate LexicardDB.wde text.txt
+expect evaluate-json 0 '{"words": 8, "keystrokesWithout": 33, "keystrokesWith": 16, "savings": 0.5151515151515151, "offered": 8, "unknown": 0, "count": 1}' "" -- \
+    "$lexicard" evaluate LexicardDB.pdb text.txt --count 1 --json
+expect evaluate-no-text 2 "" "Error: Cannot open text file missing.txt" -- "$lexicard" evaluate LexicardDB.pdb missing.txt
+expect evaluate-count-0 2 "" "*" -- "$lexicard" evaluate LexicardDB.pdb text.txt --count 0
 expect info 0 "*" "" -- "$lexicard" info back.pdb --json
 grep -q '"name": "LexicardDB", "type": "....", "creator": "K418"' stdout.txt ||
     { failed=$((failed + 1)); echo "FAIL info: $(head -c 200 stdout.txt)"; }

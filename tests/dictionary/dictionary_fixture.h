@@ -10,6 +10,7 @@
 
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/inspect.h"
 #include "engine/record_store.h"
 
 namespace lexicard::testing {
@@ -39,6 +40,15 @@ class DictionaryTest : public ::testing::Test {
             EXPECT_EQ(store.ReadRecord(db, number, out.data(), 0, size), StoreOk);
         }
         return out;
+    }
+    // The 64 records as a .wde holds them (working order), or as a .pdb does.
+    DictionaryImage Image(bool bigEndian = false) {
+        if (bigEndian) dict.SwapByteOrder();
+        DictionaryImage image;
+        image.bigEndian = bigEndian;
+        for (std::uint16_t n = 1; n <= 64; ++n) image.records.push_back(Record(n));
+        if (bigEndian) dict.SwapByteOrder();
+        return image;
     }
     // A node of bucket `index` as it lies in the record.
     TreeNode Node(std::size_t index, std::uint16_t offset) {

@@ -15,18 +15,7 @@ namespace {
 
 using testing::Bytes;
 
-class InspectTest : public testing::DictionaryTest {
-  protected:
-    // The 64 records as a .wde holds them (working order), or as a .pdb does.
-    DictionaryImage Image(bool bigEndian = false) {
-        if (bigEndian) dict.SwapByteOrder();
-        DictionaryImage image;
-        image.bigEndian = bigEndian;
-        for (std::uint16_t n = 1; n <= 64; ++n) image.records.push_back(Record(n));
-        if (bigEndian) dict.SwapByteOrder();
-        return image;
-    }
-};
+using InspectTest = testing::DictionaryTest;
 
 TEST_F(InspectTest, SummaryGivesTheHeaderAndEachBucket) {
     ASSERT_TRUE(dict.AddWord("apple", 7));
