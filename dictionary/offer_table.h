@@ -40,7 +40,7 @@ class OfferTable {
   private:
     static constexpr std::size_t kLongest = 99;
     struct Slot {
-        std::uint32_t hash = 0;
+        std::uint64_t hash = 0;
         std::uint32_t offset = 0;  // of the folded text in `texts_`
         std::uint8_t length = 0;   // 0: the slot is free
         std::uint8_t saved = 0;

@@ -9,6 +9,7 @@
 
 #include "dictionary/inspect.h"
 #include "dictionary/native_dictionary.h"
+#include "dictionary/offer_table.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -59,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char* rest : {"", "a", "ae"}) {
             Predict(image, static_cast<char>(first) + std::string(rest), 10, phrases);
         }
+        const OfferTable offers(image, 3);
+        for (const ListedEntry& e : ListEntries(image, false)) offers.Find(e.text);
     }
     Dictionary& dict = bench.dict;
     Bucket& bucket = dict.bucket(index);

@@ -1,14 +1,38 @@
 // Text files from outside through the scanner, which must count exactly as
 // the straightforward scanner of the tests does, also when it reads the
 // same text in UTF-8. The bytes taken for UTF-8 must not break it either.
+// The words a typist meets are the text's runs of word characters, whole.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz_support.h"
+#include "lists/letter_classes.h"
 #include "lists/list_files.h"
 #include "lists/reference_scanner.h"
 #include "lists/text_scanner.h"
+#include "lists/text_words.h"
+
+namespace {
+
+using Words = std::vector<std::pair<std::uint64_t, std::string>>;
+
+// Each word's length and the bytes a word holds.
+Words WordsOf(const std::string& path, lexicard::TextEncoding encoding) {
+    Words words;
+    lexicard::ReadTextWords(path, {encoding, {}}, [&](const lexicard::TextWord& w) {
+        const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(w.length, 100));
+        words.emplace_back(w.length,
+                           w.foreign ? std::string() : std::string(w.bytes, w.bytes + held));
+    });
+    return words;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lexicard;
@@ -46,5 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Workbench raw;
     ScanText(raw.dict, path, minimum, maximum, asUtf8, &skipped);
+
+    Words runs;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && IsWordChar(text[end])) ++end;
+        if (end > at) {
+            runs.emplace_back(
+                end - at,
+                std::string(text.begin() + static_cast<std::ptrdiff_t>(at),
+                            text.begin() + static_cast<std::ptrdiff_t>(std::min(end, at + 100))));
+        }
+        at = end == at ? at + 1 : end;
+    }
+    if (WordsOf(path, TextEncoding::Windows1252) != runs) Broken("the words are not the runs");
+    const std::string utf8Path = Scratch::Get().File("in-utf8.txt");
+    if (WordsOf(utf8Path, TextEncoding::Utf8) != runs) Broken("the UTF-8 form has other words");
+    WordsOf(path, TextEncoding::Utf8);
     return 0;
 }

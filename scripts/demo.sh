@@ -27,6 +27,8 @@ step build --words word.txt --phrases "$root/samples/phrases.txt" --ref Lexicard
     --out Sample.pdb --name "Lighthouse" --limit 10 --pruned-words pruned-words.txt
 step check Sample.pdb
 step predict Sample.pdb th --count 5
+# The text the dictionary was scanned from flatters it; a text held out tells more.
+step evaluate Sample.pdb "$root/samples/sample.txt"
 step info Sample.pdb
 step export --pdb Sample.pdb --words exported-words.txt --phrases exported-phrases.txt
 echo "exported-phrases.txt:"

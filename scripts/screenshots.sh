@@ -12,4 +12,4 @@ cat /usr/share/common-licenses/* samples/sample.txt >"$work/text.txt"
 "$lexicard" --quiet scan --text "$work/text.txt" --words "$work/words.txt" --min 2 --max 30
 "$lexicard" --quiet build --words "$work/words.txt" --phrases samples/phrases.txt \
     --ref "$work/start.pdb" --out "$work/Licences.pdb" --name Licences --limit 200
-xvfb-run -a build/bin/lexicard-screenshots docs/screenshots "$work/Licences.pdb"
+xvfb-run -a build/bin/lexicard-screenshots docs/screenshots "$work/Licences.pdb" samples/sample.txt

@@ -412,6 +412,9 @@ void DictionaryWindow::Build() {
     remove->setShortcut(QKeySequence::Delete);
     QAction* frequency = editMenu->addAction(QStringLiteral("Change &frequency..."), this,
                                              &DictionaryWindow::AskFrequency);
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(QStringLiteral("E&valuate on a text..."), this, &DictionaryWindow::AskEvaluate)
+        ->setObjectName(QStringLiteral("evaluateAction"));
     editActions_ = {save, saveAs, add, remove, frequency};
     for (QAction* a : editActions_) a->setEnabled(!document_->readOnly());
 
@@ -420,6 +423,23 @@ void DictionaryWindow::Build() {
     bar->setMovable(false);
     for (QAction* a : {save, undo, redo, add, remove, frequency}) bar->addAction(a);
     resize(900, 700);
+}
+
+void DictionaryWindow::AskEvaluate() {
+    EvaluateDialog dialog(evaluate_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    evaluate_ = dialog.Fields();
+    QString error;
+    // The records as shown, unsaved edits and all.
+    const std::optional<KeystrokeSavings> savings =
+        EvaluateWithProgress(this, image_, evaluate_, error);
+    if (!savings) {
+        if (!error.isEmpty()) Complain()(this, error);
+        return;
+    }
+    SavingsBox(this, QFileInfo(QFile::decodeName(evaluate_.m_textFile.c_str())).fileName(),
+               QFileInfo(Utf8(document_->path())).fileName(), *savings)
+        ->exec();
 }
 
 void DictionaryWindow::UpdateTitle() {

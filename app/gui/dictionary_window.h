@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/dictionary_document.h"
+#include "app/gui/evaluate_dialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -127,6 +128,7 @@ class DictionaryWindow : public QMainWindow {
     void AskRemove();
     void AskFrequency();
     void AskSaveAs();
+    void AskEvaluate();
     void UpdateTitle();
 
     std::unique_ptr<DictionaryDocument> document_;
@@ -146,6 +148,7 @@ class DictionaryWindow : public QMainWindow {
     QTableView* words_ = nullptr;
     QTableView* phrases_ = nullptr;
     QList<QAction*> editActions_;
+    EvaluateFields evaluate_;  // as last asked
 };
 
 }  // namespace lexicard::gui

@@ -1,9 +1,12 @@
 // Saves a picture of the main dialog, each job dialog, the About box, the
-// progress dialog and, given a dictionary, its window, as the windowing
-// system shows them, for the documentation:
-//   lexicard-screenshots FOLDER [DICTIONARY]      (run under X, for example xvfb-run)
+// progress dialog and, given a dictionary, its window, and given a text too,
+// the keystrokes the dictionary saves on it, as the windowing system shows
+// them, for the documentation:
+//   lexicard-screenshots FOLDER [DICTIONARY [TEXT]]   (run under X, for example xvfb-run)
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -12,6 +15,7 @@
 
 #include "app/gui/dialogs.h"
 #include "app/gui/dictionary_window.h"
+#include "app/gui/evaluate_dialog.h"
 #include "app/gui/gui_services.h"
 #include "engine/record_store.h"
 
@@ -64,8 +68,8 @@ bool SaveProgress(lexicard::gui::CMainDlg& main, const QString& path) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(lexicard::gui::ApplicationIcon());
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: lexicard-screenshots FOLDER [DICTIONARY]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: lexicard-screenshots FOLDER [DICTIONARY [TEXT]]\n");
         return 2;
     }
     QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -87,7 +91,7 @@ int main(int argc, char** argv) {
               Save(scanText, folder.filePath("scan-text.png")) &&
               Save(format, folder.filePath("format.png")) &&
               SaveProgress(main, folder.filePath("progress.png"));
-    if (ok && argc == 3) {
+    if (ok && argc >= 3) {
         static RecordStore store;
         theStore = &store;
         store.Initialize();
@@ -97,6 +101,19 @@ int main(int argc, char** argv) {
         window->resize(1000, 760);
         window->SetPrefix(QStringLiteral("th"));
         ok = Save(*window, folder.filePath("dictionary-window.png"));
+        if (ok && argc == 4) {
+            gui::EvaluateFields fields{argv[3], TextEncoding::Windows1252, 5};
+            gui::EvaluateDialog dialog(fields);
+            QString error;
+            auto savings =
+                gui::EvaluateWithProgress(window, window->document().Image(), fields, error);
+            const QFileInfo text(QString::fromLocal8Bit(argv[3]));
+            ok = savings && Save(dialog, folder.filePath("evaluate.png")) &&
+                 Save(*gui::SavingsBox(nullptr, text.fileName(),
+                                       QFileInfo(QString::fromLocal8Bit(argv[2])).fileName(),
+                                       *savings),
+                      folder.filePath("savings.png"));
+        }
     }
     return ok ? 0 : 1;
 }

@@ -2,18 +2,22 @@
 // dictionary the jobs built, the handheld's offers, edits with undo, saving,
 // the question on closing with changes, and damaged files kept read-only.
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/gui/dialogs.h"
 #include "app/gui/dictionary_window.h"
+#include "app/gui/evaluate_dialog.h"
 #include "app/inspect_report.h"
 #include "app/operations_driver.h"
 #include "built_dictionary.h"
@@ -201,6 +205,49 @@ class DictionaryWindowTest : public QObject {
             !(window->model(false).flags(window->model(false).index(0, 1)) & Qt::ItemIsEditable));
         QVERIFY(!window->AddEntry(false, QStringLiteral("kiwi"), 5));
         QCOMPARE(window->undoStack().count(), 0);
+    }
+
+    // The same figures as `lexicard evaluate`, from the records as shown:
+    // an unsaved edit counts. A text picked with Browse, in UTF-8.
+    void evaluatesTheRecordsAsShown() {
+        const QString path = Build();
+        const QString text = dir.filePath(QStringLiteral("text.txt"));
+        const std::string words = "Cherry chess kiwi caf\xC3\xA9 dog cherry\n";
+        lt::WriteWholeFile(text.toStdString(), lt::Bytes(words.begin(), words.end()));
+        Chooser() = [text](QWidget*, const QString&, const QString&) { return text; };
+        DictionaryWindow* window = DictionaryWindow::Open(path);
+        auto evaluate = [&](int count) {
+            QString shown;
+            Script script;
+            script
+                .Then<EvaluateDialog>([count](EvaluateDialog* dialog) {
+                    dialog->findChild<QPushButton*>(QStringLiteral("button1101"))->click();
+                    dialog->findChild<QComboBox*>(QStringLiteral("encoding"))->setCurrentIndex(1);
+                    dialog->findChild<QSpinBox*>(QStringLiteral("count"))->setValue(count);
+                    dialog->accept();
+                })
+                .Then<QMessageBox>([&](QMessageBox* box) {
+                    shown = box->informativeText();
+                    box->accept();
+                });
+            window->findChild<QAction*>(QStringLiteral("evaluateAction"))->trigger();
+            return shown + '\n';
+        };
+        for (int count : {5, 1}) {
+            const CommandResult expected =
+                RunEvaluate(path.toStdString(), text.toStdString(), static_cast<std::size_t>(count),
+                            TextEncoding::Utf8, false);
+            QCOMPARE(evaluate(count), QString::fromStdString(expected.output));
+        }
+        QVERIFY(evaluate(5).contains(QStringLiteral("Unknown words:      1\n")));  // kiwi
+        QVERIFY(window->AddEntry(false, QStringLiteral("kiwi"), 5));
+        QVERIFY(evaluate(5).contains(QStringLiteral("Unknown words:      0\n")));
+
+        QFile::remove(text);
+        Script gone;
+        gone.Then<EvaluateDialog>([](EvaluateDialog* dialog) { dialog->accept(); });
+        window->findChild<QAction*>(QStringLiteral("evaluateAction"))->trigger();
+        QCOMPARE(complaints, (QStringList{QStringLiteral("Cannot open text file ") + text}));
     }
 
     void theMainDialogOpensADictionaryWindow() {

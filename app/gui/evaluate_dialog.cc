@@ -1,0 +1,102 @@
+#include "app/gui/evaluate_dialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSpinBox>
+
+#include "app/inspect_report.h"
+
+namespace lexicard::gui {
+
+EvaluateDialog::EvaluateDialog(const EvaluateFields& f, QWidget* parent)
+    : JobDialog(QStringLiteral("Evaluate on a text")) {
+    setParent(parent, windowFlags());
+    setObjectName(QStringLiteral("evaluate"));
+    text_ = AddRow(1100, QStringLiteral("Text file name"), QFile::decodeName(f.m_textFile.c_str()));
+    encoding_ = AddEncoding(f.m_encoding);
+    count_ = new QSpinBox(this);
+    count_->setObjectName(QStringLiteral("count"));
+    count_->setRange(1, 1000);
+    count_->setValue(f.m_count);
+    auto* caption = new QLabel(QStringLiteral("Offers for a prefix"), this);
+    caption->setBuddy(count_);
+    grid_->addWidget(caption, rows_, 0);
+    grid_->addWidget(count_, rows_, 1);
+    ++rows_;
+    AddBrowse(text_, 1101, QStringLiteral("Text files"), QStringLiteral("*.txt"));
+    auto* note =
+        new QLabel(QStringLiteral("Every word of the text is typed, picked as soon as the handheld "
+                                  "offers it. Phrases are not part of the simulation."),
+                   this);
+    note->setWordWrap(true);
+    grid_->addWidget(note, rows_++, 0, 1, 3);
+    Finish();
+}
+
+EvaluateFields EvaluateDialog::Fields() const {
+    return EvaluateFields{FileName(text_), EncodingOf(encoding_), count_->value()};
+}
+
+std::optional<KeystrokeSavings> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
+                                                     const EvaluateFields& fields, QString& error) {
+    constexpr int kSteps = 1000;
+    error.clear();
+    const OfferTable offers(image, static_cast<std::size_t>(fields.m_count));
+    QProgressDialog progress(QStringLiteral("Typing the text's words..."), QStringLiteral("Stop"),
+                             0, kSteps, parent);
+    progress.setObjectName(QStringLiteral("progress"));
+    progress.setWindowTitle(QStringLiteral("Lexicard Database Builder"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QElapsedTimer sinceDrawn;
+    TextOptions options{fields.m_encoding, {}};
+    options.progress = [&](std::uint64_t done, std::uint64_t total) {
+        if (sinceDrawn.isValid() && sinceDrawn.elapsed() < 100 && done < total) return;
+        sinceDrawn.start();
+        const double fraction =
+            total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+        progress.setValue(static_cast<int>(fraction * kSteps));
+    };
+    KeystrokeSavings savings;
+    switch (EvaluateText(offers, fields.m_textFile, options, savings,
+                         [&] { return progress.wasCanceled(); })) {
+        case TextReadResult::kRead:
+            return savings;
+        case TextReadResult::kCancelled:
+            return std::nullopt;
+        case TextReadResult::kCannotOpen:
+            error = QStringLiteral("Cannot open text file %1")
+                        .arg(QFile::decodeName(fields.m_textFile.c_str()));
+            return std::nullopt;
+        case TextReadResult::kReadError:
+            break;
+    }
+    error = QStringLiteral("Cannot read text file %1")
+                .arg(QFile::decodeName(fields.m_textFile.c_str()));
+    return std::nullopt;
+}
+
+std::unique_ptr<QMessageBox> SavingsBox(QWidget* parent, const QString& textName,
+                                        const QString& dictionaryName,
+                                        const KeystrokeSavings& savings) {
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Information, QStringLiteral("Keystrokes saved"),
+        QStringLiteral("%1 typed with %2:").arg(textName, dictionaryName), QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("savings"));
+    const std::string figures = SavingsText(savings);
+    box->setInformativeText(
+        QString::fromUtf8(figures.data(), static_cast<qsizetype>(figures.size())).trimmed());
+    box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return box;
+}
+
+}  // namespace lexicard::gui

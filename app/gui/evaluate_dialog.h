@@ -1,0 +1,47 @@
+// "Evaluate on a text...": which text to type, in which encoding, with how
+// many offers; and the run itself, with progress and a way to stop.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "app/gui/dialogs.h"
+#include "dictionary/inspect.h"
+#include "lists/keystroke_savings.h"
+
+class QMessageBox;
+class QSpinBox;
+
+namespace lexicard::gui {
+
+struct EvaluateFields {
+    std::string m_textFile;
+    TextEncoding m_encoding = TextEncoding::Windows1252;
+    int m_count = 5;
+};
+
+class EvaluateDialog : public JobDialog {
+    Q_OBJECT
+  public:
+    explicit EvaluateDialog(const EvaluateFields& fields, QWidget* parent = nullptr);
+    EvaluateFields Fields() const;
+
+  private:
+    QLineEdit* text_;
+    QComboBox* encoding_;
+    QSpinBox* count_;
+};
+
+// Types the text's words with the dictionary's records, showing progress
+// over `parent` on a long text. Nothing when the text cannot be read (with
+// `error` set) or the user stopped it (`error` empty).
+std::optional<KeystrokeSavings> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
+                                                     const EvaluateFields& fields, QString& error);
+
+// The figures, as `lexicard evaluate` prints them, in a message box.
+std::unique_ptr<QMessageBox> SavingsBox(QWidget* parent, const QString& textName,
+                                        const QString& dictionaryName,
+                                        const KeystrokeSavings& savings);
+
+}  // namespace lexicard::gui
