@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lists/text_encoding.h"
 
@@ -50,6 +51,26 @@ struct FormatFields {  // CFORMATDlg
     std::string m_inputFile = "LexicardDB.pdb";
     std::string m_outputFile = "LexicardDB.wde";
     int m_direction = 0;  // 1010 or 1011 once the dialog ends with OK
+};
+
+// Beyond the four jobs: the dictionary that saves the most keystrokes for
+// its size, made from texts and count files.
+struct MakeFields {  // "Make a dictionary from texts"
+    std::vector<std::string> m_textFiles;
+    std::vector<std::string> m_countFiles;
+    std::string m_phraseListFile;  // none unless named
+    std::string m_refPdbFile = "LexicardDB.pdb";
+    std::string m_outPdbFile = "LexicardDB.pdb";
+    std::string m_dbName = "LexicardDB";
+    std::string m_sizeLimit = "999";
+    std::string m_minLength = "2";
+    std::string m_maxLength = "50";
+    std::string m_keptWordsFile;
+    std::string m_droppedWordsFile;
+    std::string m_countsFile;  // every count, saved for later runs
+    TextEncoding m_encoding = TextEncoding::Windows1252;
+    // The most frequent words that fit, and no more thought: for comparing.
+    bool m_mostFrequentOnly = false;
 };
 
 // Beyond the four jobs: a fresh, empty dictionary file to start from.

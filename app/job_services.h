@@ -24,6 +24,7 @@ class JobServices {
     virtual bool RunDialog(ListsToPdbFields& fields) = 0;
     virtual bool RunDialog(ScanTextFields& fields) = 0;
     virtual bool RunDialog(FormatFields& fields) = 0;
+    virtual bool RunDialog(MakeFields& fields) = 0;
     virtual void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
     // Begins nest; the normal cursor returns when every begin has ended.
     virtual void BeginWaitCursor() = 0;

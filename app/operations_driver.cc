@@ -6,11 +6,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
 #include "lists/list_files.h"
+#include "lists/make_dictionary.h"
 #include "lists/text_scanner.h"
 #include "pdb/name_encoding.h"
 #include "pdb/pdb_image.h"
@@ -182,26 +184,32 @@ void OperationsDriver::PdbToLists() {
     }
 }
 
-void OperationsDriver::ListsToPdb() {
-    ListsToPdbFields f;
-    if (!services_.RunDialog(f)) return;
-    WaitCursor wait(services_);
-    PdbImage image;
+bool OperationsDriver::TakeReference(const std::string& path, const std::string& dbName,
+                                     PdbImage& image, Dictionary& dict) {
     image.Init(handle_);
-    if (f.m_refPdbFile.empty()) return;
-    if (!Usable(f.m_refPdbFile) || image.Load(f.m_refPdbFile) != PdbOk) {
+    if (!Usable(path) || image.Load(path) != PdbOk) {
         Error("Cannot open reference database file - check file name and type");
-        return;
+        return false;
     }
-    Dictionary dict;
     dict.Clear();
     image.ClearRecords();
     dict.Attach(handle_, kDefaultFrequencyShift);
     // A name that does not fit leaves the reference's.
-    std::string name = ToWindows1252(f.m_dbName);
+    std::string name = ToWindows1252(dbName);
     if (!name.empty() && name.size() < kPdbNameSize) {
         std::memcpy(image.name.data(), name.c_str(), name.size() + 1);
     }
+    return true;
+}
+
+void OperationsDriver::ListsToPdb() {
+    ListsToPdbFields f;
+    if (!services_.RunDialog(f)) return;
+    WaitCursor wait(services_);
+    if (f.m_refPdbFile.empty()) return;
+    PdbImage image;
+    Dictionary dict;
+    if (!TakeReference(f.m_refPdbFile, f.m_dbName, image, dict)) return;
     std::uint32_t skippedWords = 0;
     std::uint32_t skippedPhrases = 0;
     for (bool phrases : {false, true}) {
@@ -379,6 +387,190 @@ void OperationsDriver::WindowsToPalm(const FormatFields& f) {
         Inform("Output database created successfully!", "Success");
     } else {
         Error("Cannot open output database file - check file name and type!");
+    }
+}
+
+void OperationsDriver::MakeDictionary() {
+    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kTempParams);
+    theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
+    Make();
+    theStore->CloseDatabase(handle_);
+    theStore->DeleteDatabase(DeviceMemory, kTempDb);
+    handle_ = 0;
+}
+
+namespace {
+
+// "1,234,567": the figures of the make job's outcome are often large.
+std::string Grouped(std::uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+void OperationsDriver::Make() {
+    MakeFields f;
+    if (!services_.RunDialog(f)) return;
+    WaitCursor wait(services_);
+    constexpr char kNothingMade[] = " - no dictionary made!";
+    if (f.m_textFiles.empty() && f.m_countFiles.empty()) {
+        Error("Name at least one text or count file to count words in!");
+        return;
+    }
+    const int limit = ParseNumber(f.m_sizeLimit);
+    if (limit < 10 || limit > 999) {
+        Error("Database size limit must be between 10K and 999K!");
+        return;
+    }
+    const int minimum = ParseNumber(f.m_minLength);
+    const int maximum = ParseNumber(f.m_maxLength);
+    if (minimum < 2) {
+        Error("Minimum word length can not be less than 2!");
+        return;
+    }
+    if (maximum > 50) {
+        Error("Maximum word length can not be larger than 50!");
+        return;
+    }
+    if (maximum < minimum) {
+        Error("Maximum word length can not be less than minimum word length!");
+        return;
+    }
+    PdbImage image;
+    Dictionary dict;
+    if (!TakeReference(f.m_refPdbFile, f.m_dbName, image, dict)) return;
+    std::uint32_t skippedPhrases = 0;
+    if (!f.m_phraseListFile.empty()) {
+        ProgressStep step(services_, "Reading phrase list");
+        if (!Usable(f.m_phraseListFile) ||
+            !ReadPhraseList(dict, f.m_phraseListFile, TextOptions{f.m_encoding, step.Reporter()},
+                            &skippedPhrases)) {
+            Error("Cannot open phrase list file!");
+            return;
+        }
+    }
+
+    MakeInputs in;
+    in.texts = f.m_textFiles;
+    in.countFiles = f.m_countFiles;
+    in.minLength = static_cast<std::uint16_t>(minimum);
+    in.maxLength = static_cast<std::uint16_t>(maximum);
+    in.encoding = f.m_encoding;
+    in.mostFrequentOnly = f.m_mostFrequentOnly;
+    in.progress = [this](const char* what, std::uint64_t done, std::uint64_t total) {
+        services_.ShowProgress(what, done, total);
+    };
+    MadeDictionary made;
+    MakeResult result = MakeResult::kMade;
+    {
+        ProgressStep step(services_, "Counting words");
+        result =
+            lexicard::MakeDictionary(dict, in, static_cast<std::uint32_t>(limit) * 1024u, made);
+    }
+    switch (result) {
+        case MakeResult::kMade:
+            break;
+        case MakeResult::kCannotOpen:
+            Error("Cannot open " + made.file + kNothingMade);
+            return;
+        case MakeResult::kCannotRead:
+            Error("Cannot read " + made.file + kNothingMade);
+            return;
+        case MakeResult::kCountTooLarge:
+            Error("A count in " + made.file +
+                  (made.line > 0 ? ", line " + std::to_string(made.line) : std::string()) +
+                  ", alone or added up, is larger than 9223372036854775807" + kNothingMade);
+            return;
+        case MakeResult::kNothingCounted:
+            Error(std::string("No words counted in the texts and count files") + kNothingMade);
+            return;
+        case MakeResult::kPhrasesTooLarge:
+            Error("The phrases alone take " + Grouped(made.totalSize) +
+                  " bytes, more than the limit of " +
+                  Grouped(static_cast<std::uint64_t>(limit) * 1024u) + " bytes" + kNothingMade);
+            return;
+    }
+    dict.SwapByteOrder();
+    const bool saved = Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk;
+    dict.SwapByteOrder();
+    if (!saved) {
+        Error("Cannot save database file!");
+        return;
+    }
+    char savings[32];
+    std::snprintf(savings, sizeof savings, "%.1f%%", made.Savings() * 100.0);
+    Inform(Grouped(made.choice.kept.size()) + " of " + Grouped(made.words.size()) +
+               " words counted kept in " + Grouped(made.totalSize) +
+               " bytes; they save an estimated " + savings + " of the keystrokes of the input.",
+           "Dictionary made");
+    if (made.bound > 0) {
+        Inform(
+            "The input held more distinct words than are counted at once: the rarest were "
+            "dropped on the way, so a count may be low by up to " +
+                Grouped(made.bound) + ".",
+            "Dictionary made");
+    }
+    if (made.skipped > 0)
+        Inform(SkippedText(
+                   static_cast<std::uint32_t>(std::min<std::uint64_t>(made.skipped, UINT32_MAX)),
+                   "word or line", "words or lines"),
+               "Dictionary made");
+    if (skippedPhrases > 0)
+        Inform(SkippedText(skippedPhrases, "phrase list entry", "phrase list entries"),
+               "Dictionary made");
+
+    // The words as they went in, what was left out, and every count.
+    std::vector<std::size_t> dropped;
+    {
+        std::vector<char> kept(made.words.size(), 0);
+        for (std::size_t i : made.choice.kept) kept[i] = 1;
+        for (std::size_t i = 0; i < made.words.size(); ++i)
+            if (!kept[i]) dropped.push_back(i);
+    }
+    auto mostFrequentFirst = [&](std::vector<std::size_t>& order) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return made.words[a].count > made.words[b].count;
+        });
+    };
+    mostFrequentFirst(dropped);
+    std::vector<std::size_t> all(made.words.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    mostFrequentFirst(all);
+    struct Output {
+        const std::string& path;
+        std::function<bool()> write;
+        const char* done;
+        const char* failed;
+    };
+    for (const Output& out : {
+             Output{f.m_keptWordsFile,
+                    [&] { return WriteWordList(dict, f.m_keptWordsFile, f.m_encoding); },
+                    "Kept word list file created successfully!",
+                    "Cannot open kept word list file - kept word list not saved"},
+             Output{f.m_droppedWordsFile,
+                    [&] {
+                        return WriteCountedList(made.words, dropped, f.m_droppedWordsFile,
+                                                f.m_encoding);
+                    },
+                    "Dropped word list file created successfully!",
+                    "Cannot open dropped word list file - dropped word list not saved"},
+             Output{f.m_countsFile,
+                    [&] { return WriteCountFile(made.words, all, f.m_countsFile, f.m_encoding); },
+                    "Count file created successfully!",
+                    "Cannot open count file - counts not saved"},
+         }) {
+        if (out.path.empty()) continue;
+        if (Usable(out.path) && out.write()) {
+            Inform(out.done, "Dictionary made");
+        } else {
+            Error(out.failed);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/job_services.h"
 #include "dictionary/native_dictionary.h"
+#include "pdb/pdb_image.h"
 
 namespace lexicard {
 
@@ -20,14 +21,21 @@ class OperationsDriver {
     void OnOk();
     // Writes an empty dictionary file (no dialog: `fields` come filled in).
     void NewDictionary(const NewDictionaryFields& fields);
+    // Makes a dictionary to measure, on a fresh working database as OnOk.
+    void MakeDictionary();
 
   private:
     void PdbToLists();
+    // The reference's header for the output, under the name when it fits,
+    // and a fresh dictionary in tempdb; false once the error is shown.
+    bool TakeReference(const std::string& path, const std::string& dbName, PdbImage& image,
+                       Dictionary& dict);
     void ListsToPdb();
     void WritePrunedLists(const ListsToPdbFields& f,
                           const std::vector<NativeDictionary::PrunedEntry>& removed);
     void ScanText();
     void ChangeFormat();
+    void Make();
     void PalmToWindows(const FormatFields& fields);
     void WindowsToPalm(const FormatFields& fields);
     void Error(std::string_view text);

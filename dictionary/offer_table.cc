@@ -6,40 +6,12 @@
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/image_tree.h"
+#include "dictionary/word_hash.h"
 
 namespace lexicard {
 namespace {
 
 constexpr std::uint8_t kNever = 0xFF;
-
-template <typename T>
-T Load(const std::uint8_t* bytes) {
-    T v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-}
-
-// The folded first letter and the rest, 8 bytes at a time; a short rest is
-// read in overlapping pieces, never past its end.
-[[gnu::always_inline]] inline std::uint64_t Hash(std::uint8_t first, const std::uint8_t* rest,
-                                                 std::size_t n) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = (std::uint64_t{first} << 8 | n) * kMultiplier;
-    std::uint64_t tail = 0;
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-            h = (h ^ Load<std::uint64_t>(rest + i)) * kMultiplier;
-            h ^= h >> 29;
-        }
-        tail = Load<std::uint64_t>(rest + n - 8);
-    } else if (n >= 4) {
-        tail = std::uint64_t{Load<std::uint32_t>(rest)} << 32 | Load<std::uint32_t>(rest + n - 4);
-    } else if (n > 0) {
-        tail = std::uint64_t{rest[0]} << 16 | std::uint64_t{rest[n / 2]} << 8 | rest[n - 1];
-    }
-    h = (h ^ tail) * kMultiplier;
-    return h ^ (h >> 32);
-}
 
 // The offers of every prefix of one word bucket, as `Predict` ranks them:
 // frequency, then list order, which is the order this walk meets entries.
@@ -129,7 +101,7 @@ OfferTable::OfferTable(const DictionaryImage& image, std::size_t count) : count_
 void OfferTable::Add(std::string_view folded, std::uint8_t saved) {
     if ((entries_ + 1) * 2 > slots_.size()) Grow();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded.data());
-    const std::uint64_t h = Hash(bytes[0], bytes + 1, folded.size() - 1);
+    const std::uint64_t h = HashWord(bytes[0], bytes + 1, folded.size() - 1);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
@@ -164,14 +136,14 @@ void OfferTable::Grow() {
 OfferTable::Word OfferTable::Find(const std::uint8_t* word, std::size_t length) const {
     if (length == 0 || length > kLongest) return {};
     const std::uint8_t first = fold_[word[0]];
-    const std::uint64_t h = Hash(first, word + 1, length - 1);
+    const std::uint64_t h = HashWord(first, word + 1, length - 1);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.length == 0) return {};
         if (s.hash == h && s.length == length) {
             const auto* text = reinterpret_cast<const std::uint8_t*>(texts_.data()) + s.offset;
-            if (text[0] == first && std::memcmp(text + 1, word + 1, length - 1) == 0)
+            if (text[0] == first && SameBytes(text + 1, word + 1, length - 1))
                 return Word{true, s.saved};
         }
     }

@@ -19,11 +19,11 @@ _lexicard() {
     COMPREPLY=()
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="export build scan convert new info check predict diff evaluate"
+    local commands="export build scan convert new make info check predict diff evaluate"
     command=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            export | build | scan | convert | new | info | check | predict | diff | evaluate)
+            export | build | scan | convert | new | make | info | check | predict | diff | evaluate)
                 command=${COMP_WORDS[i]}
                 break
                 ;;
@@ -43,7 +43,7 @@ _lexicard() {
             _filedir '@(pdb|PDB|wde|WDE)'
             return
             ;;
-        --words | --phrases | --text | --pruned-words | --pruned-phrases)
+        --words | --phrases | --text | --pruned-words | --pruned-phrases | --counts | --kept-words | --dropped-words | --save-counts)
             _filedir
             return
             ;;
@@ -60,6 +60,7 @@ _lexicard() {
         scan) options="--text --words --min --max --encoding --help" ;;
         convert) options="--to --in --out --help" ;;
         new) options="--out --name --force --help" ;;
+        make) options="--text --counts --phrases --ref --out --name --limit --min --max --kept-words --dropped-words --save-counts --most-frequent --encoding --help" ;;
         info | diff) options="--json --help" ;;
         check) options="--help" ;;
         predict) options="--count --phrases --help" ;;

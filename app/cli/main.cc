@@ -24,6 +24,7 @@ class CommandLineServices final : public JobServices {
     ListsToPdbFields listsToPdb;
     ScanTextFields scanText;
     FormatFields format;
+    MakeFields make;
     bool errorShown = false;
     bool quiet = false;
     TerminalProgress progress{stderr, false};
@@ -33,6 +34,7 @@ class CommandLineServices final : public JobServices {
     bool RunDialog(ListsToPdbFields& f) override { return Fill(f, listsToPdb); }
     bool RunDialog(ScanTextFields& f) override { return Fill(f, scanText); }
     bool RunDialog(FormatFields& f) override { return Fill(f, format); }
+    bool RunDialog(MakeFields& f) override { return Fill(f, make); }
     void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
         progress.Erase();
         if (icon == MessageIcon::Error) {
@@ -136,6 +138,40 @@ int main(int argc, char** argv) {
     convert->add_option("--out", services.format.m_outputFile, "Output database file")
         ->capture_default_str();
 
+    CLI::App* makeCmd = app.add_subcommand(
+        "make",
+        "Make the dictionary .pdb that saves the most keystrokes for its size, from texts and "
+        "count files");
+    MakeFields& mk = services.make;
+    makeCmd->add_option("--text", mk.m_textFiles, "Text file whose words are counted (repeatable)")
+        ->allow_extra_args(false);
+    makeCmd
+        ->add_option("--counts", mk.m_countFiles,
+                     "Count file: a word and a count a line, either first (repeatable)")
+        ->allow_extra_args(false);
+    makeCmd->add_option("--phrases", mk.m_phraseListFile, "Phrase list to read (none by default)");
+    makeCmd->add_option("--ref", mk.m_refPdbFile, "Reference .pdb whose header is used")
+        ->capture_default_str();
+    makeCmd->add_option("--out", mk.m_outPdbFile, ".pdb file to write")->capture_default_str();
+    makeCmd->add_option("--name", mk.m_dbName, "Database name (1 to 31 characters)")
+        ->capture_default_str();
+    makeCmd->add_option("--limit", mk.m_sizeLimit, "Size limit in K (10 to 999)")
+        ->capture_default_str();
+    makeCmd->add_option("--min", mk.m_minLength, "Minimum length of a text's words (at least 2)")
+        ->capture_default_str();
+    makeCmd->add_option("--max", mk.m_maxLength, "Maximum length of a text's words (at most 50)")
+        ->capture_default_str();
+    makeCmd->add_option("--kept-words", mk.m_keptWordsFile,
+                        "Word list to write of the words kept, with their frequencies");
+    makeCmd->add_option("--dropped-words", mk.m_droppedWordsFile,
+                        "Word list to write of the words left out, most frequent first, with "
+                        "their counts");
+    makeCmd->add_option("--save-counts", mk.m_countsFile,
+                        "Count file to write of every word counted");
+    makeCmd->add_flag("--most-frequent", mk.m_mostFrequentOnly,
+                      "Keep the most frequent words that fit, for comparison");
+    addEncoding(makeCmd, "the texts, count files and lists");
+
     CLI::App* create =
         app.add_subcommand("new", "Write a fresh, empty dictionary .pdb to start from");
     create->add_option("--out", fresh.m_outPdbFile, ".pdb file to write")->capture_default_str();
@@ -210,6 +246,7 @@ int main(int argc, char** argv) {
     services.pdbToLists.m_encoding = textEncoding;
     services.listsToPdb.m_encoding = textEncoding;
     services.scanText.m_encoding = textEncoding;
+    services.make.m_encoding = textEncoding;
     services.progress = TerminalProgress(stderr, !services.quiet && ::isatty(STDERR_FILENO) == 1);
 
     RecordStore store;
@@ -218,6 +255,8 @@ int main(int argc, char** argv) {
     OperationsDriver driver(services);
     if (*create) {
         driver.NewDictionary(fresh);
+    } else if (*makeCmd) {
+        driver.MakeDictionary();
     } else {
         services.job = *exportCmd ? JobPdbToLists
                        : *build   ? JobListsToPdb

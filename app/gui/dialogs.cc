@@ -3,6 +3,7 @@
 #include "app/gui/dictionary_window.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -107,13 +108,24 @@ CMainDlg::CMainDlg() {
     // Beyond the four jobs: a dictionary's own window, beside this dialog.
     auto* view = new QPushButton(QStringLiteral("View dictionary..."), this);
     view->setObjectName(QStringLiteral("viewDictionary"));
-    layout->addWidget(view, 0, Qt::AlignLeft);
     order.push_back(view);
     connect(view, &QPushButton::clicked, this, [this] {
         QString path =
             Chooser()(this, QStringLiteral("Dictionary files"), QStringLiteral("*.pdb;*.wde"));
         if (!path.isEmpty()) DictionaryWindow::Open(path);
     });
+    // And a dictionary made to measure, by a job of its own.
+    auto* make = new QPushButton(QStringLiteral("Make dictionary..."), this);
+    make->setObjectName(QStringLiteral("makeDictionary"));
+    order.push_back(make);
+    connect(make, &QPushButton::clicked, this, [this] {
+        if (onMake) onMake();
+    });
+    auto* more = new QHBoxLayout;
+    more->addWidget(view);
+    more->addWidget(make);
+    more->addStretch();
+    layout->addLayout(more);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ok);
     buttons->addWidget(quit);
@@ -180,7 +192,7 @@ QLineEdit* JobDialog::AddRow(int editId, const QString& label, const QString& te
 }
 
 void JobDialog::AddBrowse(QLineEdit* edit, int buttonId, const QString& description,
-                          const QString& pattern) {
+                          const QString& pattern, bool adding) {
     auto* browse = Button(this, QStringLiteral("Browse"), buttonId);
     int row = 0;
     int column = 0;
@@ -188,9 +200,12 @@ void JobDialog::AddBrowse(QLineEdit* edit, int buttonId, const QString& descript
     int columnSpan = 0;
     grid_->getItemPosition(grid_->indexOf(edit), &row, &column, &rowSpan, &columnSpan);
     grid_->addWidget(browse, row, 2);
-    connect(browse, &QPushButton::clicked, this, [this, edit, description, pattern] {
+    connect(browse, &QPushButton::clicked, this, [this, edit, description, pattern, adding] {
         QString chosen = Chooser()(this, description, pattern);
-        if (!chosen.isEmpty()) edit->setText(chosen);
+        if (chosen.isEmpty()) return;
+        edit->setText(adding && !edit->text().trimmed().isEmpty()
+                          ? edit->text() + QStringLiteral("; ") + chosen
+                          : chosen);
     });
 }
 
@@ -230,6 +245,21 @@ void JobDialog::Finish() {
 
 std::string JobDialog::FileName(const QLineEdit* edit) {
     return QFile::encodeName(edit->text()).toStdString();
+}
+
+std::vector<std::string> JobDialog::SplitFileNames(const QLineEdit* edit) {
+    std::vector<std::string> names;
+    for (const QString& name : edit->text().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty()) names.push_back(QFile::encodeName(trimmed).toStdString());
+    }
+    return names;
+}
+
+QString JobDialog::JoinFileNames(const std::vector<std::string>& names) {
+    QStringList shown;
+    for (const std::string& name : names) shown << QFile::decodeName(name.c_str());
+    return shown.join(QStringLiteral("; "));
 }
 
 std::string JobDialog::Text(const QLineEdit* edit) {
@@ -357,6 +387,61 @@ FormatFields CFORMATDlg::Fields() const {
     f.m_inputFile = FileName(input_);
     f.m_outputFile = FileName(output_);
     f.m_direction = result() == QDialog::Accepted ? std::max(direction_->checkedId(), 0) : 0;
+    return f;
+}
+
+CMAKEDICTDlg::CMAKEDICTDlg(const MakeFields& f)
+    : JobDialog(QStringLiteral("Make a dictionary from texts")) {
+    texts_ = AddRow(1100, QStringLiteral("Text files"), JoinFileNames(f.m_textFiles));
+    counts_ = AddRow(1101, QStringLiteral("Count files"), JoinFileNames(f.m_countFiles));
+    phrases_ =
+        AddRow(1102, QStringLiteral("Phrase list file name"), FromFileName(f.m_phraseListFile));
+    ref_ =
+        AddRow(1103, QStringLiteral("Reference database file name"), FromFileName(f.m_refPdbFile));
+    out_ = AddRow(1104, QStringLiteral("Output database file name"), FromFileName(f.m_outPdbFile));
+    name_ = AddRow(1105, QStringLiteral("Database name"), QString::fromUtf8(f.m_dbName.c_str()));
+    limit_ = AddRow(1106, QStringLiteral("Database size limit (K)"),
+                    QString::fromUtf8(f.m_sizeLimit.c_str()));
+    min_ = AddRow(1107, QStringLiteral("Minimum word length"),
+                  QString::fromUtf8(f.m_minLength.c_str()));
+    max_ = AddRow(1108, QStringLiteral("Maximum word length"),
+                  QString::fromUtf8(f.m_maxLength.c_str()));
+    kept_ =
+        AddRow(1109, QStringLiteral("Kept word list file name"), FromFileName(f.m_keptWordsFile));
+    dropped_ = AddRow(1110, QStringLiteral("Dropped word list file name"),
+                      FromFileName(f.m_droppedWordsFile));
+    saveCounts_ = AddRow(1111, QStringLiteral("Save counts to file"), FromFileName(f.m_countsFile));
+    encoding_ = AddEncoding(f.m_encoding);
+    mostFrequent_ = new QCheckBox(QStringLiteral("Keep the most frequent words that fit"), this);
+    mostFrequent_->setObjectName(QStringLiteral("mostFrequent"));
+    mostFrequent_->setChecked(f.m_mostFrequentOnly);
+    grid_->addWidget(mostFrequent_, rows_++, 1);
+    texts_->setToolTip(QStringLiteral("Several files are parted by ';'; Browse adds one"));
+    counts_->setToolTip(
+        QStringLiteral("A word and a count a line, either first; several files are parted by ';'"));
+    AddBrowse(texts_, 1120, QStringLiteral("Text files"), QStringLiteral("*.txt"), true);
+    AddBrowse(counts_, 1121, QStringLiteral("Count files"), QStringLiteral("*.txt"), true);
+    AddBrowse(phrases_, 1122, QStringLiteral("Text files"), QStringLiteral("*.txt"));
+    AddBrowse(ref_, 1123, QStringLiteral("Palm database files"), QStringLiteral("*.pdb"));
+    Finish();
+}
+
+MakeFields CMAKEDICTDlg::Fields() const {
+    MakeFields f;
+    f.m_textFiles = SplitFileNames(texts_);
+    f.m_countFiles = SplitFileNames(counts_);
+    f.m_phraseListFile = FileName(phrases_);
+    f.m_refPdbFile = FileName(ref_);
+    f.m_outPdbFile = FileName(out_);
+    f.m_dbName = Text(name_);
+    f.m_sizeLimit = Text(limit_);
+    f.m_minLength = Text(min_);
+    f.m_maxLength = Text(max_);
+    f.m_keptWordsFile = FileName(kept_);
+    f.m_droppedWordsFile = FileName(dropped_);
+    f.m_countsFile = FileName(saveCounts_);
+    f.m_encoding = EncodingOf(encoding_);
+    f.m_mostFrequentOnly = mostFrequent_->isChecked();
     return f;
 }
 

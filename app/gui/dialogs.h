@@ -7,10 +7,13 @@
 #include <QIcon>
 #include <QString>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/job_fields.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QGridLayout;
@@ -42,6 +45,8 @@ class CMainDlg : public QDialog {
     bool quit() const { return m_quit; }
     // The OK handler; set by the application.
     std::function<void()> onOk;
+    // "Make dictionary..."; set by the application.
+    std::function<void()> onMake;
 
   public slots:
     void ShowAbout();
@@ -62,14 +67,18 @@ class JobDialog : public QDialog {
   protected:
     JobDialog(const QString& title);
     QLineEdit* AddRow(int editId, const QString& label, const QString& text);
+    // With `adding`, a file chosen is added to those the edit names.
     void AddBrowse(QLineEdit* edit, int buttonId, const QString& description,
-                   const QString& pattern);
+                   const QString& pattern, bool adding = false);
     // The encoding of the dialog's text files, on a row of its own.
     QComboBox* AddEncoding(TextEncoding encoding);
     static TextEncoding EncodingOf(const QComboBox* choice);
     void Finish();
     static std::string FileName(const QLineEdit* edit);
     static std::string Text(const QLineEdit* edit);
+    // Several file names in one edit, parted by ';'.
+    static std::vector<std::string> SplitFileNames(const QLineEdit* edit);
+    static QString JoinFileNames(const std::vector<std::string>& names);
 
     QGridLayout* grid_;
     int rows_ = 0;
@@ -118,6 +127,19 @@ class CFORMATDlg : public JobDialog {
   private:
     QLineEdit *input_, *output_;
     QButtonGroup* direction_;
+};
+
+class CMAKEDICTDlg : public JobDialog {
+    Q_OBJECT
+  public:
+    explicit CMAKEDICTDlg(const MakeFields& fields);
+    MakeFields Fields() const;
+
+  private:
+    QLineEdit *texts_, *counts_, *phrases_, *ref_, *out_, *name_, *limit_, *min_, *max_, *kept_,
+        *dropped_, *saveCounts_;
+    QComboBox* encoding_;
+    QCheckBox* mostFrequent_;
 };
 
 }  // namespace lexicard::gui

@@ -33,6 +33,9 @@ bool GuiServices::RunDialog(ScanTextFields& f) {
 bool GuiServices::RunDialog(FormatFields& f) {
     return Run<CFORMATDlg>(&main_, f);
 }
+bool GuiServices::RunDialog(MakeFields& f) {
+    return Run<CMAKEDICTDlg>(&main_, f);
+}
 
 void GuiServices::MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,

@@ -19,6 +19,7 @@ class GuiServices final : public JobServices {
     bool RunDialog(ListsToPdbFields& fields) override;
     bool RunDialog(ScanTextFields& fields) override;
     bool RunDialog(FormatFields& fields) override;
+    bool RunDialog(MakeFields& fields) override;
     void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

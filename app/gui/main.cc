@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         lexicard::gui::GuiServices services(main);
         lexicard::OperationsDriver driver(services);
         main.onOk = [&driver] { driver.OnOk(); };
+        main.onMake = [&driver] { driver.MakeDictionary(); };
         result = lexicard::gui::RunMainLoop(main);
     }
     store.Shutdown();

@@ -581,5 +581,118 @@ TEST_F(Driver, Utf8JobsReadAndWriteUtf8AndSayWhatTheySkipped) {
     EXPECT_EQ(Text("w.txt"), "5       caf\xC3\xA9\r\n");
 }
 
+// The job beside the four: a dictionary made to measure from texts and
+// count files, its messages, its lists, and nothing written on bad input.
+class MakeJob : public Driver {
+  protected:
+    Boxes Make(const std::function<void(MakeFields&)>& edit) {
+        services = testing::ScriptedServices{};
+        services.make = [&](MakeFields& f) {
+            f.m_textFiles = {Path("text.txt")};
+            f.m_refPdbFile = Path("ref.pdb");
+            f.m_outPdbFile = Path("out.pdb");
+            f.m_sizeLimit = "10";
+            edit(f);
+        };
+        driver.MakeDictionary();
+        EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
+        EXPECT_EQ(services.depth, 0) << "wait cursor left on";
+        EXPECT_EQ(services.boxesOverProgress, 0);
+        return services.shown;
+    }
+};
+
+TEST_F(MakeJob, MakesTheDictionaryAndItsLists) {
+    MakeReference();
+    WriteText("text.txt", "The cat saw the other cat; the end.\n");
+    WriteText("counts.txt", "dog 4\n2\tcat\nnot a line\n");
+    WriteText("phrases.txt", "5   how are you\r\n");
+    const Boxes shown = Make([&](MakeFields& f) {
+        f.m_countFiles = {Path("counts.txt")};
+        f.m_phraseListFile = Path("phrases.txt");
+        f.m_dbName = "Made";
+        f.m_keptWordsFile = Path("kept.txt");
+        f.m_droppedWordsFile = Path("dropped.txt");
+        f.m_countsFile = Path("counts-out.txt");
+    });
+    EXPECT_EQ(shown,
+              (Boxes{InfoBox("6 of 6 words counted kept in 1,156 bytes; they save an estimated "
+                             "51.7% of the keystrokes of the input.",
+                             "Dictionary made"),
+                     InfoBox("1 word or line skipped: it holds a character Windows-1252 lacks, "
+                             "or bytes that are not UTF-8.",
+                             "Dictionary made"),
+                     InfoBox("Kept word list file created successfully!", "Dictionary made"),
+                     InfoBox("Dropped word list file created successfully!", "Dictionary made"),
+                     InfoBox("Count file created successfully!", "Dictionary made")}));
+    PdbImage header;
+    header.Init(0);
+    std::vector<std::vector<std::uint8_t>> records;
+    ASSERT_EQ(header.ReadFile(Path("out.pdb"), records), PdbOk);
+    EXPECT_EQ(std::string(header.name.data()), "Made");
+    EXPECT_EQ(Text("kept.txt"),
+              "32767   cat\r\n32767   dog\r\n32767   end\r\n32767   other\r\n32767   saw\r\n"
+              "32767   the\r\n");
+    EXPECT_EQ(Text("dropped.txt"), "");
+    EXPECT_EQ(Text("counts-out.txt"),
+              "4\tcat\r\n4\tdog\r\n3\tthe\r\n1\tend\r\n1\tother\r\n1\tsaw\r\n");
+    EXPECT_TRUE(services.progress.size() > 0);
+}
+
+TEST_F(MakeJob, BadInputWritesNothing) {
+    MakeReference();
+    WriteText("text.txt", "hello world\n");
+    WriteText("big.txt", "word 9223372036854775807\nword 1\n");
+    WriteText("none.txt", "1234, 56; - x\n");
+    std::string phrases;
+    for (int i = 0; i < 400; ++i) {
+        phrases += "1   ";
+        for (int k = i; k > 0 || phrases.back() == ' '; k /= 26)
+            phrases += static_cast<char>('a' + k % 26);
+        phrases += " words of a phrase\r\n";
+    }
+    WriteText("phrases.txt", phrases);
+    struct Case {
+        std::function<void(MakeFields&)> edit;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {[](MakeFields& f) { f.m_textFiles.clear(); },
+         "Name at least one text or count file to count words in!"},
+        {[](MakeFields& f) { f.m_sizeLimit = "1000"; },
+         "Database size limit must be between 10K and 999K!"},
+        {[](MakeFields& f) { f.m_minLength = "1"; }, "Minimum word length can not be less than 2!"},
+        {[](MakeFields& f) { f.m_maxLength = "51"; },
+         "Maximum word length can not be larger than 50!"},
+        {[&](MakeFields& f) { f.m_refPdbFile = Path("nope.pdb"); },
+         "Cannot open reference database file - check file name and type"},
+        {[&](MakeFields& f) { f.m_textFiles.push_back(Path("missing.txt")); },
+         "Cannot open " + Path("missing.txt") + " - no dictionary made!"},
+        {[&](MakeFields& f) { f.m_countFiles = {Path("big.txt")}; },
+         "A count in " + Path("big.txt") +
+             ", line 2, alone or added up, is larger than 9223372036854775807 - no dictionary "
+             "made!"},
+        {[&](MakeFields& f) { f.m_textFiles = {Path("none.txt")}; },
+         "No words counted in the texts and count files - no dictionary made!"},
+        {[&](MakeFields& f) { f.m_phraseListFile = Path("phrases.txt"); },
+         "The phrases alone take 64,936 bytes, more than the limit of 10,240 bytes - no "
+         "dictionary made!"},
+        {[&](MakeFields& f) { f.m_phraseListFile = Path("missing.txt"); },
+         "Cannot open phrase list file!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(Make([&](MakeFields& f) {
+                      f.m_keptWordsFile = Path("kept.txt");
+                      f.m_countsFile = Path("counts-out.txt");
+                      c.edit(f);
+                  }),
+                  (Boxes{ErrorBox(c.error)}));
+        EXPECT_FALSE(Exists("out.pdb"));
+        EXPECT_FALSE(Exists("kept.txt"));
+        EXPECT_FALSE(Exists("counts-out.txt"));
+    }
+}
+
 }  // namespace
 }  // namespace lexicard

@@ -47,6 +47,7 @@ class ScriptedServices final : public JobServices {
     std::function<void(ListsToPdbFields&)> listsToPdb = [](auto&) {};
     std::function<void(ScanTextFields&)> scanText = [](auto&) {};
     std::function<void(FormatFields&)> format = [](auto&) {};
+    std::function<void(MakeFields&)> make = [](auto&) {};
     std::vector<Shown> shown;
     int depth = 0;
     int deepest = 0;
@@ -60,6 +61,7 @@ class ScriptedServices final : public JobServices {
     bool RunDialog(PdbToListsFields& f) override { return Run(f, pdbToLists); }
     bool RunDialog(ListsToPdbFields& f) override { return Run(f, listsToPdb); }
     bool RunDialog(ScanTextFields& f) override { return Run(f, scanText); }
+    bool RunDialog(MakeFields& f) override { return Run(f, make); }
     bool RunDialog(FormatFields& f) override {
         bool result = Run(f, format);
         if (result && f.m_direction == 0) f.m_direction = DirectionPalmToWindows;

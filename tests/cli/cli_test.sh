@@ -28,6 +28,18 @@ expect() {
     fi
 }
 
+# check NAME CONDITION...: one more check of what was written
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+    fi
+}
+
 printf 'The fox and the dog. The fox runs!\n' >text.txt
 printf '3   see you\r\n5   how are you\r\n' >phrase.txt
 
@@ -64,6 +76,14 @@ expect diff-same 0 "words: 0 removed, 0 added, 0 changed
 phrases: 0 removed, 0 added, 0 changed" "" -- "$lexicard" diff LexicardDB.pdb LexicardDB.wde
 expect diff-trouble 2 "" "*" -- "$lexicard" diff LexicardDB.pdb missing.pdb
 expect info-usage 2 "" "*" -- "$lexicard" info
+printf 'fox 3\n2\tdog\n' >counts.txt
+expect make 0 "Dictionary made: 5 of 5 words counted kept in 1,196 bytes; they save an estimated 51.2% of the keystrokes of the input." "" -- \
+    "$lexicard" make --text text.txt --text text.txt --counts counts.txt --phrases phrase.txt \
+    --out Made.pdb --limit 10 --name Made
+expect make-check 0 "OK" "" -- "$lexicard" check Made.pdb
+expect make-nothing 1 "" "Error: Name at least one text or count file to count words in!" -- \
+    "$lexicard" make --out Nothing.pdb
+check make-wrote-nothing [ ! -e Nothing.pdb ]
 expect evaluate 0 "Words:              8
 Keystrokes without: 33
 Keystrokes with:    16
@@ -91,17 +111,6 @@ else
     echo "FAIL outputs: w.txt, p.txt or the converted .pdb differ"
 fi
 
-# check NAME CONDITION...: one more check of what was written
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL $name"
-    fi
-}
 
 # UTF-8: the word with a letter Windows-1252 lacks is skipped and counted.
 printf 'Caf\xc3\xa9 \xc4\x86evapi caf\xc3\xa9 na\xc3\xafve\n' >utf8.txt

@@ -20,10 +20,12 @@
 #include "app/operations_driver.h"
 #include "engine/record_store.h"
 #include "script.h"
+#include "scripted_services.h"
 
 using namespace lexicard;
 using namespace lexicard::gui;
 using lexicard::testing::Script;
+namespace lt = lexicard::testing;
 
 namespace {
 
@@ -285,6 +287,51 @@ class GuiTest : public QObject {
         QFile list(words);
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll(), QByteArray("2       caf\xC3\xA9\r\n"));
+    }
+
+    // "Make dictionary..." beside "View dictionary...": its dialog takes
+    // several texts through Browse, and the job reports in a box.
+    void makeDictionaryRunsItsOwnJob() {
+        const std::string folder = dir.path().toStdString();
+        for (const char* name : {"a.txt", "b.txt"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the cat and the dog\n");
+        }
+        QStringList chosen{dir.filePath("a.txt"), dir.filePath("b.txt")};
+        Chooser() = [&](QWidget*, const QString&, const QString&) { return chosen.takeFirst(); };
+        {
+            lt::ScriptedServices quiet;
+            NewDictionaryFields fresh;
+            fresh.m_outPdbFile = folder + "/ref.pdb";
+            OperationsDriver(quiet).NewDictionary(fresh);
+        }
+        CMainDlg main;
+        GuiServices services(main);
+        OperationsDriver driver(services);
+        main.onMake = [&driver] { driver.MakeDictionary(); };
+        QStringList shown;
+        Script script;
+        script
+            .Then<CMAKEDICTDlg>([&](CMAKEDICTDlg* d) {
+                QCOMPARE(d->windowTitle(), QStringLiteral("Make a dictionary from texts"));
+                ButtonOf(d, 1120)->click();
+                ButtonOf(d, 1120)->click();
+                EditOf(d, 1103)->setText(dir.filePath("ref.pdb"));
+                EditOf(d, 1104)->setText(dir.filePath("made.pdb"));
+                EditOf(d, 1106)->setText(QStringLiteral("10"));
+                ButtonOf(d, 1)->click();
+            })
+            .Then<QMessageBox>([&](QMessageBox* box) {
+                shown << box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+        main.show();
+        main.findChild<QPushButton*>(QStringLiteral("makeDictionary"))->click();
+        QTRY_VERIFY(script.done());
+        QCOMPARE(shown, (QStringList{"4 of 4 words counted kept in 986 bytes; they save an "
+                                     "estimated 50.0% of the keystrokes of the input."}));
+        QVERIFY(QFile::exists(dir.filePath("made.pdb")));
     }
 
     // The progress dialog stands over the main dialog, modal to every window, and is

@@ -1,0 +1,120 @@
+#include "dictionary/word_counts.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dictionary/dictionary.h"
+#include "dictionary/word_hash.h"
+
+namespace lexicard {
+namespace {
+
+// Never 0, which marks a free slot's hash.
+std::uint64_t HashOf(const std::uint8_t* folded, std::size_t n) {
+    return HashWord(folded[0], folded + 1, n - 1) | 1;
+}
+
+}  // namespace
+
+WordCounts::WordCounts(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 2)) {
+    for (int b = 0; b < 256; ++b) fold_[b] = FoldChar(static_cast<std::uint8_t>(b));
+    slots_.resize(1024);
+}
+
+WordCounts::Slot* WordCounts::Find(const std::uint8_t* folded, std::size_t length,
+                                   std::uint64_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.count == 0) return &s;
+        if (s.hash == hash && s.length == length &&
+            SameBytes(reinterpret_cast<const std::uint8_t*>(texts_.data()) + s.offset, folded,
+                      length)) {
+            return &s;
+        }
+    }
+}
+
+bool WordCounts::Add(std::string_view word, std::uint64_t count) {
+    if (word.empty() || word.size() > 99 || count == 0) return true;
+    std::uint8_t folded[100];
+    std::memcpy(folded, word.data(), word.size());
+    folded[0] = fold_[folded[0]];
+    const std::uint64_t hash = HashOf(folded, word.size());
+    Slot* s = Find(folded, word.size(), hash);
+    if (s->count != 0) {
+        if (count > kLargestCount - s->count) return false;
+        s->count += count;
+        return true;
+    }
+    if (count > kLargestCount) return false;
+    if (used_ == capacity_) {
+        DropRarest();
+        s = Find(folded, word.size(), hash);
+    }
+    if ((used_ + 1) * 2 > slots_.size()) {
+        Rehash(slots_.size() * 2);
+        s = Find(folded, word.size(), hash);
+    }
+    *s = Slot{hash, count, static_cast<std::uint32_t>(texts_.size()),
+              static_cast<std::uint8_t>(word.size())};
+    texts_.append(reinterpret_cast<const char*>(folded), word.size());
+    ++used_;
+    return true;
+}
+
+void WordCounts::Rehash(std::size_t slots) {
+    std::vector<Slot> old(slots);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.count == 0) continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].count != 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+// The words at or below the median count go; the largest count dropped is
+// what any word may have lost by it.
+void WordCounts::DropRarest() {
+    std::vector<std::uint64_t> counts;
+    counts.reserve(used_);
+    for (const Slot& s : slots_)
+        if (s.count != 0) counts.push_back(s.count);
+    auto middle = counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2);
+    std::nth_element(counts.begin(), middle, counts.end());
+    const std::uint64_t threshold = *middle;
+    std::string texts;
+    std::vector<Slot> kept;
+    for (const Slot& s : slots_) {
+        if (s.count == 0 || s.count <= threshold) continue;
+        Slot moved = s;
+        moved.offset = static_cast<std::uint32_t>(texts.size());
+        texts.append(texts_, s.offset, s.length);
+        kept.push_back(moved);
+    }
+    texts_.swap(texts);
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : kept) {
+        std::size_t i = s.hash & mask;
+        while (slots_[i].count != 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+    used_ = kept.size();
+    bound_ += threshold;
+    ++purges_;
+}
+
+std::vector<WordCounts::Counted> WordCounts::All() const {
+    std::vector<Counted> all;
+    all.reserve(used_);
+    for (const Slot& s : slots_) {
+        if (s.count != 0)
+            all.push_back(Counted{std::string_view(texts_).substr(s.offset, s.length), s.count});
+    }
+    return all;
+}
+
+}  // namespace lexicard

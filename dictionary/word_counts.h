@@ -1,0 +1,62 @@
+// Exact 64-bit counts of words, each under its text as the dictionary files
+// it: the first letter folded (which gives the bucket), the rest byte for
+// byte. The table holds a bounded number of words; when more distinct words
+// come, the rarer half is dropped and the largest count dropped is added to
+// `bound()`. So every count is low by at most `bound()`, a word that occurs
+// more often than that is in the table at the end, and a table that never
+// filled counts exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lexicard {
+
+class WordCounts {
+  public:
+    static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
+    static constexpr std::uint64_t kLargestCount = (std::uint64_t{1} << 63) - 1;
+
+    explicit WordCounts(std::size_t capacity = kDefaultCapacity);
+
+    // Adds `count` to a word given as typed (Windows-1252, 1 to 99 bytes,
+    // beginning with a letter); false when its total would pass
+    // kLargestCount, which leaves it as it was.
+    bool Add(std::string_view word, std::uint64_t count = 1);
+
+    struct Counted {
+        std::string_view text;  // folded
+        std::uint64_t count;
+    };
+    // Every word counted, in no order; the views live as long as the table
+    // is not changed.
+    std::vector<Counted> All() const;
+    std::size_t size() const { return used_; }
+    std::uint64_t bound() const { return bound_; }
+    bool dropped() const { return purges_ > 0; }
+
+  private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint64_t count = 0;  // 0: free
+        std::uint32_t offset = 0;
+        std::uint8_t length = 0;
+    };
+
+    void DropRarest();
+    void Rehash(std::size_t slots);
+    Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash);
+
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    std::vector<Slot> slots_;
+    std::string texts_;
+    std::uint64_t bound_ = 0;
+    unsigned purges_ = 0;
+    std::uint8_t fold_[256];
+};
+
+}  // namespace lexicard

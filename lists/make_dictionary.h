@@ -1,0 +1,61 @@
+// A dictionary made to measure: the words of texts and count files counted
+// exactly, the words that save the most keystrokes for the bytes chosen,
+// and written into a dictionary with frequencies that rank as the counts do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary.h"
+#include "dictionary/word_choice.h"
+#include "lists/word_corpus.h"
+
+namespace lexicard {
+
+struct MakeInputs {
+    std::vector<std::string> texts;
+    std::vector<std::string> countFiles;
+    std::uint16_t minLength = 2;
+    std::uint16_t maxLength = 50;
+    TextEncoding encoding = TextEncoding::Windows1252;
+    std::size_t offers = 5;
+    bool mostFrequentOnly = false;
+    std::size_t tableCapacity = WordCounts::kDefaultCapacity;
+    // (what, done, total) for each long step.
+    std::function<void(const char* what, std::uint64_t done, std::uint64_t total)> progress;
+};
+
+enum class MakeResult {
+    kMade,
+    kCannotOpen,     // `file` cannot be opened
+    kCannotRead,     // `file` breaks off
+    kCountTooLarge,  // `file`, `line`: a count past 2^63 - 1, alone or added up
+    kNothingCounted,
+    kPhrasesTooLarge,  // the phrases alone pass the limit
+};
+
+struct MadeDictionary {
+    std::vector<CountedWord> words;  // every word counted
+    WordChoice choice;
+    std::uint64_t skipped = 0;     // words and lines skipped
+    std::uint64_t bound = 0;       // how low a count may be; 0 when exact
+    std::uint64_t keystrokes = 0;  // the counted words typed in full
+    std::uint32_t totalSize = 0;
+    std::string file;
+    std::uint64_t line = 0;
+
+    double Savings() const {
+        return keystrokes == 0
+                   ? 0.0
+                   : static_cast<double>(choice.saved) / static_cast<double>(keystrokes);
+    }
+};
+
+// Counts the inputs, then fills the attached dictionary, which holds the
+// phrases already (and nothing else), with the words chosen to fit
+// `limitBytes` in all.
+MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& inputs,
+                          std::uint32_t limitBytes, MadeDictionary& made);
+
+}  // namespace lexicard

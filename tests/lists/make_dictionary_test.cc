@@ -1,0 +1,195 @@
+// A dictionary made to measure: exact counts from texts and count files in
+// both orders and encodings, what is refused, and the dictionary written:
+// within its limit, checked clean, ranking as the counts rank, the same
+// bytes from the same inputs.
+#include "lists/make_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "dictionary/inspect.h"
+#include "list_file_test.h"
+#include "lists/list_files.h"
+
+namespace lexicard {
+namespace {
+
+using Counts = std::map<std::string, std::uint64_t>;
+
+class Make : public testing::ListFileTest {
+  protected:
+    MakeResult Run(const MakeInputs& in, std::uint32_t limit = 999 * 1024) {
+        SetUp();
+        return MakeDictionary(dict, in, limit, made);
+    }
+    Counts CountsMade() const {
+        Counts out;
+        for (const CountedWord& w : made.words) out[w.text] = w.count;
+        return out;
+    }
+    MadeDictionary made;
+};
+
+TEST_F(Make, CountsTextsAndCountFilesExactly) {
+    MakeInputs in;
+    in.texts = {Write("a.txt", "The cat and the dog. THE end, a cat's 'tis x\n"),
+                Write("b.txt", "the\r\ncat\r\n")};
+    in.countFiles = {Write("c.txt", "cat 5\n7\tdog\n  12   the  \r\n\nthe the\nbad line here\n"),
+                     Write("d.txt", "3       hen\r\n1       caf\xE9\r\n")};
+    ASSERT_EQ(Run(in), MakeResult::kMade);
+    EXPECT_EQ(CountsMade(), (Counts{{"and", 1},
+                                    {"caf\xE9", 1},
+                                    {"cat", 7},
+                                    {"cat's", 1},
+                                    {"dog", 8},
+                                    {"end", 1},
+                                    {"hen", 3},
+                                    {"tHE", 1},
+                                    {"the", 15}}));
+    EXPECT_EQ(made.skipped, 2u);  // "the the", "bad line here"
+    EXPECT_EQ(made.bound, 0u);
+
+    // The same in UTF-8, with a word Windows-1252 cannot hold in each kind
+    // of input: skipped and counted.
+    std::string text, counts;
+    AppendAsUtf8(text, "The cat and the dog. THE end, a cat's 'tis x\n");
+    AppendAsUtf8(counts, "3       hen\r\n1       caf\xE9\r\n");
+    in.texts[0] = Write("a8.txt", text +
+                                      " \xC4\x86"
+                                      "evapi\n");
+    in.countFiles[1] = Write("d8.txt", "\xEF\xBB\xBF" + counts +
+                                           "\xC4\x86"
+                                           "evapi 4\n");
+    in.encoding = TextEncoding::Utf8;
+    ASSERT_EQ(Run(in), MakeResult::kMade);
+    EXPECT_EQ(CountsMade().at("caf\xE9"), 1u);
+    EXPECT_EQ(CountsMade().size(), 9u);
+    EXPECT_EQ(made.skipped, 4u);
+}
+
+TEST_F(Make, BadInputIsNamedAndNothingIsWritten) {
+    struct Case {
+        const char* name;
+        MakeInputs in;
+        std::uint32_t limit;
+        MakeResult result;
+        std::string file;
+        std::uint64_t line;
+    };
+    const std::string good = Write("good.txt", "hello world\n");
+    const std::string huge = Write("huge.txt", "a 1\nbig 9223372036854775807\nbig 1\n");
+    const std::string tooBig = Write("toobig.txt", "word 9223372036854775808\n");
+    std::vector<Case> cases;
+    cases.push_back({"missing text", {}, 10240, MakeResult::kCannotOpen, dir.File("no.txt"), 0});
+    cases.back().in.texts = {good, dir.File("no.txt")};
+    cases.push_back({"a folder", {}, 10240, MakeResult::kCannotOpen, dir.path().string(), 0});
+    cases.back().in.countFiles = {dir.path().string()};
+    cases.push_back(
+        {"counts added past the largest", {}, 10240, MakeResult::kCountTooLarge, huge, 3});
+    cases.back().in.countFiles = {huge};
+    cases.push_back({"a count past the largest", {}, 10240, MakeResult::kCountTooLarge, tooBig, 1});
+    cases.back().in.countFiles = {tooBig};
+    cases.push_back({"nothing counted", {}, 10240, MakeResult::kNothingCounted, "", 0});
+    cases.back().in.texts = {Write("empty.txt", " 123 , . x y\n")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> before = Record(3);
+        EXPECT_EQ(Run(c.in, c.limit), c.result);
+        EXPECT_EQ(made.file, c.file);
+        EXPECT_EQ(made.line, c.line);
+        EXPECT_EQ(dict.TotalSize(), 24u + 63 * 14);
+    }
+    // Phrases alone past the limit.
+    SetUp();
+    std::string phrases;
+    std::mt19937 random(1);
+    for (int i = 0; i < 200; ++i) {
+        phrases += "1   ";
+        for (int k = 0; k < 12; ++k) phrases += static_cast<char>('a' + random() % 26);
+        phrases += "\r\n";
+    }
+    ASSERT_TRUE(ReadPhraseList(dict, Write("p.txt", phrases)));
+    MakeInputs in;
+    in.texts = {good};
+    EXPECT_EQ(MakeDictionary(dict, in, 10240, made), MakeResult::kPhrasesTooLarge);
+    EXPECT_GT(made.totalSize, 10240u);
+    EXPECT_EQ(ListEntries(Image(), false).size(), 0u);
+}
+
+// Generated words with counts of every size.
+std::string CountFileOf(std::uint32_t seed, std::size_t words, Counts& truth) {
+    std::mt19937 random(seed);
+    const std::string letters = "etaoinshrdlucmwfgypbvk'\xE9";
+    std::string file;
+    while (truth.size() < words) {
+        std::string w(1, letters[random() % 20]);
+        for (std::size_t k = 1 + random() % 8; k > 0; --k) w += letters[random() % letters.size()];
+        const std::uint64_t count = 1 + (random() % 1000) * (random() % 1000) * (random() % 3);
+        truth[w] += count;
+        file += random() % 2 ? w + " " + std::to_string(count) : std::to_string(count) + "\t" + w;
+        file += "\n";
+    }
+    return file;
+}
+
+TEST_F(Make, TheDictionaryFitsChecksCleanAndRanksAsTheCounts) {
+    Counts truth;
+    MakeInputs in;
+    in.countFiles = {Write("counts.txt", CountFileOf(3, 30000, truth))};
+    for (std::uint32_t k : {10u, 100u, 999u}) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(Run(in, k * 1024), MakeResult::kMade);
+        EXPECT_LE(dict.TotalSize(), k * 1024);
+        EXPECT_EQ(made.totalSize, dict.TotalSize());
+        // Nothing left out while it fits.
+        if (made.choice.kept.size() < made.words.size())
+            EXPECT_GT(dict.TotalSize(), k * 1024 - 500);
+        const DictionaryImage image = Image(true);
+        EXPECT_TRUE(CheckDictionary(image).empty()) << CheckDictionary(image)[0].text;
+        const std::vector<ListedEntry> listed = ListEntries(image, false);
+        ASSERT_EQ(listed.size(), made.choice.kept.size());
+        // Within a bucket, frequencies order as counts and are equal only
+        // where counts are.
+        std::map<char, std::vector<std::pair<std::uint64_t, std::uint16_t>>> buckets;
+        for (const ListedEntry& e : listed)
+            buckets[e.text[0]].emplace_back(truth.at(e.text), e.frequency);
+        for (auto& [first, entries] : buckets) {
+            std::sort(entries.begin(), entries.end());
+            for (std::size_t i = 1; i < entries.size(); ++i) {
+                ASSERT_EQ(entries[i - 1].first == entries[i].first,
+                          entries[i - 1].second == entries[i].second)
+                    << first;
+                ASSERT_LE(entries[i - 1].second, entries[i].second) << first;
+            }
+        }
+        EXPECT_GT(made.choice.saved, 0u);
+        // The same inputs, the same bytes.
+        const DictionaryImage first = Image();
+        ASSERT_EQ(Run(in, k * 1024), MakeResult::kMade);
+        EXPECT_EQ(Image().records, first.records);
+    }
+}
+
+// A table too small for the words still gives a dictionary; one that holds
+// them all gives the dictionary of exact counting, byte for byte.
+TEST_F(Make, TheHeavyHitterTableEqualsExactCountingWhenAllFit) {
+    Counts truth;
+    MakeInputs in;
+    in.countFiles = {Write("counts.txt", CountFileOf(5, 4000, truth))};
+    ASSERT_EQ(Run(in, 20 * 1024), MakeResult::kMade);
+    const DictionaryImage exact = Image();
+    in.tableCapacity = 4000;
+    ASSERT_EQ(Run(in, 20 * 1024), MakeResult::kMade);
+    EXPECT_EQ(made.bound, 0u);
+    EXPECT_EQ(Image().records, exact.records);
+    in.tableCapacity = 1000;
+    ASSERT_EQ(Run(in, 20 * 1024), MakeResult::kMade);
+    EXPECT_GT(made.bound, 0u);
+    EXPECT_LE(made.words.size(), 1000u);
+    EXPECT_TRUE(CheckDictionary(Image()).empty());
+}
+
+}  // namespace
+}  // namespace lexicard
