@@ -525,23 +525,29 @@ void OperationsDriver::Make() {
         Inform(SkippedText(skippedPhrases, "phrase list entry", "phrase list entries"),
                "Dictionary made");
 
-    // The words as they went in, what was left out, and every count.
+    // The words as they went in, what was left out, and every count: most
+    // frequent first, equal counts in byte order.
+    auto mostFrequentFirst = [&](std::vector<std::size_t>& order) {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const CountedWord& x = made.words[a];
+            const CountedWord& y = made.words[b];
+            return x.count != y.count ? x.count > y.count : x.text < y.text;
+        });
+    };
     std::vector<std::size_t> dropped;
-    {
+    if (!f.m_droppedWordsFile.empty()) {
         std::vector<char> kept(made.words.size(), 0);
         for (std::size_t i : made.choice.kept) kept[i] = 1;
         for (std::size_t i = 0; i < made.words.size(); ++i)
             if (!kept[i]) dropped.push_back(i);
+        mostFrequentFirst(dropped);
     }
-    auto mostFrequentFirst = [&](std::vector<std::size_t>& order) {
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return made.words[a].count > made.words[b].count;
-        });
-    };
-    mostFrequentFirst(dropped);
-    std::vector<std::size_t> all(made.words.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    mostFrequentFirst(all);
+    std::vector<std::size_t> all;
+    if (!f.m_countsFile.empty()) {
+        all.resize(made.words.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        mostFrequentFirst(all);
+    }
     struct Output {
         const std::string& path;
         std::function<bool()> write;

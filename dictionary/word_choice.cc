@@ -11,10 +11,10 @@ namespace {
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 constexpr std::uint8_t kNever = 0xFF;
 
-// Most frequent first; equal counts in list order.
+// Most frequent first; equal counts in the order given.
 bool ByCount(const std::vector<CountedWord>& words, std::size_t a, std::size_t b) {
     if (words[a].count != words[b].count) return words[a].count > words[b].count;
-    return words[a].text < words[b].text;
+    return a < b;
 }
 
 // The trees of a set of words, one root a first letter (which costs
@@ -308,8 +308,14 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     offers = std::max<std::size_t>(offers, 1);
     std::vector<std::size_t> order(words.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return ByCount(words, a, b); });
+    auto byCount = [&](std::size_t a, std::size_t b) { return ByCount(words, a, b); };
+    // Only the most frequent are looked at, far fewer than all when the
+    // words are many: they are put in order first, the rest only if needed.
+    std::size_t ordered = std::min(order.size(), static_cast<std::size_t>(budget) * 8 + 4096);
+    auto sortedEnd = order.begin() + static_cast<std::ptrdiff_t>(ordered);
+    std::nth_element(order.begin(), sortedEnd == order.end() ? order.end() - 1 : sortedEnd,
+                     order.end(), byCount);
+    std::sort(order.begin(), sortedEnd, byCount);
 
     // Most frequent first into one set of trees, counting the nodes each
     // new word adds: those that fit make the simple choice, a few times as
@@ -322,7 +328,12 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     std::vector<std::size_t> start;
     const std::uint64_t wide = budget * 4 + 64;
     bool full = false;
-    for (std::size_t i : order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k == ordered) {
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(k), order.end(), byCount);
+            ordered = order.size();
+        }
+        const std::size_t i = order[k];
         const std::string& text = words[i].text;
         std::size_t added = 0;
         for (std::size_t d = text.size(); d >= 2 && !prefixes.contains(text.substr(0, d)); --d)

@@ -34,7 +34,7 @@ struct WordChoice {
 // the one that saves more is given: the most frequent words that fit, and a
 // greedy one that drops, from a few times more words than fit, the word that
 // saves least for the bytes it frees, again and again. With `mostFrequentOnly`
-// the first alone.
+// the first alone. Equal counts go in the order of `words`.
 WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budget,
                        std::size_t offers, bool mostFrequentOnly = false,
                        const ProgressFn& progress = {});

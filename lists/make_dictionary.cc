@@ -55,8 +55,6 @@ MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uin
         if (c.text.size() >= 2) made.words.push_back(CountedWord{std::string(c.text), c.count});
     }
     if (made.words.empty()) return MakeResult::kNothingCounted;
-    std::sort(made.words.begin(), made.words.end(),
-              [](const CountedWord& a, const CountedWord& b) { return a.text < b.text; });
 
     // The header, the 62 word buckets empty and the phrases as read.
     const std::uint64_t fixed = dictionary.TotalSize();

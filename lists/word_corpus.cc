@@ -112,16 +112,25 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
                        std::uint64_t& skipped, std::uint64_t& line) {
     TextFileReader reader(path);
     if (!reader.ok()) return CorpusResult::kCannotOpen;
-    std::string text;
+    // Longer lines hold no word and count: they are skipped.
+    constexpr std::size_t kLongest = 512;
+    char buffer[kLongest];
     std::string word;
     line = 0;
     bool first = true;
     for (;;) {
-        text.clear();
-        int b = reader.Next();
-        if (b < 0) break;
-        for (; b >= 0 && b != '\n'; b = reader.Next()) text.push_back(static_cast<char>(b));
+        std::size_t got = reader.ReadLine(buffer, kLongest);
+        if (got == 0) break;
         ++line;
+        if (buffer[got - 1] != '\n' && got == kLongest) {
+            while ((got = reader.ReadLine(buffer, kLongest)) == kLongest &&
+                   buffer[got - 1] != '\n') {
+            }
+            ++skipped;
+            continue;
+        }
+        std::string_view text(buffer, got);
+        if (text.ends_with('\n')) text.remove_suffix(1);
         std::string_view rest = text;
         if (first && options.encoding == TextEncoding::Utf8 && rest.starts_with("\xEF\xBB\xBF"))
             rest.remove_prefix(3);
