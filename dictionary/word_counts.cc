@@ -21,15 +21,30 @@ WordCounts::WordCounts(std::size_t capacity) : capacity_(std::max<std::size_t>(c
     slots_.resize(1024);
 }
 
+// A slot keeps the hash's high half; its low half is worked out again from
+// the text when the table grows.
+std::size_t WordCounts::Home(const Slot& slot) const {
+    const auto* text = reinterpret_cast<const std::uint8_t*>(texts_.data()) + slot.offset;
+    return static_cast<std::size_t>(HashOf(text + 1, text[0]));
+}
+
+void WordCounts::Place(const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(slot) & mask;
+    while (slots_[i].count != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+}
+
 WordCounts::Slot* WordCounts::Find(const std::uint8_t* folded, std::size_t length,
                                    std::uint64_t hash) {
     const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const auto* texts = reinterpret_cast<const std::uint8_t*>(texts_.data());
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
         if (s.count == 0) return &s;
-        if (s.hash == hash && s.length == length &&
-            SameBytes(reinterpret_cast<const std::uint8_t*>(texts_.data()) + s.offset, folded,
-                      length)) {
+        if (s.tag == tag && texts[s.offset] == length &&
+            SameBytes(texts + s.offset + 1, folded, length)) {
             return &s;
         }
     }
@@ -56,23 +71,25 @@ bool WordCounts::Add(std::string_view word, std::uint64_t count) {
         Rehash(slots_.size() * 2);
         s = Find(folded, word.size(), hash);
     }
-    *s = Slot{hash, count, static_cast<std::uint32_t>(texts_.size()),
-              static_cast<std::uint8_t>(word.size())};
+    *s = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(texts_.size()),
+              count};
+    texts_.push_back(static_cast<char>(word.size()));
     texts_.append(reinterpret_cast<const char*>(folded), word.size());
     ++used_;
     return true;
 }
 
+void WordCounts::Reserve(std::size_t words) {
+    std::size_t slots = slots_.size();
+    while (slots < 2 * std::min(words, capacity_)) slots *= 2;
+    if (slots > slots_.size()) Rehash(slots);
+}
+
 void WordCounts::Rehash(std::size_t slots) {
     std::vector<Slot> old(slots);
     old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.count == 0) continue;
-        std::size_t i = s.hash & mask;
-        while (slots_[i].count != 0) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
+    for (const Slot& s : old)
+        if (s.count != 0) Place(s);
 }
 
 // The words at or below the median count go; the largest count dropped is
@@ -91,17 +108,12 @@ void WordCounts::DropRarest() {
         if (s.count == 0 || s.count <= threshold) continue;
         Slot moved = s;
         moved.offset = static_cast<std::uint32_t>(texts.size());
-        texts.append(texts_, s.offset, s.length);
+        texts.append(texts_, s.offset, 1 + static_cast<std::uint8_t>(texts_[s.offset]));
         kept.push_back(moved);
     }
     texts_.swap(texts);
     std::fill(slots_.begin(), slots_.end(), Slot{});
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : kept) {
-        std::size_t i = s.hash & mask;
-        while (slots_[i].count != 0) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
+    for (const Slot& s : kept) Place(s);
     used_ = kept.size();
     bound_ += threshold;
     ++purges_;
@@ -111,8 +123,11 @@ std::vector<WordCounts::Counted> WordCounts::All() const {
     std::vector<Counted> all;
     all.reserve(used_);
     for (const Slot& s : slots_) {
-        if (s.count != 0)
-            all.push_back(Counted{std::string_view(texts_).substr(s.offset, s.length), s.count});
+        if (s.count != 0) {
+            all.push_back(Counted{std::string_view(texts_).substr(
+                                      s.offset + 1, static_cast<std::uint8_t>(texts_[s.offset])),
+                                  s.count});
+        }
     }
     return all;
 }

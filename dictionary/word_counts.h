@@ -34,20 +34,24 @@ class WordCounts {
     // Every word counted, in no order; the views live as long as the table
     // is not changed.
     std::vector<Counted> All() const;
+    // Room for about `words` words without growing, up to the capacity.
+    void Reserve(std::size_t words);
     std::size_t size() const { return used_; }
     std::uint64_t bound() const { return bound_; }
     bool dropped() const { return purges_ > 0; }
 
   private:
+    // 16 bytes, so that more of the table stays in the caches.
     struct Slot {
-        std::uint64_t hash = 0;
-        std::uint64_t count = 0;  // 0: free
-        std::uint32_t offset = 0;
-        std::uint8_t length = 0;
+        std::uint32_t tag = 0;     // the hash's high half
+        std::uint32_t offset = 0;  // of the text's length byte in `texts_`
+        std::uint64_t count = 0;   // 0: free
     };
 
     void DropRarest();
     void Rehash(std::size_t slots);
+    void Place(const Slot& slot);
+    std::size_t Home(const Slot& slot) const;
     Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash);
 
     std::size_t capacity_;

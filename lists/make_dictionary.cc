@@ -4,6 +4,7 @@
 #include <map>
 
 #include "dictionary/native_dictionary.h"
+#include "dictionary/word_hash.h"
 
 namespace lexicard {
 namespace {
@@ -55,6 +56,25 @@ MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uin
         if (c.text.size() >= 2) made.words.push_back(CountedWord{std::string(c.text), c.count});
     }
     if (made.words.empty()) return MakeResult::kNothingCounted;
+    // The table's order depends on its size and history; the choice must
+    // not. Hashes order the words as cheaply as anything, and the same way
+    // every time.
+    {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(made.words.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const auto* text = reinterpret_cast<const std::uint8_t*>(made.words[i].text.data());
+            keys[i] = {HashWord(text[0], text + 1, made.words[i].text.size() - 1),
+                       static_cast<std::uint32_t>(i)};
+        }
+        std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return made.words[a.second].text < made.words[b.second].text;
+        });
+        std::vector<CountedWord> ordered;
+        ordered.reserve(keys.size());
+        for (const auto& key : keys) ordered.push_back(std::move(made.words[key.second]));
+        made.words.swap(ordered);
+    }
 
     // The header, the 62 word buckets empty and the phrases as read.
     const std::uint64_t fixed = dictionary.TotalSize();

@@ -112,6 +112,8 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
                        std::uint64_t& skipped, std::uint64_t& line) {
     TextFileReader reader(path);
     if (!reader.ok()) return CorpusResult::kCannotOpen;
+    // A word, its count and the line's end take a dozen bytes or so.
+    counts.Reserve(counts.size() + static_cast<std::size_t>(reader.Size() / 12));
     // Longer lines hold no word and count: they are skipped.
     constexpr std::size_t kLongest = 512;
     char buffer[kLongest];
