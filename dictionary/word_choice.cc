@@ -226,7 +226,7 @@ class Dropping {
         }
         std::size_t left = 0;
         for (char k : kept_) left += k != 0;
-        std::size_t round = std::max<std::size_t>(16, left / 16);
+        std::size_t round = std::max<std::size_t>(16, left / 4);
         auto over = [&] {
             return letter < 0 ? nodes_ > limit
                               : bucketNodes_[static_cast<std::size_t>(letter)] > limit;
@@ -318,15 +318,16 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     std::sort(order.begin(), sortedEnd, byCount);
 
     // Most frequent first into one set of trees, counting the nodes each
-    // new word adds: those that fit make the simple choice, a few times as
-    // many the greedy's start.
+    // new word adds: those that fit make the simple choice, twice as many
+    // nodes the greedy's start (wider starts kept rare words that saved
+    // little on text not seen: 23.0% against 23.4% at 10K in bench/quality.sh).
     std::unordered_set<std::string> prefixes;
     std::array<std::uint64_t, 256> bucketNodes{};
     std::uint64_t nodes = 0;
     std::uint64_t fitNodes = 0;
     std::vector<std::size_t> fits;
     std::vector<std::size_t> start;
-    const std::uint64_t wide = budget * 4 + 64;
+    const std::uint64_t wide = budget * 2 + 64;
     bool full = false;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k == ordered) {

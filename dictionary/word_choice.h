@@ -29,12 +29,13 @@ struct WordChoice {
     bool mostFrequent = false;      // the most frequent words that fit won
 };
 
-// The words to keep within `budget` bytes of nodes, each bucket within
+// The words to keep within `budget` tree nodes, each bucket within
 // kBucketNodeLimit, with `offers` offers a prefix. Two choices are made and
 // the one that saves more is given: the most frequent words that fit, and a
-// greedy one that drops, from a few times more words than fit, the word that
-// saves least for the bytes it frees, again and again. With `mostFrequentOnly`
-// the first alone. Equal counts go in the order of `words`.
+// greedy one that starts from the most frequent words taking twice the
+// budget and drops, again and again, the word that saves least for the
+// bytes its going frees. With `mostFrequentOnly` the first alone. Equal
+// counts go in the order of `words`.
 WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budget,
                        std::size_t offers, bool mostFrequentOnly = false,
                        const ProgressFn& progress = {});
