@@ -9,7 +9,8 @@
 #   most frequent    `make --most-frequent`: exact counts, the most frequent
 #                    words that fit
 #   make             `make`: the words that save the most for their bytes
-#   unpruned         `make --limit 999`, every word counted where it fits
+#   unpruned         every word counted, no limit of size (bench/unpruned.cc:
+#                    what `evaluate` would give on such a dictionary)
 # Needs a build with the default preset; installs the corpus's packages
 # when missing (as root, or with sudo).
 #
@@ -22,10 +23,12 @@ work=${WORK:-/tmp/lexicard-bench}/quality
 offers=${OFFERS:-5}
 limits=${LIMITS:-10 20 50 100 200 500}
 lexicard="$bin/lexicard"
-[ -x "$lexicard" ] || { echo "$lexicard is missing: build with the default preset" >&2; exit 2; }
+for tool in lexicard unpruned; do
+    [ -x "$bin/$tool" ] || { echo "$bin/$tool is missing: build with the default preset" >&2; exit 2; }
+done
 mkdir -p "$work"
 
-packages=(fortunes doc-debian debian-reference-en perl-doc)
+packages=(fortunes doc-debian debian-reference-en perl-doc bc)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -75,16 +78,22 @@ made() {  # make at a limit, with extra options
     "$lexicard" --quiet make --text train.txt --ref ref.pdb --out "$out" --limit "$limit" \
         --encoding utf-8 "$@"
 }
-made 999 unpruned.pdb --dropped-words unpruned-dropped.txt
-unpruned=$(savings unpruned.pdb)
-left=$(grep -c . unpruned-dropped.txt || true)
-printf '\nunpruned (make at 999K): %s%%, %s words left out\n\n' "$unpruned" "$left"
-printf '%-6s %12s %14s %8s %10s\n' limit "scan+build" "most frequent" make unpruned
+unpruned=$("$bin/unpruned" train.txt held.txt "$offers" utf-8 | awk '{ printf "%.1f", $NF * 100 }')
+table=$work/quality.txt
+printf '%-6s %12s %14s %8s %10s %14s %14s\n' limit "scan+build" "most frequent" make unpruned \
+    "make/classic" "make/unpruned" | tee "$table"
 for limit in $limits; do
     "$lexicard" --quiet build --words scanned.txt --phrases "" --ref ref.pdb \
         --out "classic-$limit.pdb" --limit "$limit" --encoding utf-8
     made "$limit" "frequent-$limit.pdb" --most-frequent
     made "$limit" "make-$limit.pdb"
-    printf '%-6s %11s%% %13s%% %7s%% %9s%%\n' "${limit}K" "$(savings "classic-$limit.pdb")" \
-        "$(savings "frequent-$limit.pdb")" "$(savings "make-$limit.pdb")" "$unpruned"
+    classic=$(savings "classic-$limit.pdb")
+    frequent=$(savings "frequent-$limit.pdb")
+    make=$(savings "make-$limit.pdb")
+    printf '%-6s %11s%% %13s%% %7s%% %9s%% %13.2fx %13.0f%%\n' "${limit}K" "$classic" "$frequent" \
+        "$make" "$unpruned" "$(echo "$make / $classic" | bc -l)" \
+        "$(echo "100 * $make / $unpruned" | bc -l)" | tee -a "$table"
 done
+echo
+echo "goals: make/classic 3x or more at 10K; make/unpruned 80% or more at 100K, 97% at 500K;"
+echo "make never below most frequent"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <queue>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lexicard {
@@ -396,6 +397,20 @@ std::uint64_t SavedKeystrokes(const std::vector<CountedWord>& words,
                               const std::vector<std::size_t>& kept, std::size_t offers) {
     WordTrees trees(words, kept);
     return trees.Total(std::vector<char>(trees.entries(), 1), std::max<std::size_t>(offers, 1));
+}
+
+std::vector<std::uint8_t> SavedPerWord(const std::vector<CountedWord>& words,
+                                       const std::vector<std::size_t>& kept, std::size_t offers) {
+    WordTrees trees(words, kept);
+    std::vector<std::uint8_t> saved;
+    trees.Saved(std::vector<char>(trees.entries(), 1), std::max<std::size_t>(offers, 1), saved);
+    // The trees hold the words in text order; give them back in kept's.
+    std::unordered_map<std::size_t, std::uint8_t> byWord;
+    for (std::size_t e = 0; e < trees.entries(); ++e) byWord[trees.word(e)] = saved[e];
+    std::vector<std::uint8_t> out;
+    out.reserve(kept.size());
+    for (std::size_t i : kept) out.push_back(byWord[i]);
+    return out;
 }
 
 std::vector<std::uint16_t> FrequenciesOf(const std::vector<std::uint64_t>& counts) {

@@ -45,6 +45,10 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
 std::uint64_t SavedKeystrokes(const std::vector<CountedWord>& words,
                               const std::vector<std::size_t>& kept, std::size_t offers);
 
+// The keystrokes each of `kept` saves when picked, in the order of `kept`.
+std::vector<std::uint8_t> SavedPerWord(const std::vector<CountedWord>& words,
+                                       const std::vector<std::size_t>& kept, std::size_t offers);
+
 // Frequencies for one bucket's counts: 1 to 32767, in the counts' order,
 // equal only where the counts are, as near proportional as that allows. At
 // most 32767 distinct counts.
