@@ -2,21 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "dictionary/word_hash.h"
 
 namespace lexicard {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 constexpr std::uint8_t kNever = 0xFF;
-
-// Most frequent first; equal counts in the order given.
-bool ByCount(const std::vector<CountedWord>& words, std::size_t a, std::size_t b) {
-    if (words[a].count != words[b].count) return words[a].count > words[b].count;
-    return a < b;
-}
 
 // The trees of a set of words, one root a first letter (which costs
 // nothing: the empty bucket has it), nodes in pre-order so that a parent
@@ -309,14 +306,34 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     offers = std::max<std::size_t>(offers, 1);
     std::vector<std::size_t> order(words.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto byCount = [&](std::size_t a, std::size_t b) { return ByCount(words, a, b); };
+    // Most frequent first; equal counts in an order of the words' own, so
+    // that the order they come in changes nothing: their hashes, then their
+    // texts.
+    std::vector<std::uint64_t> hashes(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const auto* text = reinterpret_cast<const std::uint8_t*>(words[i].text.data());
+        hashes[i] = HashWord(text[0], text + 1, words[i].text.size() - 1);
+    }
+    auto byCount = [&](std::size_t a, std::size_t b) {
+        if (words[a].count != words[b].count) return words[a].count > words[b].count;
+        if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
+        return words[a].text < words[b].text;
+    };
     // Only the most frequent are looked at, far fewer than all when the
     // words are many: they are put in order first, the rest only if needed.
     std::size_t ordered = std::min(order.size(), static_cast<std::size_t>(budget) * 8 + 4096);
-    auto sortedEnd = order.begin() + static_cast<std::ptrdiff_t>(ordered);
-    std::nth_element(order.begin(), sortedEnd == order.end() ? order.end() - 1 : sortedEnd,
-                     order.end(), byCount);
-    std::sort(order.begin(), sortedEnd, byCount);
+    if (ordered < order.size()) {
+        std::vector<std::uint64_t> counts(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) counts[i] = words[i].count;
+        const auto nth = counts.begin() + static_cast<std::ptrdiff_t>(ordered - 1);
+        std::nth_element(counts.begin(), nth, counts.end(), std::greater<>());
+        const std::uint64_t threshold = *nth;
+        ordered = static_cast<std::size_t>(
+            std::partition(order.begin(), order.end(),
+                           [&](std::size_t i) { return words[i].count >= threshold; }) -
+            order.begin());
+    }
+    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ordered), byCount);
 
     // Most frequent first into one set of trees, counting the nodes each
     // new word adds: those that fit make the simple choice, twice as many

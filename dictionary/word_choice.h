@@ -34,8 +34,8 @@ struct WordChoice {
 // the one that saves more is given: the most frequent words that fit, and a
 // greedy one that starts from the most frequent words taking twice the
 // budget and drops, again and again, the word that saves least for the
-// bytes its going frees. With `mostFrequentOnly` the first alone. Equal
-// counts go in the order of `words`.
+// bytes its going frees. With `mostFrequentOnly` the first alone. The order
+// of `words` changes nothing.
 WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budget,
                        std::size_t offers, bool mostFrequentOnly = false,
                        const ProgressFn& progress = {});

@@ -51,12 +51,37 @@ WordCounts::Slot* WordCounts::Find(const std::uint8_t* folded, std::size_t lengt
 }
 
 bool WordCounts::Add(std::string_view word, std::uint64_t count) {
-    if (word.empty() || word.size() > 99 || count == 0) return true;
-    std::uint8_t folded[100];
-    std::memcpy(folded, word.data(), word.size());
-    folded[0] = fold_[folded[0]];
-    const std::uint64_t hash = HashOf(folded, word.size());
-    Slot* s = Find(folded, word.size(), hash);
+    return AddAll(&word, &count, 1) == 1;
+}
+
+std::size_t WordCounts::AddAll(const std::string_view* words, const std::uint64_t* counts,
+                               std::size_t n) {
+    constexpr std::size_t kBatch = 16;
+    std::uint8_t folded[kBatch][100];
+    std::uint64_t hashes[kBatch];
+    for (std::size_t from = 0; from < n; from += kBatch) {
+        const std::size_t batch = std::min(kBatch, n - from);
+        // The slots of the whole batch are fetched at once, then filled.
+        for (std::size_t k = 0; k < batch; ++k) {
+            const std::string_view word = words[from + k];
+            if (word.empty() || word.size() > 99) continue;
+            std::memcpy(folded[k], word.data(), word.size());
+            folded[k][0] = fold_[folded[k][0]];
+            hashes[k] = HashOf(folded[k], word.size());
+            __builtin_prefetch(&slots_[hashes[k] & (slots_.size() - 1)]);
+        }
+        for (std::size_t k = 0; k < batch; ++k) {
+            const std::string_view word = words[from + k];
+            if (word.empty() || word.size() > 99 || counts[from + k] == 0) continue;
+            if (!Insert(folded[k], word.size(), hashes[k], counts[from + k])) return from + k;
+        }
+    }
+    return n;
+}
+
+bool WordCounts::Insert(const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
+                        std::uint64_t count) {
+    Slot* s = Find(folded, length, hash);
     if (s->count != 0) {
         if (count > kLargestCount - s->count) return false;
         s->count += count;
@@ -65,16 +90,16 @@ bool WordCounts::Add(std::string_view word, std::uint64_t count) {
     if (count > kLargestCount) return false;
     if (used_ == capacity_) {
         DropRarest();
-        s = Find(folded, word.size(), hash);
+        s = Find(folded, length, hash);
     }
     if ((used_ + 1) * 2 > slots_.size()) {
         Rehash(slots_.size() * 2);
-        s = Find(folded, word.size(), hash);
+        s = Find(folded, length, hash);
     }
     *s = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(texts_.size()),
               count};
-    texts_.push_back(static_cast<char>(word.size()));
-    texts_.append(reinterpret_cast<const char*>(folded), word.size());
+    texts_.push_back(static_cast<char>(length));
+    texts_.append(reinterpret_cast<const char*>(folded), length);
     ++used_;
     return true;
 }

@@ -26,6 +26,9 @@ class WordCounts {
     // beginning with a letter); false when its total would pass
     // kLargestCount, which leaves it as it was.
     bool Add(std::string_view word, std::uint64_t count = 1);
+    // Add on each in turn, the memory of a few fetched together; the index
+    // of the first refused, or n.
+    std::size_t AddAll(const std::string_view* words, const std::uint64_t* counts, std::size_t n);
 
     struct Counted {
         std::string_view text;  // folded
@@ -34,6 +37,16 @@ class WordCounts {
     // Every word counted, in no order; the views live as long as the table
     // is not changed.
     std::vector<Counted> All() const;
+    // Calls visit(text, count) for every word counted, in no order.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const {
+        for (const Slot& s : slots_) {
+            if (s.count == 0) continue;
+            visit(std::string_view(texts_).substr(s.offset + 1,
+                                                  static_cast<std::uint8_t>(texts_[s.offset])),
+                  s.count);
+        }
+    }
     // Room for about `words` words without growing, up to the capacity.
     void Reserve(std::size_t words);
     std::size_t size() const { return used_; }
@@ -48,6 +61,8 @@ class WordCounts {
         std::uint64_t count = 0;   // 0: free
     };
 
+    bool Insert(const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
+                std::uint64_t count);
     void DropRarest();
     void Rehash(std::size_t slots);
     void Place(const Slot& slot);

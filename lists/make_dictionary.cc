@@ -4,7 +4,6 @@
 #include <map>
 
 #include "dictionary/native_dictionary.h"
-#include "dictionary/word_hash.h"
 
 namespace lexicard {
 namespace {
@@ -50,32 +49,13 @@ MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uin
     WordCounts counts(in.tableCapacity);
     if (MakeResult r = Count(in, counts, made); r != MakeResult::kMade) return r;
     made.bound = counts.dropped() ? counts.bound() : 0;
-    for (const WordCounts::Counted& c : counts.All()) {
-        made.keystrokes += c.count * (c.text.size() + 1);
+    made.words.reserve(counts.size());
+    counts.ForEach([&](std::string_view text, std::uint64_t count) {
+        made.keystrokes += count * (text.size() + 1);
         // A one-letter word has no node of its own to end in.
-        if (c.text.size() >= 2) made.words.push_back(CountedWord{std::string(c.text), c.count});
-    }
+        if (text.size() >= 2) made.words.push_back(CountedWord{std::string(text), count});
+    });
     if (made.words.empty()) return MakeResult::kNothingCounted;
-    // The table's order depends on its size and history; the choice must
-    // not. Hashes order the words as cheaply as anything, and the same way
-    // every time.
-    {
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(made.words.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const auto* text = reinterpret_cast<const std::uint8_t*>(made.words[i].text.data());
-            keys[i] = {HashWord(text[0], text + 1, made.words[i].text.size() - 1),
-                       static_cast<std::uint32_t>(i)};
-        }
-        std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first < b.first;
-            return made.words[a.second].text < made.words[b.second].text;
-        });
-        std::vector<CountedWord> ordered;
-        ordered.reserve(keys.size());
-        for (const auto& key : keys) ordered.push_back(std::move(made.words[key.second]));
-        made.words.swap(ordered);
-    }
-
     // The header, the 62 word buckets empty and the phrases as read.
     const std::uint64_t fixed = dictionary.TotalSize();
     if (fixed > limitBytes) {
@@ -91,18 +71,24 @@ MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uin
     }
     made.choice = ChooseWords(made.words, budget, in.offers, in.mostFrequentOnly, choosing);
 
-    // Each bucket's counts become its frequencies.
+    // Each bucket's counts become its frequencies. The words go in in text
+    // order: the table's order depends on its size and history, and the
+    // bytes of a bucket on the order its words go in.
+    std::vector<std::size_t> kept = made.choice.kept;
+    std::sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+        return made.words[a].text < made.words[b].text;
+    });
     std::map<char, std::vector<std::size_t>> byBucket;
-    for (std::size_t i : made.choice.kept) byBucket[made.words[i].text[0]].push_back(i);
+    for (std::size_t i : kept) byBucket[made.words[i].text[0]].push_back(i);
     {
         NativeDictionary native(dictionary);
         std::string padded;
-        for (const auto& [first, kept] : byBucket) {
+        for (const auto& [first, inBucket] : byBucket) {
             std::vector<std::uint64_t> bucketCounts;
-            for (std::size_t i : kept) bucketCounts.push_back(made.words[i].count);
+            for (std::size_t i : inBucket) bucketCounts.push_back(made.words[i].count);
             const std::vector<std::uint16_t> frequencies = FrequenciesOf(bucketCounts);
-            for (std::size_t k = 0; k < kept.size(); ++k) {
-                padded = made.words[kept[k]].text;
+            for (std::size_t k = 0; k < inBucket.size(); ++k) {
+                padded = made.words[inBucket[k]].text;
                 const std::size_t length = padded.size();
                 padded.append(8, '\0');  // read past the end, changing nothing
                 native.AddWordIfAbsent(reinterpret_cast<const std::uint8_t*>(padded.data()), length,

@@ -36,7 +36,7 @@ enum class MakeResult {
 };
 
 struct MadeDictionary {
-    std::vector<CountedWord> words;  // every word counted, in an order of their own
+    std::vector<CountedWord> words;  // every word counted, in no order
     WordChoice choice;
     std::uint64_t skipped = 0;     // words and lines skipped
     std::uint64_t bound = 0;       // how low a count may be; 0 when exact

@@ -116,14 +116,29 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
     counts.Reserve(counts.size() + static_cast<std::size_t>(reader.Size() / 12));
     // Longer lines hold no word and count: they are skipped.
     constexpr std::size_t kLongest = 512;
+    // Words go to the table a few at a time, so their memory comes together.
+    constexpr std::size_t kBatch = 64;
     char buffer[kLongest];
-    std::string word;
+    std::string words[kBatch];
+    std::string_view views[kBatch];
+    std::uint64_t values[kBatch];
+    std::uint64_t lines[kBatch];
+    std::size_t pending = 0;
+    auto flush = [&] {
+        for (std::size_t k = 0; k < pending; ++k) views[k] = words[k];
+        const std::size_t added = counts.AddAll(views, values, pending);
+        const bool all = added == pending;
+        if (!all) line = lines[added];
+        pending = 0;
+        return all;
+    };
+    std::uint64_t at = 0;
     line = 0;
     bool first = true;
     for (;;) {
         std::size_t got = reader.ReadLine(buffer, kLongest);
         if (got == 0) break;
-        ++line;
+        ++at;
         if (buffer[got - 1] != '\n' && got == kLongest) {
             while ((got = reader.ReadLine(buffer, kLongest)) == kLongest &&
                    buffer[got - 1] != '\n') {
@@ -131,39 +146,41 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
             ++skipped;
             continue;
         }
-        std::string_view text(buffer, got);
-        if (text.ends_with('\n')) text.remove_suffix(1);
-        std::string_view rest = text;
+        std::string_view rest(buffer, got);
+        if (rest.ends_with('\n')) rest.remove_suffix(1);
         if (first && options.encoding == TextEncoding::Utf8 && rest.starts_with("\xEF\xBB\xBF"))
             rest.remove_prefix(3);
         first = false;
         if (rest.ends_with('\r')) rest.remove_suffix(1);
         std::string_view tokens[3];
         std::size_t n = 0;
-        for (std::size_t at = 0; at < rest.size() && n < 3;) {
-            if (rest[at] == ' ' || rest[at] == '\t') {
-                ++at;
+        for (std::size_t i = 0; i < rest.size() && n < 3;) {
+            if (rest[i] == ' ' || rest[i] == '\t') {
+                ++i;
                 continue;
             }
-            std::size_t end = rest.find_first_of(" \t", at);
+            std::size_t end = rest.find_first_of(" \t", i);
             if (end == std::string_view::npos) end = rest.size();
-            tokens[n++] = rest.substr(at, end - at);
-            at = end;
+            tokens[n++] = rest.substr(i, end - i);
+            i = end;
         }
         if (n == 0) continue;  // a blank line says nothing
         const bool countFirst = n == 2 && IsCount(tokens[0]);
         const bool countLast = n == 2 && !countFirst && IsCount(tokens[1]);
         if (!(countFirst || countLast) ||
-            !DecodeWord(countFirst ? tokens[1] : tokens[0], options.encoding, word)) {
+            !DecodeWord(countFirst ? tokens[1] : tokens[0], options.encoding, words[pending])) {
             ++skipped;
             continue;
         }
-        std::uint64_t value = 0;
-        if (!CountOf(countFirst ? tokens[0] : tokens[1], value) || !counts.Add(word, value))
+        if (!CountOf(countFirst ? tokens[0] : tokens[1], values[pending])) {
+            line = at;
             return CorpusResult::kTooLarge;
-        if (options.progress && line % 4096 == 0)
-            options.progress(reader.Consumed(), reader.Size());
+        }
+        lines[pending++] = at;
+        if (pending == kBatch && !flush()) return CorpusResult::kTooLarge;
+        if (options.progress && at % 4096 == 0) options.progress(reader.Consumed(), reader.Size());
     }
+    if (!flush()) return CorpusResult::kTooLarge;
     if (options.progress) options.progress(reader.Size(), reader.Size());
     return CorpusResult::kRead;
 }
