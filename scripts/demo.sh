@@ -25,6 +25,8 @@ echo "word.txt, the most frequent words:"
 sort -rn word.txt | head -5
 step build --words word.txt --phrases "$root/samples/phrases.txt" --ref LexicardDB.pdb \
     --out Sample.pdb --name "Lighthouse" --limit 10 --pruned-words pruned-words.txt
+step make --text "$root/samples/sample.txt" --phrases "$root/samples/phrases.txt" \
+    --ref LexicardDB.pdb --out Made.pdb --name "Made to measure" --limit 10
 step check Sample.pdb
 step predict Sample.pdb th --count 5
 # The text the dictionary was scanned from flatters it; a text held out tells more.

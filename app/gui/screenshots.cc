@@ -1,4 +1,4 @@
-// Saves a picture of the main dialog, each job dialog, the About box, the
+// Saves a picture of the main dialog, each job dialog (the make job's too), the About box, the
 // progress dialog and, given a dictionary, its window, and given a text too,
 // the keystrokes the dictionary saves on it, as the windowing system shows
 // them, for the documentation:
@@ -84,12 +84,21 @@ int main(int argc, char** argv) {
     scanFields.m_encoding = TextEncoding::Utf8;
     gui::CSCANTEXTDlg scanText{scanFields};
     gui::CFORMATDlg format{FormatFields{}};
+    MakeFields makeFields;
+    makeFields.m_textFiles = {"novels.txt", "letters.txt"};
+    makeFields.m_countFiles = {"published-counts.txt"};
+    makeFields.m_phraseListFile = "phrase.txt";
+    makeFields.m_outPdbFile = "Made.pdb";
+    makeFields.m_sizeLimit = "64";
+    makeFields.m_encoding = TextEncoding::Utf8;
+    gui::CMAKEDICTDlg make{makeFields};
     bool ok = Save(main, folder.filePath("main-dialog.png")) &&
               Save(about, folder.filePath("about-box.png")) &&
               Save(pdbToLists, folder.filePath("pdb-to-lists.png")) &&
               Save(listsToPdb, folder.filePath("lists-to-pdb.png")) &&
               Save(scanText, folder.filePath("scan-text.png")) &&
               Save(format, folder.filePath("format.png")) &&
+              Save(make, folder.filePath("make-dictionary.png")) &&
               SaveProgress(main, folder.filePath("progress.png"));
     if (ok && argc >= 3) {
         static RecordStore store;
