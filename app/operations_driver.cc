@@ -271,6 +271,22 @@ void OperationsDriver::WritePrunedLists(const ListsToPdbFields& f,
     }
 }
 
+bool OperationsDriver::LengthsUsable(int minimum, int maximum) {
+    if (minimum < 2) {
+        Error("Minimum word length can not be less than 2!");
+        return false;
+    }
+    if (maximum > 50) {
+        Error("Maximum word length can not be larger than 50!");
+        return false;
+    }
+    if (maximum < minimum) {
+        Error("Maximum word length can not be less than minimum word length!");
+        return false;
+    }
+    return true;
+}
+
 void OperationsDriver::ScanText() {
     ScanTextFields f;
     if (!services_.RunDialog(f)) return;
@@ -280,18 +296,7 @@ void OperationsDriver::ScanText() {
     dict.Attach(handle_, kDefaultFrequencyShift);
     auto minimum = static_cast<std::uint16_t>(ParseNumber(f.m_minLength));
     auto maximum = static_cast<std::uint16_t>(ParseNumber(f.m_maxLength));
-    if (minimum < 2) {
-        Error("Minimum word length can not be less than 2!");
-        return;
-    }
-    if (maximum > 50) {
-        Error("Maximum word length can not be larger than 50!");
-        return;
-    }
-    if (maximum < minimum) {
-        Error("Maximum word length can not be less than minimum word length!");
-        return;
-    }
+    if (!LengthsUsable(minimum, maximum)) return;
     std::uint32_t count = 0;
     std::uint32_t skipped = 0;
     if (!f.m_textFile.empty() && Usable(f.m_textFile)) {
@@ -430,18 +435,7 @@ void OperationsDriver::Make() {
     }
     const int minimum = ParseNumber(f.m_minLength);
     const int maximum = ParseNumber(f.m_maxLength);
-    if (minimum < 2) {
-        Error("Minimum word length can not be less than 2!");
-        return;
-    }
-    if (maximum > 50) {
-        Error("Maximum word length can not be larger than 50!");
-        return;
-    }
-    if (maximum < minimum) {
-        Error("Maximum word length can not be less than minimum word length!");
-        return;
-    }
+    if (!LengthsUsable(minimum, maximum)) return;
     PdbImage image;
     Dictionary dict;
     if (!TakeReference(f.m_refPdbFile, f.m_dbName, image, dict)) return;

@@ -34,6 +34,8 @@ class OperationsDriver {
     void WritePrunedLists(const ListsToPdbFields& f,
                           const std::vector<NativeDictionary::PrunedEntry>& removed);
     void ScanText();
+    // The lengths of a text's words to take; false once the error is shown.
+    bool LengthsUsable(int minimum, int maximum);
     void ChangeFormat();
     void Make();
     void PalmToWindows(const FormatFields& fields);

@@ -1,15 +1,57 @@
 // Word and phrase list files from outside. The readers must build the same
 // dictionary as the straightforward readers of the tests, and so must the
 // same list in UTF-8; pruning then runs on it, and what is written must
-// read back as the same lists.
+// read back as the same lists. Read as a count file, the same bytes must
+// give counts that are written and read back as they were, in either
+// encoding.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dictionary/native_dictionary.h"
 #include "fuzz_support.h"
 #include "lists/list_files.h"
 #include "lists/reference_lists.h"
+#include "lists/word_corpus.h"
+
+namespace {
+
+using Counted = std::vector<std::pair<std::string, std::uint64_t>>;
+
+Counted Sorted(const lexicard::WordCounts& counts) {
+    Counted all;
+    for (const auto& c : counts.All()) all.emplace_back(c.text, c.count);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// The count file's words, written and read again, in `encoding`.
+void CountsReadBack(const std::string& path, lexicard::TextEncoding encoding) {
+    using namespace lexicard;
+    WordCounts counts;
+    std::uint64_t skipped = 0;
+    std::uint64_t line = 0;
+    if (CountFile(counts, path, TextOptions{encoding, {}}, skipped, line) != CorpusResult::kRead)
+        return;  // a count too large is said, and that is all
+    std::vector<CountedWord> words;
+    std::vector<std::size_t> order;
+    for (const auto& c : counts.All()) {
+        order.push_back(words.size());
+        words.push_back(CountedWord{std::string(c.text), c.count});
+    }
+    const std::string written = fuzz::Scratch::Get().File("counts.txt");
+    if (!WriteCountFile(words, order, written, encoding)) fuzz::Broken("cannot write counts");
+    WordCounts again;
+    if (CountFile(again, written, TextOptions{encoding, {}}, skipped, line) != CorpusResult::kRead)
+        fuzz::Broken("written counts do not read");
+    if (Sorted(again) != Sorted(counts)) fuzz::Broken("counts do not read back as written");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lexicard;
@@ -76,5 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 windows1252.size()));
     if (ReadAll(writtenUtf8) != Bytes(expectedUtf8.begin(), expectedUtf8.end()))
         Broken("the UTF-8 list is not the same list");
+    CountsReadBack(list, TextEncoding::Windows1252);
+    CountsReadBack(list, TextEncoding::Utf8);
     return 0;
 }
