@@ -510,11 +510,19 @@ void OperationsDriver::Make() {
                 Grouped(made.bound) + ".",
             "Dictionary made");
     }
-    if (made.skipped > 0)
-        Inform(SkippedText(
-                   static_cast<std::uint32_t>(std::min<std::uint64_t>(made.skipped, UINT32_MAX)),
-                   "word or line", "words or lines"),
+    if (made.skippedWords > 0) {
+        Inform(SkippedText(static_cast<std::uint32_t>(
+                               std::min<std::uint64_t>(made.skippedWords, UINT32_MAX)),
+                           "word", "words"),
                "Dictionary made");
+    }
+    if (made.skippedLines > 0) {
+        Inform(made.skippedLines == 1
+                   ? std::string("1 count file line skipped: it is not a word and a count.")
+                   : Grouped(made.skippedLines) +
+                         " count file lines skipped: they are not a word and a count.",
+               "Dictionary made");
+    }
     if (skippedPhrases > 0)
         Inform(SkippedText(skippedPhrases, "phrase list entry", "phrase list entries"),
                "Dictionary made");

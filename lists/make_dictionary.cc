@@ -22,8 +22,9 @@ MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made)
                 };
             }
             const CorpusResult read =
-                files ? CountFile(counts, path, options, made.skipped, made.line)
-                      : CountText(counts, path, in.minLength, in.maxLength, options, made.skipped);
+                files ? CountFile(counts, path, options, made.skippedLines, made.line)
+                      : CountText(counts, path, in.minLength, in.maxLength, options,
+                                  made.skippedWords);
             switch (read) {
                 case CorpusResult::kRead:
                     break;

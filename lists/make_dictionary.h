@@ -38,9 +38,10 @@ enum class MakeResult {
 struct MadeDictionary {
     std::vector<CountedWord> words;  // every word counted, in no order
     WordChoice choice;
-    std::uint64_t skipped = 0;     // words and lines skipped
-    std::uint64_t bound = 0;       // how low a count may be; 0 when exact
-    std::uint64_t keystrokes = 0;  // the counted words typed in full
+    std::uint64_t skippedWords = 0;  // of texts: holding what Windows-1252 lacks
+    std::uint64_t skippedLines = 0;  // of count files: not a word and a count
+    std::uint64_t bound = 0;         // how low a count may be; 0 when exact
+    std::uint64_t keystrokes = 0;    // the counted words typed in full
     std::uint32_t totalSize = 0;
     std::string file;
     std::uint64_t line = 0;

@@ -619,8 +619,7 @@ TEST_F(MakeJob, MakesTheDictionaryAndItsLists) {
               (Boxes{InfoBox("6 of 6 words counted kept in 1,156 bytes; they save an estimated "
                              "51.7% of the keystrokes of the input.",
                              "Dictionary made"),
-                     InfoBox("1 word or line skipped: it holds a character Windows-1252 lacks, "
-                             "or bytes that are not UTF-8.",
+                     InfoBox("1 count file line skipped: it is not a word and a count.",
                              "Dictionary made"),
                      InfoBox("Kept word list file created successfully!", "Dictionary made"),
                      InfoBox("Dropped word list file created successfully!", "Dictionary made"),

@@ -48,7 +48,8 @@ TEST_F(Make, CountsTextsAndCountFilesExactly) {
                                     {"hen", 3},
                                     {"tHE", 1},
                                     {"the", 15}}));
-    EXPECT_EQ(made.skipped, 2u);  // "the the", "bad line here"
+    EXPECT_EQ(made.skippedLines, 2u);  // "the the", "bad line here"
+    EXPECT_EQ(made.skippedWords, 0u);
     EXPECT_EQ(made.bound, 0u);
 
     // The same in UTF-8, with a word Windows-1252 cannot hold in each kind
@@ -66,7 +67,8 @@ TEST_F(Make, CountsTextsAndCountFilesExactly) {
     ASSERT_EQ(Run(in), MakeResult::kMade);
     EXPECT_EQ(CountsMade().at("caf\xE9"), 1u);
     EXPECT_EQ(CountsMade().size(), 9u);
-    EXPECT_EQ(made.skipped, 4u);
+    EXPECT_EQ(made.skippedLines, 3u);
+    EXPECT_EQ(made.skippedWords, 1u);
 }
 
 TEST_F(Make, BadInputIsNamedAndNothingIsWritten) {
