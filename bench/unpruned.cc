@@ -32,11 +32,11 @@ int main(int argc, char** argv) {
     for (const WordCounts::Counted& c : counts.All()) {
         if (c.text.size() < 2) continue;
         all.push_back(words.size());
-        words.push_back(CountedWord{std::string(c.text), c.count});
+        words.push_back(CountedWord{c.text, c.count});
     }
     const std::vector<std::uint8_t> saved = SavedPerWord(words, all, offers);
     std::unordered_map<std::string, std::uint8_t> savedOf;
-    for (std::size_t i = 0; i < words.size(); ++i) savedOf[words[i].text] = saved[i];
+    for (std::size_t i = 0; i < words.size(); ++i) savedOf[std::string(words[i].text)] = saved[i];
 
     KeystrokeSavings s;
     const TextReadResult read = ReadTextWords(argv[2], options, [&](const TextWord& w) {

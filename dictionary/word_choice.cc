@@ -25,14 +25,15 @@ class WordTrees {
         std::sort(members_.begin(), members_.end(),
                   [&](std::size_t a, std::size_t b) { return words_[a].text < words_[b].text; });
         std::vector<std::uint32_t> path;  // path[d] is the node of depth d + 1
-        const std::string* previous = nullptr;
+        std::string_view previous;
+        bool any = false;
         entryNode_.reserve(members_.size());
         for (std::size_t m : members_) {
-            const std::string& text = words_[m].text;
+            const std::string_view text = words_[m].text;
             std::size_t common = 0;
-            if (previous != nullptr) {
-                while (common < text.size() && common < previous->size() &&
-                       text[common] == (*previous)[common]) {
+            if (any) {
+                while (common < text.size() && common < previous.size() &&
+                       text[common] == previous[common]) {
                     ++common;
                 }
             }
@@ -44,7 +45,8 @@ class WordTrees {
                                       static_cast<std::uint8_t>(text[0])});
             }
             entryNode_.push_back(path[text.size() - 1]);
-            previous = &text;
+            previous = text;
+            any = true;
         }
         entryOfNode_.assign(nodes_.size(), kNone);
         for (std::size_t e = 0; e < entryNode_.size(); ++e)
@@ -339,7 +341,7 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     // new word adds: those that fit make the simple choice, twice as many
     // nodes the greedy's start (wider starts kept rare words that saved
     // little on text not seen: 23.0% against 23.4% at 10K in bench/quality.sh).
-    std::unordered_set<std::string> prefixes;
+    std::unordered_set<std::string_view> prefixes;
     std::array<std::uint64_t, 256> bucketNodes{};
     std::uint64_t nodes = 0;
     std::uint64_t fitNodes = 0;
@@ -353,7 +355,7 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
             ordered = order.size();
         }
         const std::size_t i = order[k];
-        const std::string& text = words[i].text;
+        const std::string_view text = words[i].text;
         std::size_t added = 0;
         for (std::size_t d = text.size(); d >= 2 && !prefixes.contains(text.substr(0, d)); --d)
             ++added;

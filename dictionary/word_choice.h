@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/progress.h"
@@ -14,7 +15,9 @@
 namespace lexicard {
 
 struct CountedWord {
-    std::string text;  // folded first letter, then the key; 2 to 99 bytes
+    // Folded first letter, then the key; 2 to 99 bytes, held by the caller
+    // (a counting table holds millions).
+    std::string_view text;
     std::uint64_t count = 0;
 };
 

@@ -41,7 +41,7 @@ void CountsReadBack(const std::string& path, lexicard::TextEncoding encoding) {
     std::vector<std::size_t> order;
     for (const auto& c : counts.All()) {
         order.push_back(words.size());
-        words.push_back(CountedWord{std::string(c.text), c.count});
+        words.push_back(CountedWord{c.text, c.count});
     }
     const std::string written = fuzz::Scratch::Get().File("counts.txt");
     if (!WriteCountFile(words, order, written, encoding)) fuzz::Broken("cannot write counts");

@@ -47,14 +47,15 @@ MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made)
 MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uint32_t limitBytes,
                           MadeDictionary& made) {
     made = MadeDictionary{};
-    WordCounts counts(in.tableCapacity);
+    made.table = std::make_unique<WordCounts>(in.tableCapacity);
+    WordCounts& counts = *made.table;
     if (MakeResult r = Count(in, counts, made); r != MakeResult::kMade) return r;
     made.bound = counts.dropped() ? counts.bound() : 0;
     made.words.reserve(counts.size());
     counts.ForEach([&](std::string_view text, std::uint64_t count) {
         made.keystrokes += count * (text.size() + 1);
         // A one-letter word has no node of its own to end in.
-        if (text.size() >= 2) made.words.push_back(CountedWord{std::string(text), count});
+        if (text.size() >= 2) made.words.push_back(CountedWord{text, count});
     });
     if (made.words.empty()) return MakeResult::kNothingCounted;
     // The header, the 62 word buckets empty and the phrases as read.
@@ -89,7 +90,7 @@ MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uin
             for (std::size_t i : inBucket) bucketCounts.push_back(made.words[i].count);
             const std::vector<std::uint16_t> frequencies = FrequenciesOf(bucketCounts);
             for (std::size_t k = 0; k < inBucket.size(); ++k) {
-                padded = made.words[inBucket[k]].text;
+                padded.assign(made.words[inBucket[k]].text);
                 const std::size_t length = padded.size();
                 padded.append(8, '\0');  // read past the end, changing nothing
                 native.AddWordIfAbsent(reinterpret_cast<const std::uint8_t*>(padded.data()), length,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ enum class MakeResult {
 };
 
 struct MadeDictionary {
-    std::vector<CountedWord> words;  // every word counted, in no order
+    std::unique_ptr<WordCounts> table;  // what `words` are views of
+    std::vector<CountedWord> words;     // every word counted, in no order
     WordChoice choice;
     std::uint64_t skippedWords = 0;  // of texts: holding what Windows-1252 lacks
     std::uint64_t skippedLines = 0;  // of count files: not a word and a count

@@ -47,7 +47,7 @@ std::uint64_t NodesOf(const std::vector<CountedWord>& words, const std::vector<s
     std::vector<std::string> prefixes;
     for (std::size_t i : kept) {
         for (std::size_t d = 2; d <= words[i].text.size(); ++d)
-            prefixes.push_back(words[i].text.substr(0, d));
+            prefixes.emplace_back(words[i].text.substr(0, d));
     }
     std::sort(prefixes.begin(), prefixes.end());
     return static_cast<std::uint64_t>(std::unique(prefixes.begin(), prefixes.end()) -
@@ -110,11 +110,14 @@ TEST(ChooseWords, KeepsEverythingThatFitsAndEachBucketWithinItsRecord) {
 
     // More words of one bucket than its record takes, whatever the budget.
     words.clear();
+    std::vector<std::string> texts;
     for (int i = 0; i < 8000; ++i) {
         std::string w = "s";
         for (int k = i; k > 0 || w.size() < 3; k /= 20) w += static_cast<char>('a' + k % 20);
-        words.push_back(CountedWord{w, static_cast<std::uint64_t>(1 + i % 97)});
+        texts.push_back(w);
     }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        words.push_back(CountedWord{texts[i], static_cast<std::uint64_t>(1 + i % 97)});
     words.push_back(CountedWord{"zebra", 3});
     std::sort(words.begin(), words.end(),
               [](const auto& a, const auto& b) { return a.text < b.text; });

@@ -26,7 +26,7 @@ class Make : public testing::ListFileTest {
     }
     Counts CountsMade() const {
         Counts out;
-        for (const CountedWord& w : made.words) out[w.text] = w.count;
+        for (const CountedWord& w : made.words) out[std::string(w.text)] = w.count;
         return out;
     }
     MadeDictionary made;
