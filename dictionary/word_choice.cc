@@ -159,7 +159,7 @@ class Dropping {
     // dropped: the most frequent words left out that fit them are tried
     // back, each kept when it saves more in all.
     void Fill(std::uint64_t budget) {
-        constexpr int kTries = 64;
+        constexpr int kTries = 16;
         std::vector<std::uint32_t> out;
         for (std::uint32_t e = 0; e < t_.entries(); ++e)
             if (!kept_[e]) out.push_back(e);
@@ -312,10 +312,12 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     // that the order they come in changes nothing: their hashes, then their
     // texts.
     std::vector<std::uint64_t> hashes(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const auto* text = reinterpret_cast<const std::uint8_t*>(words[i].text.data());
-        hashes[i] = HashWord(text[0], text + 1, words[i].text.size() - 1);
-    }
+    auto hash = [&](auto from, auto to) {
+        for (auto i = from; i != to; ++i) {
+            const auto* text = reinterpret_cast<const std::uint8_t*>(words[*i].text.data());
+            hashes[*i] = HashWord(text[0], text + 1, words[*i].text.size() - 1);
+        }
+    };
     auto byCount = [&](std::size_t a, std::size_t b) {
         if (words[a].count != words[b].count) return words[a].count > words[b].count;
         if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
@@ -323,7 +325,7 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     };
     // Only the most frequent are looked at, far fewer than all when the
     // words are many: they are put in order first, the rest only if needed.
-    std::size_t ordered = std::min(order.size(), static_cast<std::size_t>(budget) * 8 + 4096);
+    std::size_t ordered = std::min(order.size(), static_cast<std::size_t>(budget) * 3 + 4096);
     if (ordered < order.size()) {
         std::vector<std::uint64_t> counts(words.size());
         for (std::size_t i = 0; i < words.size(); ++i) counts[i] = words[i].count;
@@ -335,6 +337,7 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
                            [&](std::size_t i) { return words[i].count >= threshold; }) -
             order.begin());
     }
+    hash(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ordered));
     std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ordered), byCount);
 
     // Most frequent first into one set of trees, counting the nodes each
@@ -351,6 +354,7 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     bool full = false;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k == ordered) {
+            hash(order.begin() + static_cast<std::ptrdiff_t>(k), order.end());
             std::sort(order.begin() + static_cast<std::ptrdiff_t>(k), order.end(), byCount);
             ordered = order.size();
         }

@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "engine/replacing_file.h"
@@ -10,6 +12,10 @@
 
 namespace lexicard {
 namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
 // A word of a count file in Windows-1252, or false for what is none.
 bool DecodeWord(std::string_view token, TextEncoding encoding, std::string& word) {
@@ -110,47 +116,37 @@ CorpusResult CountText(WordCounts& counts, const std::string& path, std::uint16_
 
 CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOptions& options,
                        std::uint64_t& skipped, std::uint64_t& line) {
-    TextFileReader reader(path);
-    if (!reader.ok()) return CorpusResult::kCannotOpen;
+    std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
+    if (!file) return CorpusResult::kCannotOpen;
+    const std::uint64_t size = SizeOf(file.get());
     // A word, its count and the line's end take a dozen bytes or so.
-    counts.Reserve(counts.size() + static_cast<std::size_t>(reader.Size() / 12));
+    counts.Reserve(counts.size() + static_cast<std::size_t>(size / 12));
     // Longer lines hold no word and count: they are skipped.
     constexpr std::size_t kLongest = 512;
-    // Words go to the table a few at a time, so their memory comes together.
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    // Words go to the table a few at a time, so their memory comes together;
+    // they are views of the block, or of `decoded` in UTF-8.
     constexpr std::size_t kBatch = 64;
-    char buffer[kLongest];
-    std::string words[kBatch];
+    std::string decoded[kBatch];
     std::string_view views[kBatch];
     std::uint64_t values[kBatch];
     std::uint64_t lines[kBatch];
     std::size_t pending = 0;
     auto flush = [&] {
-        for (std::size_t k = 0; k < pending; ++k) views[k] = words[k];
         const std::size_t added = counts.AddAll(views, values, pending);
         const bool all = added == pending;
         if (!all) line = lines[added];
         pending = 0;
         return all;
     };
+    const bool utf8 = options.encoding == TextEncoding::Utf8;
     std::uint64_t at = 0;
-    line = 0;
-    bool first = true;
-    for (;;) {
-        std::size_t got = reader.ReadLine(buffer, kLongest);
-        if (got == 0) break;
+    bool tooLarge = false;
+    // One line without its LF: false when a count is too large.
+    auto take = [&](const char* begin, const char* end) {
         ++at;
-        if (buffer[got - 1] != '\n' && got == kLongest) {
-            while ((got = reader.ReadLine(buffer, kLongest)) == kLongest &&
-                   buffer[got - 1] != '\n') {
-            }
-            ++skipped;
-            continue;
-        }
-        std::string_view rest(buffer, got);
-        if (rest.ends_with('\n')) rest.remove_suffix(1);
-        if (first && options.encoding == TextEncoding::Utf8 && rest.starts_with("\xEF\xBB\xBF"))
-            rest.remove_prefix(3);
-        first = false;
+        std::string_view rest(begin, static_cast<std::size_t>(end - begin));
+        if (at == 1 && utf8 && rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
         if (rest.ends_with('\r')) rest.remove_suffix(1);
         std::string_view tokens[3];
         std::size_t n = 0;
@@ -159,29 +155,76 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
                 ++i;
                 continue;
             }
-            std::size_t end = rest.find_first_of(" \t", i);
-            if (end == std::string_view::npos) end = rest.size();
-            tokens[n++] = rest.substr(i, end - i);
-            i = end;
+            std::size_t j = i;
+            while (j < rest.size() && rest[j] != ' ' && rest[j] != '\t') ++j;
+            tokens[n++] = rest.substr(i, j - i);
+            i = j;
         }
-        if (n == 0) continue;  // a blank line says nothing
+        if (n == 0) return true;  // a blank line says nothing
         const bool countFirst = n == 2 && IsCount(tokens[0]);
         const bool countLast = n == 2 && !countFirst && IsCount(tokens[1]);
-        if (!(countFirst || countLast) ||
-            !DecodeWord(countFirst ? tokens[1] : tokens[0], options.encoding, words[pending])) {
+        const std::string_view word = countFirst ? tokens[1] : tokens[0];
+        bool valid = countFirst || countLast;
+        if (valid && utf8) {
+            valid = DecodeWord(word, options.encoding, decoded[pending]);
+            views[pending] = decoded[pending];
+        } else if (valid) {
+            valid = IsValidWord(word);
+            views[pending] = word;
+        }
+        if (!valid) {
             ++skipped;
-            continue;
+            return true;
         }
         if (!CountOf(countFirst ? tokens[0] : tokens[1], values[pending])) {
             line = at;
-            return CorpusResult::kTooLarge;
+            return false;
         }
         lines[pending++] = at;
-        if (pending == kBatch && !flush()) return CorpusResult::kTooLarge;
-        if (options.progress && at % 4096 == 0) options.progress(reader.Consumed(), reader.Size());
+        return pending < kBatch || flush();
+    };
+
+    std::vector<char> block(kBlock + kLongest);
+    std::size_t carried = 0;
+    bool overlong = false;  // within a line too long to take
+    std::uint64_t consumed = 0;
+    for (;;) {
+        const std::size_t got = std::fread(block.data() + carried, 1, kBlock, file.get());
+        consumed += got;
+        const char* p = block.data();
+        const char* end = block.data() + carried + got;
+        if (got == 0) {
+            if (carried > 0 && !overlong && !take(p, end)) tooLarge = true;
+            break;
+        }
+        while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+            const char* lf = static_cast<const char*>(found);
+            if (overlong) {
+                overlong = false;
+                ++at;
+                ++skipped;
+            } else if (!take(p, lf)) {
+                tooLarge = true;
+                break;
+            }
+            p = lf + 1;
+        }
+        // The views of this block go to the table before it is used again.
+        if (tooLarge || !flush()) {
+            tooLarge = true;
+            break;
+        }
+        carried = static_cast<std::size_t>(end - p);
+        if (carried > kLongest) {
+            overlong = true;
+            carried = 0;
+        }
+        std::memmove(block.data(), p, carried);
+        if (options.progress) options.progress(std::min(consumed, size), size);
     }
-    if (!flush()) return CorpusResult::kTooLarge;
-    if (options.progress) options.progress(reader.Size(), reader.Size());
+    if (tooLarge || !flush()) return CorpusResult::kTooLarge;
+    if (std::ferror(file.get())) return CorpusResult::kReadError;
+    if (options.progress) options.progress(size, size);
     return CorpusResult::kRead;
 }
 

@@ -36,7 +36,8 @@ TEST_F(Make, CountsTextsAndCountFilesExactly) {
     MakeInputs in;
     in.texts = {Write("a.txt", "The cat and the dog. THE end, a cat's 'tis x\n"),
                 Write("b.txt", "the\r\ncat\r\n")};
-    in.countFiles = {Write("c.txt", "cat 5\n7\tdog\n  12   the  \r\n\nthe the\nbad line here\n"),
+    in.countFiles = {Write("c.txt", "cat 5\n7\tdog\n  12   the  \r\n\nthe the\nbad line here\n" +
+                                        std::string(600, 'x') + " 5\nzz 2"),
                      Write("d.txt", "3       hen\r\n1       caf\xE9\r\n")};
     ASSERT_EQ(Run(in), MakeResult::kMade);
     EXPECT_EQ(CountsMade(), (Counts{{"and", 1},
@@ -47,8 +48,9 @@ TEST_F(Make, CountsTextsAndCountFilesExactly) {
                                     {"end", 1},
                                     {"hen", 3},
                                     {"tHE", 1},
-                                    {"the", 15}}));
-    EXPECT_EQ(made.skippedLines, 2u);  // "the the", "bad line here"
+                                    {"the", 15},
+                                    {"zz", 2}}));
+    EXPECT_EQ(made.skippedLines, 3u);  // "the the", "bad line here", the long one
     EXPECT_EQ(made.skippedWords, 0u);
     EXPECT_EQ(made.bound, 0u);
 
@@ -66,8 +68,8 @@ TEST_F(Make, CountsTextsAndCountFilesExactly) {
     in.encoding = TextEncoding::Utf8;
     ASSERT_EQ(Run(in), MakeResult::kMade);
     EXPECT_EQ(CountsMade().at("caf\xE9"), 1u);
-    EXPECT_EQ(CountsMade().size(), 9u);
-    EXPECT_EQ(made.skippedLines, 3u);
+    EXPECT_EQ(CountsMade().size(), 10u);
+    EXPECT_EQ(made.skippedLines, 4u);
     EXPECT_EQ(made.skippedWords, 1u);
 }
 
