@@ -28,18 +28,7 @@ for tool in lexicard unpruned; do
 done
 mkdir -p "$work"
 
-packages=(fortunes doc-debian debian-reference-en perl-doc bc)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash "$root/scripts/install-deps.sh" fortunes doc-debian debian-reference-en perl-doc bc
 
 corpus=$work/corpus.txt
 if [ ! -s "$corpus" ]; then

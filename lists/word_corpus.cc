@@ -17,25 +17,20 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// A word of a count file in Windows-1252, or false for what is none.
-bool DecodeWord(std::string_view token, TextEncoding encoding, std::string& word) {
+// A UTF-8 word of a count file in Windows-1252, or false for what is none.
+bool DecodeWord(std::string_view token, std::string& word) {
     word.clear();
-    if (encoding == TextEncoding::Windows1252) {
-        word.assign(token);
-    } else {
-        Utf8Decoder decoder;
-        for (char byte : token) {
-            bool again = false;
-            int c = decoder.Feed(static_cast<std::uint8_t>(byte), again);
-            if (again) return false;
-            if (c == Utf8Decoder::kPending) continue;
-            const int b = Windows1252ByteOf(c);
-            if (b > 255) return false;
-            word.push_back(static_cast<char>(b));
-        }
-        if (decoder.Finish() == Utf8Decoder::kInvalid) return false;
+    Utf8Decoder decoder;
+    for (char byte : token) {
+        bool again = false;
+        int c = decoder.Feed(static_cast<std::uint8_t>(byte), again);
+        if (again) return false;
+        if (c == Utf8Decoder::kPending) continue;
+        const int b = Windows1252ByteOf(c);
+        if (b > 255) return false;
+        word.push_back(static_cast<char>(b));
     }
-    return IsValidWord(word);
+    return decoder.Finish() != Utf8Decoder::kInvalid && IsValidWord(word);
 }
 
 bool IsCount(std::string_view token) {
@@ -166,7 +161,7 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
         const std::string_view word = countFirst ? tokens[1] : tokens[0];
         bool valid = countFirst || countLast;
         if (valid && utf8) {
-            valid = DecodeWord(word, options.encoding, decoded[pending]);
+            valid = DecodeWord(word, decoded[pending]);
             views[pending] = decoded[pending];
         } else if (valid) {
             valid = IsValidWord(word);

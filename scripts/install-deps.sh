@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and tests need, when missing.
+# Installs the Debian 12 packages the build and tests need, when missing;
+# given package names, those instead (the benchmarks' inputs).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format libcli11-dev libpalm-perl qt6-base-dev libqt6svg6 xvfb xauth clang libclang-rt-14-dev dpkg-dev lintian man-db)
+packages=("$@")
+((${#packages[@]})) || packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format libcli11-dev libpalm-perl qt6-base-dev libqt6svg6 xvfb xauth clang libclang-rt-14-dev dpkg-dev lintian man-db)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
