@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <climits>
 #include <functional>
 #include <queue>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "dictionary/word_hash.h"
 
@@ -51,6 +52,17 @@ class WordTrees {
         entryOfNode_.assign(nodes_.size(), kNone);
         for (std::size_t e = 0; e < entryNode_.size(); ++e)
             entryOfNode_[entryNode_[e]] = static_cast<std::uint32_t>(e);
+        // Words in text order: a bucket's nodes and entries lie together.
+        for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
+            Span& b = buckets_[nodes_[i].first];
+            if (b.nodeEnd == 0) b.nodeBegin = i;
+            b.nodeEnd = i + 1;
+        }
+        for (std::uint32_t e = 0; e < entryNode_.size(); ++e) {
+            Span& b = buckets_[nodes_[entryNode_[e]].first];
+            if (b.entryEnd == 0) b.entryBegin = e;
+            b.entryEnd = e + 1;
+        }
     }
 
     struct Node {
@@ -67,24 +79,64 @@ class WordTrees {
     const std::vector<Node>& nodes() const { return nodes_; }
     std::uint32_t entryOf(std::uint32_t node) const { return entryOfNode_[node]; }
 
+    // A part of the trees: one bucket's, or all.
+    struct Span {
+        std::uint32_t nodeBegin = 0, nodeEnd = 0;
+        std::uint32_t entryBegin = 0, entryEnd = 0;
+    };
+    Span All() const {
+        return Span{0, static_cast<std::uint32_t>(nodes_.size()), 0,
+                    static_cast<std::uint32_t>(entries())};
+    }
+    const Span& Bucket(std::uint8_t first) const { return buckets_[first]; }
+
     // The keystrokes each kept entry's pick saves, ranked among the kept.
     void Saved(const std::vector<char>& kept, std::size_t offers,
                std::vector<std::uint8_t>& saved) const {
-        const std::size_t n = nodes_.size();
-        std::vector<std::uint32_t> lists(n * offers);
-        std::vector<std::uint32_t> sizes(n, 0);
-        std::vector<std::uint8_t> offeredAt(entries(), kNever);
-        for (std::size_t e = 0; e < entries(); ++e) {
+        saved.assign(entries(), 0);
+        SavedIn(All(), kept, offers, saved.data());
+    }
+
+    std::uint64_t Total(const std::vector<char>& kept, std::size_t offers) const {
+        return TotalIn(All(), kept, offers);
+    }
+
+    // What the kept entries of one part save: a bucket's offers never take
+    // another's entries, so the parts add up to the whole.
+    std::uint64_t TotalIn(const Span& span, const std::vector<char>& kept,
+                          std::size_t offers) const {
+        saved_.resize(entries());
+        SavedIn(span, kept, offers, saved_.data());
+        std::uint64_t total = 0;
+        for (std::uint32_t e = span.entryBegin; e < span.entryEnd; ++e)
+            total += count(e) * saved_[e];
+        return total;
+    }
+
+  private:
+    void SavedIn(const Span& span, const std::vector<char>& kept, std::size_t offers,
+                 std::uint8_t* saved) const {
+        // Called again and again on the same trees: the room is kept.
+        std::vector<std::uint32_t>& lists = lists_;
+        std::vector<std::uint32_t>& sizes = sizes_;
+        std::vector<std::uint8_t>& offeredAt = offeredAt_;
+        lists.resize(nodes_.size() * offers);
+        sizes.resize(nodes_.size());
+        offeredAt.resize(entries());
+        std::fill(sizes.begin() + span.nodeBegin, sizes.begin() + span.nodeEnd, 0);
+        std::fill(offeredAt.begin() + span.entryBegin, offeredAt.begin() + span.entryEnd, kNever);
+        for (std::uint32_t e = span.entryBegin; e < span.entryEnd; ++e) {
             if (!kept[e]) continue;
-            lists[entryNode_[e] * offers] = static_cast<std::uint32_t>(e);
+            lists[entryNode_[e] * offers] = e;
             sizes[entryNode_[e]] = 1;
         }
         auto before = [this](std::uint32_t a, std::uint32_t b) {
             if (count(a) != count(b)) return count(a) > count(b);
             return a < b;
         };
-        std::vector<std::uint32_t> merged(2 * offers);
-        for (std::size_t i = n; i-- > 0;) {
+        std::vector<std::uint32_t>& merged = merged_;
+        merged.resize(2 * offers);
+        for (std::size_t i = span.nodeEnd; i-- > span.nodeBegin;) {
             std::uint32_t* list = &lists[i * offers];
             for (std::uint32_t j = 0; j < sizes[i]; ++j) offeredAt[list[j]] = nodes_[i].depth;
             const std::uint32_t parent = nodes_[i].parent;
@@ -97,27 +149,24 @@ class WordTrees {
             std::copy(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(size), into);
             sizes[parent] = static_cast<std::uint32_t>(size);
         }
-        saved.assign(entries(), 0);
-        for (std::size_t e = 0; e < entries(); ++e) {
-            if (kept[e] && offeredAt[e] < length(e))
-                saved[e] = static_cast<std::uint8_t>(length(e) - offeredAt[e]);
+        for (std::uint32_t e = span.entryBegin; e < span.entryEnd; ++e) {
+            saved[e] = kept[e] && offeredAt[e] < length(e)
+                           ? static_cast<std::uint8_t>(length(e) - offeredAt[e])
+                           : 0;
         }
     }
 
-    std::uint64_t Total(const std::vector<char>& kept, std::size_t offers) const {
-        std::vector<std::uint8_t> saved;
-        Saved(kept, offers, saved);
-        std::uint64_t total = 0;
-        for (std::size_t e = 0; e < entries(); ++e) total += count(e) * saved[e];
-        return total;
-    }
-
-  private:
     const std::vector<CountedWord>& words_;
     std::vector<std::size_t> members_;
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> entryNode_;
     std::vector<std::uint32_t> entryOfNode_;
+    mutable std::vector<std::uint32_t> lists_;
+    mutable std::vector<std::uint32_t> sizes_;
+    mutable std::vector<std::uint8_t> offeredAt_;
+    mutable std::vector<std::uint32_t> merged_;
+    mutable std::vector<std::uint8_t> saved_;
+    std::array<Span, 256> buckets_{};
 };
 
 // The greedy: from every word of the trees, drop the one whose pick saves
@@ -166,7 +215,13 @@ class Dropping {
         std::stable_sort(out.begin(), out.end(), [this](std::uint32_t a, std::uint32_t b) {
             return t_.count(a) > t_.count(b);
         });
-        std::uint64_t best = t_.Total(kept_, offers_);
+        // A word tried changes only its own bucket's offers.
+        std::array<std::uint64_t, 256> bucketSaved{};
+        for (int letter = 0; letter < 256; ++letter) {
+            const auto& span = t_.Bucket(static_cast<std::uint8_t>(letter));
+            if (span.entryEnd > span.entryBegin)
+                bucketSaved[static_cast<std::size_t>(letter)] = t_.TotalIn(span, kept_, offers_);
+        }
         int tries = 0;
         for (std::uint32_t e : out) {
             if (nodes_ >= budget || tries == kTries) break;
@@ -175,9 +230,9 @@ class Dropping {
             if (nodes_ + added > budget || bucketNodes_[first] + added > kBucketNodeLimit) continue;
             ++tries;
             Keep(e);
-            const std::uint64_t total = t_.Total(kept_, offers_);
-            if (total > best) {
-                best = total;
+            const std::uint64_t saved = t_.TotalIn(t_.Bucket(first), kept_, offers_);
+            if (saved > bucketSaved[first]) {
+                bucketSaved[first] = saved;
             } else {
                 Drop(e);
             }
@@ -301,50 +356,138 @@ class Dropping {
     std::array<std::uint64_t, 256> bucketNodes_{};
 };
 
+// Texts of prefixes, looked up by the hundred thousand while words are
+// taken in; they are views of the words, which outlive the set.
+class PrefixSet {
+  public:
+    // Room for about `size` prefixes before it grows.
+    explicit PrefixSet(std::size_t size)
+        : slots_(std::bit_ceil(std::max<std::size_t>(size * 2, 1024))) {}
+
+    bool Contains(std::string_view text) const {
+        const std::uint64_t hash = HashOf(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask; slots_[i].data != nullptr; i = (i + 1) & mask) {
+            if (slots_[i].hash == hash && Text(slots_[i]) == text) return true;
+        }
+        return false;
+    }
+
+    // `text` must not be in the set yet.
+    void Insert(std::string_view text) {
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        Place(Slot{text.data(), HashOf(text), static_cast<std::uint32_t>(text.size())});
+        ++used_;
+    }
+
+  private:
+    struct Slot {
+        const char* data = nullptr;
+        std::uint64_t hash = 0;
+        std::uint32_t size = 0;
+    };
+
+    static std::string_view Text(const Slot& s) { return {s.data, s.size}; }
+    static std::uint64_t HashOf(std::string_view text) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        return HashWord(bytes[0], bytes + 1, text.size() - 1);
+    }
+    void Place(const Slot& slot) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].data != nullptr) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.data != nullptr) Place(s);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+// The words whose counts reach that of the word at `rank` (from 1) in
+// order of count, most first, and that count. A sample of the counts gives
+// a count a few more words reach, so that only those are looked at twice.
+std::vector<std::size_t> MostFrequent(const std::vector<CountedWord>& words, std::size_t rank,
+                                      std::uint64_t& threshold) {
+    const std::size_t n = words.size();
+    const std::size_t step = std::max<std::size_t>(1, n / 8192);
+    std::vector<std::uint64_t> sample;
+    for (std::size_t i = 0; i < n; i += step) sample.push_back(words[i].count);
+    const std::size_t at = std::min(sample.size() - 1, rank / step + rank / step / 4 + 32);
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(at), sample.end(),
+                     std::greater<>());
+    const std::uint64_t low = sample[at];
+    std::vector<std::size_t> most;
+    for (std::size_t i = 0; i < n; ++i)
+        if (words[i].count >= low) most.push_back(i);
+    if (most.size() < rank) {  // the sample misled: all of them, then
+        most.resize(n);
+        for (std::size_t i = 0; i < n; ++i) most[i] = i;
+    }
+    std::vector<std::uint64_t> counts;
+    counts.reserve(most.size());
+    for (std::size_t i : most) counts.push_back(words[i].count);
+    const auto nth = counts.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+    std::nth_element(counts.begin(), nth, counts.end(), std::greater<>());
+    threshold = *nth;
+    std::erase_if(most, [&](std::size_t i) { return words[i].count < threshold; });
+    return most;
+}
+
 }  // namespace
 
 WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budget,
                        std::size_t offers, bool mostFrequentOnly, const ProgressFn& progress) {
     offers = std::max<std::size_t>(offers, 1);
-    std::vector<std::size_t> order(words.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     // Most frequent first; equal counts in an order of the words' own, so
     // that the order they come in changes nothing: their hashes, then their
     // texts.
-    std::vector<std::uint64_t> hashes(words.size());
-    auto hash = [&](auto from, auto to) {
-        for (auto i = from; i != to; ++i) {
-            const auto* text = reinterpret_cast<const std::uint8_t*>(words[*i].text.data());
-            hashes[*i] = HashWord(text[0], text + 1, words[*i].text.size() - 1);
-        }
+    struct Ranked {
+        std::uint64_t count;
+        std::uint64_t hash;
+        std::size_t word;
     };
-    auto byCount = [&](std::size_t a, std::size_t b) {
-        if (words[a].count != words[b].count) return words[a].count > words[b].count;
-        if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
-        return words[a].text < words[b].text;
+    auto ranked = [&](std::size_t i) {
+        const auto* text = reinterpret_cast<const std::uint8_t*>(words[i].text.data());
+        return Ranked{words[i].count, HashWord(text[0], text + 1, words[i].text.size() - 1), i};
+    };
+    auto before = [&](const Ranked& a, const Ranked& b) {
+        if (a.count != b.count) return a.count > b.count;
+        if (a.hash != b.hash) return a.hash < b.hash;
+        return words[a.word].text < words[b.word].text;
     };
     // Only the most frequent are looked at, far fewer than all when the
-    // words are many: they are put in order first, the rest only if needed.
-    std::size_t ordered = std::min(order.size(), static_cast<std::size_t>(budget) * 3 + 4096);
-    if (ordered < order.size()) {
-        std::vector<std::uint64_t> counts(words.size());
-        for (std::size_t i = 0; i < words.size(); ++i) counts[i] = words[i].count;
-        const auto nth = counts.begin() + static_cast<std::ptrdiff_t>(ordered - 1);
-        std::nth_element(counts.begin(), nth, counts.end(), std::greater<>());
-        const std::uint64_t threshold = *nth;
-        ordered = static_cast<std::size_t>(
-            std::partition(order.begin(), order.end(),
-                           [&](std::size_t i) { return words[i].count >= threshold; }) -
-            order.begin());
-    }
-    hash(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ordered));
-    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ordered), byCount);
+    // words are many: they are put in order a share at a time, the most
+    // frequent first, each share larger, as far as the words are taken.
+    std::vector<Ranked> order;
+    std::size_t rank = 0;
+    std::uint64_t threshold = UINT64_MAX;  // the words counted above are in order
+    auto more = [&] {
+        rank =
+            std::min(words.size(), rank == 0 ? static_cast<std::size_t>(budget) + 4096 : rank * 2);
+        const std::uint64_t above = threshold;
+        const std::size_t from = order.size();
+        if (rank < words.size()) {
+            for (std::size_t i : MostFrequent(words, rank, threshold))
+                if (words[i].count < above) order.push_back(ranked(i));
+        } else {
+            threshold = 0;
+            for (std::size_t i = 0; i < words.size(); ++i)
+                if (words[i].count < above) order.push_back(ranked(i));
+        }
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.end(), before);
+    };
 
     // Most frequent first into one set of trees, counting the nodes each
     // new word adds: those that fit make the simple choice, twice as many
     // nodes the greedy's start (wider starts kept rare words that saved
     // little on text not seen: 23.0% against 23.4% at 10K in bench/quality.sh).
-    std::unordered_set<std::string_view> prefixes;
+    PrefixSet prefixes(static_cast<std::size_t>(std::min<std::uint64_t>(budget * 2 + 64, 1 << 22)));
     std::array<std::uint64_t, 256> bucketNodes{};
     std::uint64_t nodes = 0;
     std::uint64_t fitNodes = 0;
@@ -352,24 +495,29 @@ WordChoice ChooseWords(const std::vector<CountedWord>& words, std::uint64_t budg
     std::vector<std::size_t> start;
     const std::uint64_t wide = budget * 2 + 64;
     bool full = false;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k == ordered) {
-            hash(order.begin() + static_cast<std::ptrdiff_t>(k), order.end());
-            std::sort(order.begin() + static_cast<std::ptrdiff_t>(k), order.end(), byCount);
-            ordered = order.size();
-        }
-        const std::size_t i = order[k];
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        while (k == order.size()) more();  // ties may fill a share already taken
+        const std::size_t i = order[k].word;
         const std::string_view text = words[i].text;
-        std::size_t added = 0;
-        for (std::size_t d = text.size(); d >= 2 && !prefixes.contains(text.substr(0, d)); --d)
-            ++added;
+        // The kept prefixes of a word are those up to some length: found
+        // by halving.
+        std::size_t shared = 1;
+        for (std::size_t high = text.size(); shared < high;) {
+            const std::size_t mid = (shared + high + 1) / 2;
+            if (prefixes.Contains(text.substr(0, mid))) {
+                shared = mid;
+            } else {
+                high = mid - 1;
+            }
+        }
+        const std::size_t added = text.size() - shared;
         const auto first = static_cast<std::uint8_t>(text[0]);
         if (bucketNodes[first] + added > kBucketNodeLimit) {
             if (!full) continue;
         }
         if (!full && nodes + added > budget) full = true;
         if (nodes + added > wide) break;
-        for (std::size_t d = 2; d <= text.size(); ++d) prefixes.insert(text.substr(0, d));
+        for (std::size_t d = shared + 1; d <= text.size(); ++d) prefixes.Insert(text.substr(0, d));
         nodes += added;
         bucketNodes[first] += added;
         start.push_back(i);

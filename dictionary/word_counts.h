@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,12 @@ class WordCounts {
     // of the first refused, or n.
     std::size_t AddAll(const std::string_view* words, const std::uint64_t* counts, std::size_t n);
 
+    // Add on words already folded (by Fold, on another thread if need be):
+    // they lie one after another in `folded`, word k ending at ends[k].
+    static void Fold(std::string_view word, std::string& into);
+    std::size_t AddFolded(std::string_view folded, const std::uint32_t* ends,
+                          const std::uint64_t* counts, std::size_t n);
+
     struct Counted {
         std::string_view text;  // folded
         std::uint64_t count;
@@ -40,11 +47,11 @@ class WordCounts {
     // Calls visit(text, count) for every word counted, in no order.
     template <typename Visit>
     void ForEach(Visit&& visit) const {
-        for (const Slot& s : slots_) {
-            if (s.count == 0) continue;
-            visit(std::string_view(texts_).substr(s.offset + 1,
-                                                  static_cast<std::uint8_t>(texts_[s.offset])),
-                  s.count);
+        const std::string_view records(records_);
+        for (std::size_t at = 1; at < records.size();) {
+            const auto length = static_cast<std::uint8_t>(records[at + 8]);
+            visit(records.substr(at + 9, length), CountAt(at));
+            at += 9 + std::size_t{length};
         }
     }
     // Room for about `words` words without growing, up to the capacity.
@@ -54,13 +61,22 @@ class WordCounts {
     bool dropped() const { return purges_ > 0; }
 
   private:
-    // 16 bytes, so that more of the table stays in the caches.
+    // A word's record in `records_`: its count (8 bytes, unaligned), its
+    // length (1 byte), its text. The records lie in the order the words
+    // came, so a walk over them is a walk over memory in order.
     struct Slot {
         std::uint32_t tag = 0;     // the hash's high half
-        std::uint32_t offset = 0;  // of the text's length byte in `texts_`
-        std::uint64_t count = 0;   // 0: free
+        std::uint32_t offset = 0;  // of the record; 0 is free (nothing is there)
     };
 
+    std::uint64_t CountAt(std::size_t offset) const {
+        std::uint64_t count;
+        std::memcpy(&count, records_.data() + offset, sizeof count);
+        return count;
+    }
+    void SetCountAt(std::size_t offset, std::uint64_t count) {
+        std::memcpy(records_.data() + offset, &count, sizeof count);
+    }
     bool Insert(const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
                 std::uint64_t count);
     void DropRarest();
@@ -72,7 +88,7 @@ class WordCounts {
     std::size_t capacity_;
     std::size_t used_ = 0;
     std::vector<Slot> slots_;
-    std::string texts_;
+    std::string records_;
     std::uint64_t bound_ = 0;
     unsigned purges_ = 0;
     std::uint8_t fold_[256];

@@ -1,10 +1,15 @@
 #include "lists/word_corpus.h"
 
+#include <bit>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "engine/replacing_file.h"
 #include "lists/letter_classes.h"
@@ -31,13 +36,6 @@ bool DecodeWord(std::string_view token, std::string& word) {
         word.push_back(static_cast<char>(b));
     }
     return decoder.Finish() != Utf8Decoder::kInvalid && IsValidWord(word);
-}
-
-bool IsCount(std::string_view token) {
-    if (token.empty()) return false;
-    for (char c : token)
-        if (c < '0' || c > '9') return false;
-    return true;
 }
 
 // The count's value, or false past the largest.
@@ -109,116 +107,267 @@ CorpusResult CountText(WordCounts& counts, const std::string& path, std::uint16_
     return CorpusResult::kReadError;
 }
 
+namespace {
+
+// The lines of a block of a count file, taken: the words one after another
+// (decoded), with their counts and the lines they stand on.
+struct TakenLines {
+    std::string words;
+    std::vector<std::uint32_t> ends;  // of each word in `words`
+    std::vector<std::uint64_t> counts;
+    std::vector<std::uint64_t> lines;
+    std::uint64_t skipped = 0;
+    std::uint64_t read = 0;      // bytes of the file read with this block
+    std::uint64_t seen = 0;      // lines ended in it
+    std::uint64_t tooLarge = 0;  // the line whose count passes the largest, or 0
+    bool readError = false;
+    bool last = false;
+
+    void Clear() {
+        words.clear();
+        ends.clear();
+        counts.clear();
+        lines.clear();
+        skipped = read = seen = tooLarge = 0;
+        readError = last = false;
+    }
+};
+
+// Reads a count file and takes its lines apart on a thread of its own, a
+// block ahead of the table that counts them, so that the two cores share
+// the work; blocks come out in file order.
+class CountFileLines {
+  public:
+    CountFileLines(std::FILE* file, bool utf8) : file_(file), utf8_(utf8) {
+        for (auto& block : blocks_) free_.push_back(&block);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~CountFileLines() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    CountFileLines(const CountFileLines&) = delete;
+    CountFileLines& operator=(const CountFileLines&) = delete;
+
+    // The next block taken; give it back with Done once counted.
+    TakenLines* Next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty(); });
+        TakenLines* block = full_.front();
+        full_.pop_front();
+        return block;
+    }
+    void Done(TakenLines* block) {
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(block);
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    // Longer lines hold no word and count: they are skipped.
+    static constexpr std::size_t kLongest = 512;
+    static constexpr std::size_t kBlock = std::size_t{1} << 18;
+
+    void Run() {
+        // 8 bytes over, for the last line's last bytes read 8 at a time.
+        std::vector<char> bytes(kBlock + kLongest + 8);
+        std::size_t carried = 0;
+        bool overlong = false;  // within a line too long to take
+        for (bool last = false; !last;) {
+            TakenLines* block;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stop_ || !free_.empty(); });
+                if (stop_) return;
+                block = free_.front();
+                free_.pop_front();
+            }
+            block->Clear();
+            const std::uint64_t seenBefore = at_;
+            const std::size_t got = std::fread(bytes.data() + carried, 1, kBlock, file_);
+            block->read = got;
+            const char* p = bytes.data();
+            const char* end = bytes.data() + carried + got;
+            if (got == 0) {
+                if (carried > 0 && !overlong) Take(*block, p, end);
+                block->readError = std::ferror(file_) != 0;
+                last = true;
+            }
+            while (got != 0 && block->tooLarge == 0) {
+                const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+                if (found == nullptr) break;
+                const char* lf = static_cast<const char*>(found);
+                if (overlong) {
+                    overlong = false;
+                    ++at_;
+                    ++block->skipped;
+                } else {
+                    Take(*block, p, lf);
+                }
+                p = lf + 1;
+            }
+            if (block->tooLarge != 0) last = true;
+            block->last = last;
+            block->seen = at_ - seenBefore;
+            carried = static_cast<std::size_t>(end - p);
+            if (carried > kLongest) {
+                overlong = true;
+                carried = 0;
+            }
+            std::memmove(bytes.data(), p, carried);
+            {
+                std::lock_guard lock(mutex_);
+                full_.push_back(block);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // The blanks (space, tab) among 8 bytes, as the high bit of each.
+    static std::uint64_t Blanks(std::uint64_t v) {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+        auto equal = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & ~kLow7; };
+        return equal(v ^ 0x2020202020202020ull) | equal(v ^ 0x0909090909090909ull);
+    }
+
+    // A run of bytes up to a blank or the end, from `p` on, 8 bytes at a
+    // time: the block has room to read past its end.
+    static std::string_view NextToken(const char*& p, const char* end) {
+        static_assert(std::endian::native == std::endian::little);
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        for (;;) {  // past the blanks
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            const std::uint64_t other = ~Blanks(v) & kHigh;
+            if (other != 0) {
+                p += std::countr_zero(other) / 8;
+                break;
+            }
+            p += 8;
+            if (p >= end) break;
+        }
+        if (p >= end) {
+            p = end;
+            return {};
+        }
+        const char* from = p;
+        for (;;) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            const std::uint64_t blanks = Blanks(v);
+            if (blanks != 0) {
+                p += std::countr_zero(blanks) / 8;
+                break;
+            }
+            p += 8;
+            if (p >= end) break;
+        }
+        if (p > end) p = end;
+        return {from, static_cast<std::size_t>(p - from)};
+    }
+
+    static bool Digits(std::string_view token) {
+        for (char c : token)
+            if (static_cast<unsigned char>(c - '0') >= 10) return false;
+        return true;
+    }
+
+    // One line without its LF. A loop of its own rather than views taken
+    // apart and looked at again: it runs for every line of files of millions.
+    void Take(TakenLines& block, const char* begin, const char* end) {
+        ++at_;
+        if (at_ == 1 && utf8_ && std::string_view(begin, end).starts_with("\xEF\xBB\xBF"))
+            begin += 3;
+        if (end > begin && end[-1] == '\r') --end;
+        std::string_view tokens[3];
+        const char* p = begin;
+        tokens[0] = NextToken(p, end);
+        if (tokens[0].empty()) return;  // a blank line says nothing
+        tokens[1] = NextToken(p, end);
+        const bool two = !tokens[1].empty() && NextToken(p, end).empty();
+        const bool countFirst = two && Digits(tokens[0]);
+        const bool countLast = two && !countFirst && Digits(tokens[1]);
+        const std::string_view word = countFirst ? tokens[1] : tokens[0];
+        bool valid = countFirst || countLast;
+        const std::size_t from = block.words.size();
+        if (valid && utf8_) {
+            valid = DecodeWord(word, decoded_);
+            if (valid) WordCounts::Fold(decoded_, block.words);
+        } else if (valid) {
+            valid = IsValidWord(word);
+            if (valid) WordCounts::Fold(word, block.words);
+        }
+        if (!valid) {
+            ++block.skipped;
+            return;
+        }
+        std::uint64_t count;
+        if (!CountOf(countFirst ? tokens[0] : tokens[1], count)) {
+            block.words.resize(from);
+            block.tooLarge = at_;
+            return;
+        }
+        block.ends.push_back(static_cast<std::uint32_t>(block.words.size()));
+        block.counts.push_back(count);
+        block.lines.push_back(at_);
+    }
+
+    std::FILE* file_;
+    const bool utf8_;
+    std::uint64_t at_ = 0;  // lines taken
+    std::string decoded_;
+    TakenLines blocks_[3];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TakenLines*> full_;
+    std::deque<TakenLines*> free_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
 CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOptions& options,
                        std::uint64_t& skipped, std::uint64_t& line) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
     if (!file) return CorpusResult::kCannotOpen;
     const std::uint64_t size = SizeOf(file.get());
-    // A word, its count and the line's end take a dozen bytes or so.
-    counts.Reserve(counts.size() + static_cast<std::size_t>(size / 12));
-    // Longer lines hold no word and count: they are skipped.
-    constexpr std::size_t kLongest = 512;
-    constexpr std::size_t kBlock = std::size_t{1} << 20;
-    // Words go to the table a few at a time, so their memory comes together;
-    // they are views of the block, or of `decoded` in UTF-8.
-    constexpr std::size_t kBatch = 64;
-    std::string decoded[kBatch];
-    std::string_view views[kBatch];
-    std::uint64_t values[kBatch];
-    std::uint64_t lines[kBatch];
-    std::size_t pending = 0;
-    auto flush = [&] {
-        const std::size_t added = counts.AddAll(views, values, pending);
-        const bool all = added == pending;
-        if (!all) line = lines[added];
-        pending = 0;
-        return all;
-    };
-    const bool utf8 = options.encoding == TextEncoding::Utf8;
-    std::uint64_t at = 0;
-    bool tooLarge = false;
-    // One line without its LF: false when a count is too large.
-    auto take = [&](const char* begin, const char* end) {
-        ++at;
-        std::string_view rest(begin, static_cast<std::size_t>(end - begin));
-        if (at == 1 && utf8 && rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
-        if (rest.ends_with('\r')) rest.remove_suffix(1);
-        std::string_view tokens[3];
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < rest.size() && n < 3;) {
-            if (rest[i] == ' ' || rest[i] == '\t') {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j < rest.size() && rest[j] != ' ' && rest[j] != '\t') ++j;
-            tokens[n++] = rest.substr(i, j - i);
-            i = j;
-        }
-        if (n == 0) return true;  // a blank line says nothing
-        const bool countFirst = n == 2 && IsCount(tokens[0]);
-        const bool countLast = n == 2 && !countFirst && IsCount(tokens[1]);
-        const std::string_view word = countFirst ? tokens[1] : tokens[0];
-        bool valid = countFirst || countLast;
-        if (valid && utf8) {
-            valid = DecodeWord(word, decoded[pending]);
-            views[pending] = decoded[pending];
-        } else if (valid) {
-            valid = IsValidWord(word);
-            views[pending] = word;
-        }
-        if (!valid) {
-            ++skipped;
-            return true;
-        }
-        if (!CountOf(countFirst ? tokens[0] : tokens[1], values[pending])) {
-            line = at;
-            return false;
-        }
-        lines[pending++] = at;
-        return pending < kBatch || flush();
-    };
-
-    std::vector<char> block(kBlock + kLongest);
-    std::size_t carried = 0;
-    bool overlong = false;  // within a line too long to take
-    std::uint64_t consumed = 0;
+    CountFileLines lines(file.get(), options.encoding == TextEncoding::Utf8);
+    std::uint64_t read = 0;
     for (;;) {
-        const std::size_t got = std::fread(block.data() + carried, 1, kBlock, file.get());
-        consumed += got;
-        const char* p = block.data();
-        const char* end = block.data() + carried + got;
-        if (got == 0) {
-            if (carried > 0 && !overlong && !take(p, end)) tooLarge = true;
-            break;
+        TakenLines* block = lines.Next();
+        if (read == 0 && block->read > 0) {
+            // The lines of the first block tell how many the file holds, so
+            // the table grows once, to no more than it needs.
+            const double perByte =
+                static_cast<double>(block->seen) / static_cast<double>(block->read);
+            counts.Reserve(counts.size() +
+                           static_cast<std::size_t>(static_cast<double>(size) * perByte * 1.125));
         }
-        while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-            const char* lf = static_cast<const char*>(found);
-            if (overlong) {
-                overlong = false;
-                ++at;
-                ++skipped;
-            } else if (!take(p, lf)) {
-                tooLarge = true;
-                break;
-            }
-            p = lf + 1;
+        const std::size_t added = counts.AddFolded(block->words, block->ends.data(),
+                                                   block->counts.data(), block->ends.size());
+        skipped += block->skipped;
+        read += block->read;
+        if (added < block->ends.size()) {
+            line = block->lines[added];
+            return CorpusResult::kTooLarge;
         }
-        // The views of this block go to the table before it is used again.
-        if (tooLarge || !flush()) {
-            tooLarge = true;
-            break;
+        if (block->tooLarge != 0) {
+            line = block->tooLarge;
+            return CorpusResult::kTooLarge;
         }
-        carried = static_cast<std::size_t>(end - p);
-        if (carried > kLongest) {
-            overlong = true;
-            carried = 0;
-        }
-        std::memmove(block.data(), p, carried);
-        if (options.progress) options.progress(std::min(consumed, size), size);
+        if (block->readError) return CorpusResult::kReadError;
+        const bool last = block->last;
+        lines.Done(block);
+        if (last) break;
+        if (options.progress) options.progress(std::min(read, size), size);
     }
-    if (tooLarge || !flush()) return CorpusResult::kTooLarge;
-    if (std::ferror(file.get())) return CorpusResult::kReadError;
     if (options.progress) options.progress(size, size);
     return CorpusResult::kRead;
 }

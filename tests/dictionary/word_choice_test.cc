@@ -133,6 +133,42 @@ TEST(ChooseWords, KeepsEverythingThatFitsAndEachBucketWithinItsRecord) {
     }
 }
 
+// Words are put in order a share at a time; equal counts can fill a share
+// already taken, and a full bucket lets the choosing go past every share.
+// Neither may change what is chosen, nor may the order words come in.
+TEST(ChooseWords, TiesAcrossSharesAndTheOrderOfTheWordsChangeNothing) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 60000; ++i) {
+        std::string w = "s";
+        for (int k = i; k > 0 || w.size() < 3; k /= 20) w += static_cast<char>('a' + k % 20);
+        texts.push_back(w);
+    }
+    std::vector<CountedWord> words;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        words.push_back(CountedWord{texts[i], i < 50000 ? 2u : 1u});
+    words.push_back(CountedWord{"tea", 1});
+    auto chosen = [](const std::vector<CountedWord>& from, const WordChoice& choice) {
+        std::vector<std::string_view> out;
+        for (std::size_t i : choice.kept) out.push_back(from[i].text);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const WordChoice choice = ChooseWords(words, 20000, 5);
+    std::vector<std::size_t> s;
+    for (std::size_t i : choice.kept)
+        if (words[i].text[0] == 's') s.push_back(i);
+    EXPECT_LE(NodesOf(words, s), kBucketNodeLimit);
+    // The word of count 1 beyond every share of the full bucket is reached.
+    EXPECT_TRUE(std::any_of(choice.kept.begin(), choice.kept.end(),
+                            [&](std::size_t i) { return words[i].text == "tea"; }));
+
+    std::vector<CountedWord> shuffled = words;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    const WordChoice again = ChooseWords(shuffled, 20000, 5);
+    EXPECT_EQ(chosen(shuffled, again), chosen(words, choice));
+    EXPECT_EQ(again.saved, choice.saved);
+}
+
 TEST(WordCounts, CountsExactlyUnderTheFoldedFirstLetter) {
     WordCounts counts;
     EXPECT_TRUE(counts.Add("The"));

@@ -11,6 +11,7 @@
 
 #include "dictionary/inspect.h"
 #include "list_file_test.h"
+#include "lists/letter_classes.h"
 #include "lists/list_files.h"
 
 namespace lexicard {
@@ -95,6 +96,11 @@ TEST_F(Make, BadInputIsNamedAndNothingIsWritten) {
     cases.back().in.countFiles = {huge};
     cases.push_back({"a count past the largest", {}, 10240, MakeResult::kCountTooLarge, tooBig, 1});
     cases.back().in.countFiles = {tooBig};
+    // Lines are read ahead of the counting: the first line at fault is named.
+    const std::string both =
+        Write("both.txt", "big 9223372036854775807\nbig 1\nword 9223372036854775808\n");
+    cases.push_back({"the first of two faults", {}, 10240, MakeResult::kCountTooLarge, both, 2});
+    cases.back().in.countFiles = {both};
     cases.push_back({"nothing counted", {}, 10240, MakeResult::kNothingCounted, "", 0});
     cases.back().in.texts = {Write("empty.txt", " 123 , . x y\n")};
     for (const Case& c : cases) {
@@ -120,6 +126,100 @@ TEST_F(Make, BadInputIsNamedAndNothingIsWritten) {
     EXPECT_EQ(MakeDictionary(dict, in, 10240, made), MakeResult::kPhrasesTooLarge);
     EXPECT_GT(made.totalSize, 10240u);
     EXPECT_EQ(ListEntries(Image(), false).size(), 0u);
+}
+
+// The count file rules in their plainest form: a line at a time, split at
+// blanks.
+Counts ReferenceCountFile(const std::string& file, std::uint64_t& skipped) {
+    WordCounts counts;
+    std::size_t at = 0;
+    while (at < file.size()) {
+        std::size_t lf = file.find('\n', at);
+        if (lf == std::string::npos) lf = file.size();
+        std::string line = file.substr(at, lf - at);
+        at = lf + 1;
+        if (line.size() > 512) {
+            ++skipped;
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> tokens;
+        std::string token;
+        for (char c : line + " ") {
+            if (c == ' ' || c == '\t') {
+                if (!token.empty()) tokens.push_back(token);
+                token.clear();
+            } else {
+                token += c;
+            }
+        }
+        if (tokens.empty()) continue;
+        auto digits = [](const std::string& t) {
+            return t.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (tokens.size() != 2 || (!digits(tokens[0]) && !digits(tokens[1]))) {
+            ++skipped;
+            continue;
+        }
+        const bool countFirst = digits(tokens[0]);
+        const std::string& word = countFirst ? tokens[1] : tokens[0];
+        if (!IsValidWord(word)) {
+            ++skipped;
+            continue;
+        }
+        counts.Add(word, std::stoull(countFirst ? tokens[0] : tokens[1]));
+    }
+    Counts out;
+    for (const WordCounts::Counted& c : counts.All())
+        if (c.text.size() >= 2) out[std::string(c.text)] = c.count;
+    return out;
+}
+
+// Lines of every kind, many blocks of them, the long ones and the blank
+// ones across the places where blocks end: read as the plain rules read them.
+TEST_F(Make, ACountFileReadsAsItsLinesOneByOne) {
+    std::mt19937 random(11);
+    const std::vector<std::string> words = {"the",  "Cat", "caf\xE9", "it's",
+                                            "'tis", "x1",  "zz",      "a"};
+    auto word = [&] { return words[random() % words.size()]; };
+    auto blanks = [&] { return std::string(1 + random() % 3, random() % 2 ? ' ' : '\t'); };
+    std::string file;
+    while (file.size() < 3 * 300000) {
+        const std::string count = std::to_string(random() % 100000);
+        switch (random() % 12) {
+            case 0:
+                file += "\n";
+                break;
+            case 1:
+                file += std::string(480 + random() % 60, 'q') + " 7\n";
+                break;
+            case 2:
+                file += word() + blanks() + count + blanks() + word() + "\n";
+                break;
+            case 3:
+                file += blanks() + "\r\n";
+                break;
+            case 4:
+                file += count + blanks() + count + "\n";
+                break;
+            case 5:
+                file += word() + "\r\n";
+                break;
+            default:
+                file += random() % 2 ? blanks() : "";
+                file += random() % 2 ? word() + blanks() + count : count + blanks() + word();
+                file += random() % 2 ? "\r\n" : "\n";
+        }
+    }
+    file += "17 last";  // no line break at the end
+    std::uint64_t skipped = 0;
+    const Counts truth = ReferenceCountFile(file, skipped);
+    MakeInputs in;
+    in.countFiles = {Write("lines.txt", file)};
+    ASSERT_EQ(Run(in), MakeResult::kMade);
+    EXPECT_EQ(CountsMade(), truth);
+    EXPECT_EQ(made.skippedLines, skipped);
+    EXPECT_GT(skipped, 1000u);
 }
 
 // Generated words with counts of every size.
