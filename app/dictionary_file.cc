@@ -1,6 +1,6 @@
 #include "app/dictionary_file.h"
 
-#include <fstream>
+#include <memory>
 
 #include "engine/byte_order.h"
 #include "engine/record_store.h"
@@ -11,19 +11,27 @@ namespace {
 constexpr CreateParams kCopyParams{128, 2048, 4096};
 constexpr std::uint16_t kLargestRecordNumber = 64;
 
-// A database file begins with its magic and the one format version read.
-bool LooksLikeDatabaseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+// A database file begins with its magic and the one format version read;
+// false with `error` set when the file cannot be opened at all.
+bool LooksLikeDatabaseFile(FileSystem& files, const std::string& path, bool& database,
+                           std::string& error) {
+    std::unique_ptr<File> file = files.OpenExisting(path);
+    if (!file) {
+        error = "Cannot open " + path + ": " + WhyNotOpened(files, path);
+        return false;
+    }
+    std::uint64_t length = 0;
     std::uint8_t head[8] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    return in.gcount() == sizeof head && GetLe32(head) == kFileMagic &&
-           GetLe32(head + 4) == kFileFormatVersion;
+    database = file->GetLength(length) && length >= sizeof head &&
+               file->ReadAt(0, head, sizeof head) && GetLe32(head) == kFileMagic &&
+               GetLe32(head + 4) == kFileFormatVersion;
+    return true;
 }
 
 // Copies the file into memory, as the conversion does, and takes its
 // records from there.
-bool ReadDatabaseFile(const std::string& path, DictionaryImage& image) {
-    RecordStore store(FileSystem::ReadOnly());
+bool ReadDatabaseFile(FileSystem& files, const std::string& path, DictionaryImage& image) {
+    RecordStore store(&files);
     store.Initialize();
     if (store.CopyDatabase(DeviceFile, path.c_str(), DeviceMemory, 0, 0, "inspected",
                            &kCopyParams) != StoreOk) {
@@ -47,27 +55,32 @@ bool ReadDatabaseFile(const std::string& path, DictionaryImage& image) {
 
 }  // namespace
 
-ReadResult ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error) {
+ReadResult ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error,
+                              FileSystem& files) {
     file = DictionaryFile{};
-    if (LooksLikeDatabaseFile(path)) {
+    bool database = false;
+    if (!LooksLikeDatabaseFile(files, path, database, error)) return ReadResult::kCannotOpen;
+    if (database) {
         file.kind = DictionaryFileKind::kWde;
-        if (ReadDatabaseFile(path, file.image)) return ReadResult::kRead;
+        if (ReadDatabaseFile(files, path, file.image)) return ReadResult::kRead;
         error = "Cannot read database file " + path;
         return ReadResult::kNotDictionary;
     }
     file.kind = DictionaryFileKind::kPdb;
     file.header.Init(0);
-    switch (file.header.ReadFile(path, file.image.records)) {
+    std::string reason;
+    switch (file.header.ReadFile(path, file.image.records, &reason, files)) {
         case PdbOk:
             file.image.bigEndian = true;
             if (file.image.records.size() > kLargestRecordNumber)
                 file.image.records.resize(kLargestRecordNumber);
             return ReadResult::kRead;
         case PdbCannotOpen:
-            error = "Cannot open " + path;
+            error = "Cannot open " + path + (reason.empty() ? "" : ": " + reason);
             return ReadResult::kCannotOpen;
         default:
-            error = path + " is not a dictionary .pdb or .wde file";
+            error = path + " is not a dictionary .pdb or .wde file" +
+                    (reason.empty() ? "" : ": " + reason);
             return ReadResult::kNotDictionary;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
+#include "lists/text_file.h"
 #include "pdb/name_encoding.h"
 
 namespace lexicard {
@@ -264,7 +265,7 @@ CommandResult Failed(const std::string& error, int exitCode) {
 CommandResult RunInfo(const std::string& path, bool json) {
     DictionaryFile file;
     std::string error;
-    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 1);
+    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 2);
     return CommandResult{json ? InfoJson(file) : InfoText(file), "", 0};
 }
 
@@ -288,7 +289,7 @@ CommandResult RunPredict(const std::string& path, const std::string& prefixUtf8,
                          bool phrases) {
     DictionaryFile file;
     std::string error;
-    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 1);
+    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 2);
     return CommandResult{
         PredictText(Predict(file.image, ToWindows1252(prefixUtf8), count, phrases)), "", 0};
 }
@@ -321,8 +322,13 @@ CommandResult RunEvaluate(const std::string& path, const std::string& textPath, 
     switch (EvaluateText(offers, textPath, TextOptions{encoding, {}}, savings)) {
         case TextReadResult::kRead:
             break;
-        case TextReadResult::kCannotOpen:
-            return CommandResult{"", "Error: Cannot open text file " + textPath + "\n", 2};
+        case TextReadResult::kCannotOpen: {
+            const std::string why = WhyNotReadable(textPath);
+            return CommandResult{
+                "",
+                "Error: Cannot open text file " + textPath + (why.empty() ? "" : ": " + why) + "\n",
+                2};
+        }
         case TextReadResult::kReadError:
         case TextReadResult::kCancelled:
             return CommandResult{"", "Error: Cannot read text file " + textPath + "\n", 2};

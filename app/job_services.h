@@ -26,6 +26,10 @@ class JobServices {
     virtual bool RunDialog(FormatFields& fields) = 0;
     virtual bool RunDialog(MakeFields& fields) = 0;
     virtual void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+    // Why the message that follows is shown, when the job knows more than
+    // its message says (a file that is a folder, a device, too long...). A
+    // dialog shows the job's own message alone; the command line adds this.
+    virtual void Reason(std::string_view reason) { static_cast<void>(reason); }
     // Begins nest; the normal cursor returns when every begin has ended.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;

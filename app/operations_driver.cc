@@ -13,6 +13,7 @@
 #include "engine/record_store.h"
 #include "lists/list_files.h"
 #include "lists/make_dictionary.h"
+#include "lists/text_file.h"
 #include "lists/text_scanner.h"
 #include "pdb/name_encoding.h"
 #include "pdb/pdb_image.h"
@@ -30,6 +31,18 @@ constexpr std::size_t kNameBuffer = 200;
 
 bool Usable(const std::string& name) {
     return name.size() < kNameBuffer;
+}
+
+// "PATH: reason", or nothing without a reason.
+std::string Because(const std::string& path, const std::string& reason) {
+    return reason.empty() ? std::string() : path + ": " + reason;
+}
+
+// Why a database file would not open, found after the fact.
+std::string Unopenable(const std::string& path) {
+    FileSystem& files = *FileSystem::ReadOnly();
+    if (files.OpenExisting(path)) return {};
+    return Because(path, WhyNotOpened(files, path));
 }
 
 bool HasExtension(const std::string& name, const char* lower, const char* upper) {
@@ -120,7 +133,8 @@ std::string DatabaseNameOf(std::string_view fileName) {
     return std::string(slash == std::string_view::npos ? stem : stem.substr(slash + 1));
 }
 
-void OperationsDriver::Error(std::string_view text) {
+void OperationsDriver::Error(std::string_view text, std::string_view reason) {
+    if (!reason.empty()) services_.Reason(reason);
     services_.MessageBox(text, kErrorCaption, MessageIcon::Error);
 }
 
@@ -161,8 +175,9 @@ void OperationsDriver::PdbToLists() {
     Dictionary dict;
     dict.Clear();
     dict.Attach(handle_, kDefaultFrequencyShift);
-    if (!Usable(f.m_pdbFile) || image.Load(f.m_pdbFile) != PdbOk) {
-        Error("Cannot open database file - check file name and type");
+    std::string reason;
+    if (!Usable(f.m_pdbFile) || image.Load(f.m_pdbFile, &reason) != PdbOk) {
+        Error("Cannot open database file - check file name and type", Because(f.m_pdbFile, reason));
         return;
     }
     dict.SwapByteOrder();
@@ -187,8 +202,10 @@ void OperationsDriver::PdbToLists() {
 bool OperationsDriver::TakeReference(const std::string& path, const std::string& dbName,
                                      PdbImage& image, Dictionary& dict) {
     image.Init(handle_);
-    if (!Usable(path) || image.Load(path) != PdbOk) {
-        Error("Cannot open reference database file - check file name and type");
+    std::string reason;
+    if (!Usable(path) || image.Load(path, &reason) != PdbOk) {
+        Error("Cannot open reference database file - check file name and type",
+              Because(path, reason));
         return false;
     }
     dict.Clear();
@@ -223,7 +240,10 @@ void OperationsDriver::ListsToPdb() {
             read = Usable(path) && (phrases ? ReadPhraseList(dict, path, options, &skippedPhrases)
                                             : ReadWordList(dict, path, options, &skippedWords));
         }
-        if (!read) Error(phrases ? "Cannot open phrase list file!" : "Cannot open word list file!");
+        if (!read) {
+            Error(phrases ? "Cannot open phrase list file!" : "Cannot open word list file!",
+                  Because(path, WhyNotReadable(path)));
+        }
     }
     auto limit = static_cast<std::uint32_t>(ParseNumber(f.m_sizeLimit));
     if (limit < 10 || limit > 999) {
@@ -304,6 +324,12 @@ void OperationsDriver::ScanText() {
         count = lexicard::ScanText(dict, f.m_textFile, minimum, maximum,
                                    TextOptions{f.m_encoding, step.Reporter()}, &skipped);
     }
+    // A text that cannot be read gives no words, as it always has; the
+    // command line says why.
+    if (!f.m_textFile.empty() && count == 0) {
+        const std::string why = WhyNotReadable(f.m_textFile);
+        if (!why.empty()) services_.Reason(Because(f.m_textFile, why));
+    }
     if (f.m_wordListFile.empty()) return;
     if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile, f.m_encoding)) {
         char text[96];
@@ -341,8 +367,10 @@ void OperationsDriver::PalmToWindows(const FormatFields& f) {
         Error("Output database filename is not a Windows database filename (.wde)!");
         return;
     }
-    if (!Usable(f.m_inputFile) || image.Load(f.m_inputFile) != PdbOk) {
-        Error("Cannot open input database file - check file name and type!");
+    std::string reason;
+    if (!Usable(f.m_inputFile) || image.Load(f.m_inputFile, &reason) != PdbOk) {
+        Error("Cannot open input database file - check file name and type!",
+              Because(f.m_inputFile, reason));
         return;
     }
     dict.SwapByteOrder();
@@ -376,7 +404,8 @@ void OperationsDriver::WindowsToPalm(const FormatFields& f) {
                                                     0, 0, kTempDb, &kCopyParams)
                            : StoreErrFailed;
     if (rc != StoreOk) {
-        Error("Cannot open input database file - check file name and type!");
+        Error("Cannot open input database file - check file name and type!",
+              Usable(f.m_inputFile) ? Unopenable(f.m_inputFile) : std::string());
         return;
     }
     std::string name = DatabaseNameOf(f.m_inputFile);
@@ -445,7 +474,8 @@ void OperationsDriver::Make() {
         if (!Usable(f.m_phraseListFile) ||
             !ReadPhraseList(dict, f.m_phraseListFile, TextOptions{f.m_encoding, step.Reporter()},
                             &skippedPhrases)) {
-            Error("Cannot open phrase list file!");
+            Error("Cannot open phrase list file!",
+                  Because(f.m_phraseListFile, WhyNotReadable(f.m_phraseListFile)));
             return;
         }
     }
@@ -470,9 +500,11 @@ void OperationsDriver::Make() {
     switch (result) {
         case MakeResult::kMade:
             break;
-        case MakeResult::kCannotOpen:
-            Error("Cannot open " + made.file + kNothingMade);
+        case MakeResult::kCannotOpen: {
+            const std::string why = WhyNotReadable(made.file);
+            Error("Cannot open " + made.file + (why.empty() ? "" : ": " + why) + kNothingMade);
             return;
+        }
         case MakeResult::kCannotRead:
             Error("Cannot read " + made.file + kNothingMade);
             return;

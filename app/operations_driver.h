@@ -40,7 +40,8 @@ class OperationsDriver {
     void Make();
     void PalmToWindows(const FormatFields& fields);
     void WindowsToPalm(const FormatFields& fields);
-    void Error(std::string_view text);
+    // `reason`, when given, goes to the front end ahead of the message.
+    void Error(std::string_view text, std::string_view reason = {});
     void Inform(std::string_view text, std::string_view caption);
 
     JobServices& services_;

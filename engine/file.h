@@ -20,6 +20,8 @@ class File {
     virtual bool WriteAt(std::uint64_t offset, const void* data, std::size_t count) = 0;
     // Lengthens (with zero bytes) or truncates the file.
     virtual bool SetLength(std::uint64_t length) = 0;
+    // The file's length now.
+    virtual bool GetLength(std::uint64_t& length) = 0;
     // Returns once the bytes written so far are on the disk.
     virtual bool Sync() = 0;
     // Sets the permission bits, and the group where the system lets the
@@ -29,10 +31,14 @@ class File {
     virtual bool Close() = 0;
 };
 
+enum class FileKind { kNone, kRegular, kFolder, kLink, kOther };
+
 // What is at a path, the path itself (a symbolic link is not followed).
 struct FileStatus {
     bool exists = false;
     bool regular = false;
+    FileKind kind = FileKind::kNone;
+    std::uint64_t size = 0;
     std::uint32_t mode = 0;  // permission bits
     std::uint32_t group = 0;
     std::uint64_t device = 0;
@@ -53,7 +59,7 @@ class FileSystem {
     // Fails without touching the file when another File holds it.
     virtual std::unique_ptr<File> CreateOrReplace(const std::string& path) = 0;
     // Opens an existing file read-write; fails when it is missing, is not a
-    // regular file, or another File holds it.
+    // regular file (without waiting on a FIFO), or another File holds it.
     virtual std::unique_ptr<File> OpenExisting(const std::string& path) = 0;
     // Deletes the file; refuses (false) while another File holds it.
     virtual bool Delete(const std::string& path) = 0;
@@ -79,5 +85,9 @@ class FileSystem {
     // other readers, never with a writer) and every change fails.
     static FileSystem* ReadOnly();
 };
+
+// Why `path` would not open as a file to read, in a few words for the user
+// ("there is no such file", "it is a folder"...), found after the fact.
+std::string WhyNotOpened(FileSystem& files, const std::string& path);
 
 }  // namespace lexicard

@@ -64,6 +64,13 @@ class PosixFile final : public File {
         return rc == 0;
     }
 
+    bool GetLength(std::uint64_t& length) override {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0) return false;
+        length = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+
     bool Sync() override { return fd_ >= 0 && SyncDescriptor(fd_) == 0; }
 
     bool SetPermissions(std::uint32_t mode, std::uint32_t group) override {
@@ -90,15 +97,18 @@ class PosixFile final : public File {
 };
 
 // Opens `path` with `flags` and takes the exclusive lock that stands for
-// "no sharing". Returns -1 when either fails.
+// "no sharing". Returns -1 when either fails, or when `path` is no regular
+// file: opened without blocking, so that a FIFO with no writer is refused
+// rather than waited on.
 int OpenLocked(const std::string& path, int flags, mode_t mode = 0666, int lock = LOCK_EX) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, lock | LOCK_NB) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, lock | LOCK_NB) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return -1;
     }
@@ -171,6 +181,11 @@ class PosixFileSystem : public FileSystem {
         if (::lstat(path.c_str(), &st) != 0) return status;
         status.exists = true;
         status.regular = S_ISREG(st.st_mode);
+        status.kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+                      : S_ISDIR(st.st_mode) ? FileKind::kFolder
+                      : S_ISLNK(st.st_mode) ? FileKind::kLink
+                                            : FileKind::kOther;
+        status.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         status.mode = st.st_mode & 07777;
         status.group = st.st_gid;
         status.device = st.st_dev;
@@ -229,6 +244,21 @@ class ReadOnlyPosixFileSystem final : public PosixFileSystem {
 };
 
 }  // namespace
+
+std::string WhyNotOpened(FileSystem& files, const std::string& path) {
+    const std::string target = files.ResolveLinks(path);
+    if (target.empty()) return "its symbolic links go round in a loop";
+    const FileStatus status = files.Status(target);
+    if (!status.exists) return "there is no such file";
+    switch (status.kind) {
+        case FileKind::kFolder:
+            return "it is a folder";
+        case FileKind::kRegular:
+            return "it cannot be opened for reading (permissions, or another program holds it)";
+        default:
+            return "it is not a regular file";
+    }
+}
 
 FileSystem* FileSystem::Default() {
     static PosixFileSystem instance;

@@ -1,8 +1,10 @@
 #include "lists/text_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -15,11 +17,24 @@ std::FILE* OpenForReading(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return nullptr;
     struct stat st {};
-    if (::fstat(::fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(::fileno(file), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
         std::fclose(file);
         return nullptr;
     }
     return file;
+}
+
+std::string WhyNotReadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? "there is no such file"
+               : errno == ELOOP                    ? "its symbolic links go round in a loop"
+                                                   : "it cannot be opened for reading";
+    }
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return "it is a device, not a file";
+    if (::access(path.c_str(), R_OK) != 0) return "it cannot be opened for reading";
+    return {};
 }
 
 std::uint64_t SizeOf(std::FILE* file) {

@@ -9,13 +9,18 @@
 
 namespace lexicard {
 
-// Opens a file to read its bytes; null for a missing or unreadable file and
-// for a folder.
+// Opens a file to read its bytes; null for a missing or unreadable file, a
+// folder and a device. A FIFO is a stream like any text: it is opened (and
+// the open waits for its writer).
 std::FILE* OpenForReading(const std::string& path);
+// Why OpenForReading would give null for `path`, in a few words for the
+// user ("there is no such file", "it is a folder"...); empty when it looks
+// readable. Never opens it, so never waits on a FIFO.
+std::string WhyNotReadable(const std::string& path);
 
 class TextFileReader {
   public:
-    // Fails (ok() false) for a missing or unreadable file and for a folder.
+    // Fails (ok() false) where OpenForReading does.
     explicit TextFileReader(const std::string& path);
     ~TextFileReader();
     TextFileReader(const TextFileReader&) = delete;

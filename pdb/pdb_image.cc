@@ -1,7 +1,5 @@
 #include "pdb/pdb_image.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,24 +27,35 @@ void PutBe32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+std::string Grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
 
-// The whole file, or false when it cannot be opened or read (a folder
-// counts as a file that cannot be opened).
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    struct stat st {};
-    if (::fstat(::fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    bytes.clear();
-    std::uint8_t chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
+// The whole file, read only once it is known to be a regular file no longer
+// than a dictionary file can be: a device, a FIFO or a file of gigabytes
+// is refused before its first byte is read.
+std::uint16_t ReadWholeFile(FileSystem& files, const std::string& path,
+                            std::vector<std::uint8_t>& bytes, std::string* reason) {
+    std::unique_ptr<File> file = files.OpenExisting(path);
+    if (!file) {
+        if (reason != nullptr) *reason = WhyNotOpened(files, path);
+        return PdbCannotOpen;
     }
-    return std::ferror(file.get()) == 0;
+    std::uint64_t length = 0;
+    if (!file->GetLength(length)) return PdbCannotOpen;
+    if (length > kPdbLargestFile) {
+        if (reason != nullptr) {
+            *reason = "it is " + Grouped(length) + " bytes long; a dictionary .pdb file is " +
+                      Grouped(kPdbLargestFile) + " bytes at most";
+        }
+        return PdbNotDictionary;
+    }
+    bytes.resize(static_cast<std::size_t>(length));
+    if (length > 0 && !file->ReadAt(0, bytes.data(), bytes.size())) return PdbCannotOpen;
+    return PdbOk;
 }
 
 }  // namespace
@@ -122,9 +131,12 @@ std::uint16_t PdbImage::Parse(const std::vector<std::uint8_t>& file,
     return PdbOk;
 }
 
-std::uint16_t PdbImage::Load(const std::string& path) {
+std::uint16_t PdbImage::Load(const std::string& path, std::string* reason, FileSystem& files) {
     std::vector<std::uint8_t> file;
-    if (!ReadWholeFile(path, file)) return PdbCannotOpen;
+    if (std::uint16_t rc = ReadWholeFile(files, path, file, reason)) {
+        if (rc == PdbNotDictionary) numRecords = 0;
+        return rc;
+    }
     // Every check comes before the first record is copied: a damaged file
     // changes nothing in the database.
     std::vector<std::vector<std::uint8_t>> recordBytes;
@@ -140,9 +152,16 @@ std::uint16_t PdbImage::Load(const std::string& path) {
 }
 
 std::uint16_t PdbImage::ReadFile(const std::string& path,
-                                 std::vector<std::vector<std::uint8_t>>& recordBytes) {
+                                 std::vector<std::vector<std::uint8_t>>& recordBytes,
+                                 std::string* reason, FileSystem& files) {
     std::vector<std::uint8_t> file;
-    if (!ReadWholeFile(path, file)) return PdbCannotOpen;
+    if (std::uint16_t rc = ReadWholeFile(files, path, file, reason)) {
+        if (rc == PdbNotDictionary) {
+            recordBytes.clear();
+            numRecords = 0;
+        }
+        return rc;
+    }
     return Parse(file, recordBytes);
 }
 

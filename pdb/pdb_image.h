@@ -8,12 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file.h"
+
 namespace lexicard {
 
 inline constexpr std::uint16_t kPdbMaxRecords = 200;
 inline constexpr std::size_t kPdbHeaderSize = 78;
 inline constexpr std::size_t kPdbEntrySize = 8;
 inline constexpr std::size_t kPdbNameSize = 32;
+// The largest a file of kPdbMaxRecords records can be: its header, its
+// record list and every record at the largest a record can be. A longer
+// file is known to be no dictionary before a byte of it is read.
+inline constexpr std::uint64_t kPdbLargestFile =
+    kPdbHeaderSize + kPdbEntrySize * kPdbMaxRecords + std::uint64_t{kPdbMaxRecords} * 65535;
 // Creator code of a dictionary: 'K418', first character most significant.
 inline constexpr std::uint32_t kDictionaryCreator = 0x4B343138;
 
@@ -50,16 +57,22 @@ struct PdbImage {
     // `nameUtf8` is converted to Windows-1252 and cut to 31 bytes.
     void SetNameAndDates(std::string_view nameUtf8, std::uint32_t date, std::uint16_t count);
     void ClearRecords();
-    // 0 loaded; 1 cannot be opened; 2 not a dictionary file, or damaged
-    // (nothing is copied then, and numRecords is 0).
-    std::uint16_t Load(const std::string& path);
+    // 0 loaded; 1 cannot be opened (or is no regular file); 2 not a
+    // dictionary file, too long to be one, or damaged (nothing is copied
+    // then, and numRecords is 0). A file that cannot be opened or is too
+    // long says why in `reason`, when given. Read through `files`.
+    std::uint16_t Load(const std::string& path, std::string* reason = nullptr,
+                       FileSystem& files = *FileSystem::ReadOnly());
     // The header and the records' bytes (in the file's byte order) of a
     // .pdb file's bytes, nothing copied into a database; codes as Load.
     std::uint16_t Parse(const std::vector<std::uint8_t>& file,
                         std::vector<std::vector<std::uint8_t>>& recordBytes);
-    // Reads a .pdb file without changing it: Parse on its bytes.
+    // Reads a .pdb file without changing it: Parse on its bytes; codes and
+    // `reason` as Load.
     std::uint16_t ReadFile(const std::string& path,
-                           std::vector<std::vector<std::uint8_t>>& recordBytes);
+                           std::vector<std::vector<std::uint8_t>>& recordBytes,
+                           std::string* reason = nullptr,
+                           FileSystem& files = *FileSystem::ReadOnly());
     // 0 saved; 1 cannot be created, written or closed; 3 a file is at `path`
     // and `replace` is false. The file is written beside the target and
     // replaces it only when complete.

@@ -39,11 +39,16 @@ class CommandLineServices final : public JobServices {
         progress.Erase();
         if (icon == MessageIcon::Error) {
             errorShown = true;
-            std::cerr << "Error: " << text << std::endl;
-        } else if (!quiet) {
-            std::cout << caption << ": " << text << std::endl;
+            std::cerr << "Error: " << text;
+            if (!reason.empty()) std::cerr << " (" << reason << ")";
+            std::cerr << std::endl;
+        } else {
+            if (!reason.empty()) std::cerr << "Note: " << reason << std::endl;
+            if (!quiet) std::cout << caption << ": " << text << std::endl;
         }
+        reason.clear();
     }
+    void Reason(std::string_view why) override { reason = why; }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override {
@@ -52,6 +57,7 @@ class CommandLineServices final : public JobServices {
     void EndProgress() override { progress.Erase(); }
 
   private:
+    std::string reason;  // of the next message
     template <typename Fields>
     static bool Fill(Fields& shown, const Fields& given) {
         shown = given;

@@ -666,7 +666,7 @@ TEST_F(MakeJob, BadInputWritesNothing) {
         {[&](MakeFields& f) { f.m_refPdbFile = Path("nope.pdb"); },
          "Cannot open reference database file - check file name and type"},
         {[&](MakeFields& f) { f.m_textFiles.push_back(Path("missing.txt")); },
-         "Cannot open " + Path("missing.txt") + " - no dictionary made!"},
+         "Cannot open " + Path("missing.txt") + ": there is no such file - no dictionary made!"},
         {[&](MakeFields& f) { f.m_countFiles = {Path("big.txt")}; },
          "A count in " + Path("big.txt") +
              ", line 2, alone or added up, is larger than 9223372036854775807 - no dictionary "

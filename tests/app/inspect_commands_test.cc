@@ -2,6 +2,11 @@
 // dictionary was built from, check clean on every job's output, diff, and
 // the lists of what pruning removed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <map>
 #include <random>
@@ -12,6 +17,7 @@
 #include "app/operations_driver.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
+#include "fault_file_system.h"
 #include "lists/text_encoding.h"
 #include "scripted_services.h"
 
@@ -151,7 +157,7 @@ TEST_F(InspectCommands, InfoGivesWhatTheDictionaryWasBuiltFrom) {
     EXPECT_NE(text.output.find("Words:        " + std::to_string(kept.size()) + "\n"),
               std::string::npos);
     EXPECT_NE(text.output.find("Creator:      K418\n"), std::string::npos);
-    EXPECT_EQ(RunInfo(Path("missing.pdb"), false).exitCode, 1);
+    EXPECT_EQ(RunInfo(Path("missing.pdb"), false).exitCode, 2);
 }
 
 TEST_F(InspectCommands, EveryFileTheJobsWriteChecksClean) {
@@ -321,10 +327,12 @@ TEST_F(InspectCommands, EvaluateReportsTheSavingsOnAText) {
         std::string file, text, error;
     };
     for (const Trouble& t : std::vector<Trouble>{
-             {"missing.pdb", "text.txt", "Error: Cannot open " + Path("missing.pdb") + "\n"},
+             {"missing.pdb", "text.txt",
+              "Error: Cannot open " + Path("missing.pdb") + ": there is no such file\n"},
              {"text.txt", "text.txt", "Error: " + Path("text.txt") + " is not a dictionary"},
-             {"d.pdb", "missing.txt", "Error: Cannot open text file " + Path("missing.txt") + "\n"},
-             {"d.pdb", ".", "Error: Cannot open text file " + Path(".") + "\n"},
+             {"d.pdb", "missing.txt",
+              "Error: Cannot open text file " + Path("missing.txt") + ": there is no such file\n"},
+             {"d.pdb", ".", "Error: Cannot open text file " + Path(".") + ": it is a folder\n"},
          }) {
         SCOPED_TRACE(t.file + " " + t.text);
         CommandResult result =
@@ -333,6 +341,72 @@ TEST_F(InspectCommands, EvaluateReportsTheSavingsOnAText) {
         EXPECT_EQ(result.output, "");
         EXPECT_TRUE(result.error.starts_with(t.error)) << result.error;
     }
+}
+
+// Files that cannot be dictionaries are refused at once, before a byte is
+// read, with the reason; the looking commands exit 2 for them. Texts may be
+// FIFOs, never folders or devices.
+TEST_F(InspectCommands, WhatCannotBeADictionaryIsRefusedUnread) {
+    MakeStart();
+    WriteList("words.txt", {{"the", 9}});
+    WriteList("phrases.txt", {});
+    Build("d.pdb", "10");
+    const std::string big = Path("big.pdb");
+    std::filesystem::copy_file(Path("d.pdb"), big);
+    std::filesystem::resize_file(big, 3'000'000'000);
+    const std::string fifo = Path("fifo.pdb");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("folder.pdb"));
+    struct Case {
+        std::string path;
+        ReadResult result;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {big, ReadResult::kNotDictionary,
+         big + " is not a dictionary .pdb or .wde file: it is 3,000,000,000 bytes long; a "
+               "dictionary .pdb file is 13,108,678 bytes at most"},
+        {"/dev/zero", ReadResult::kCannotOpen, "Cannot open /dev/zero: it is not a regular file"},
+        {fifo, ReadResult::kCannotOpen, "Cannot open " + fifo + ": it is not a regular file"},
+        {Path("folder.pdb"), ReadResult::kCannotOpen,
+         "Cannot open " + Path("folder.pdb") + ": it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::FaultFileSystem files(FileSystem::ReadOnly());
+        DictionaryFile file;
+        std::string error;
+        EXPECT_EQ(ReadDictionaryFile(c.path, file, error, files), c.result);
+        EXPECT_EQ(error, c.error);
+        EXPECT_LE(files.bytesRead(), 8u) << "no more than what tells a .wde from a .pdb";
+        for (const CommandResult& r :
+             {RunInfo(c.path, false), RunPredict(c.path, "t", 3, false),
+              RunDiff(Path("d.pdb"), c.path, false),
+              RunEvaluate(c.path, Path("words.txt"), 5, TextEncoding::Windows1252, false)}) {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.error, "Error: " + c.error + "\n");
+        }
+        EXPECT_EQ(RunCheck(c.path).exitCode, c.result == ReadResult::kCannotOpen ? 2 : 1);
+    }
+
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        const CommandResult r =
+            RunEvaluate(Path("d.pdb"), device, 5, TextEncoding::Windows1252, false);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.error, std::string("Error: Cannot open text file ") + device +
+                               ": it is a device, not a file\n");
+    }
+    const std::string pipe = Path("text.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(pipe, std::ios::binary);
+        out << "the the there\n";
+    });
+    const CommandResult piped =
+        RunEvaluate(Path("d.pdb"), pipe, 5, TextEncoding::Windows1252, false);
+    writer.join();
+    EXPECT_EQ(piped.exitCode, 0) << piped.error;
+    EXPECT_EQ(piped.output.substr(0, piped.output.find('\n')), "Words:              3");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ expect build 0 "Lexicard database saved: Lexicard database file created successf
 expect export-silent 0 "" "" -- "$lexicard" export --words "" --phrases ""
 expect export 0 "Word list saved: Word list file created successfully!
 Phrase list saved: Phrase list file created successfully!" "" -- "$lexicard" export --words w.txt --phrases p.txt
-expect export-missing 1 "" "Error: Cannot open database file - check file name and type" -- \
+expect export-missing 1 "" "Error: Cannot open database file - check file name and type (missing.pdb: there is no such file)" -- \
     "$lexicard" export --pdb missing.pdb
 expect to-wde 0 "Success: Output database created successfully!" "" -- "$lexicard" convert
 expect to-wde-exists 1 "" "Error: Cannot create output database file - check file name and type!" -- \
@@ -69,7 +69,7 @@ expect to-pdb 0 "Success: Output database created successfully!" "" -- \
     "$lexicard" convert --to pdb --in LexicardDB.wde --out back.pdb
 
 expect check 0 "OK" "" -- "$lexicard" check LexicardDB.wde
-expect check-missing 2 "" "Error: Cannot open missing.pdb" -- "$lexicard" check missing.pdb
+expect check-missing 2 "" "Error: Cannot open missing.pdb: there is no such file" -- "$lexicard" check missing.pdb
 expect predict 0 "$(printf '3\tthe')" "" -- "$lexicard" predict LexicardDB.pdb T
 expect predict-phrases 0 "$(printf '5\thow are you')" "" -- "$lexicard" predict back.pdb Ho --phrases
 expect diff-same 0 "words: 0 removed, 0 added, 0 changed
@@ -84,6 +84,17 @@ expect make-check 0 "OK" "" -- "$lexicard" check Made.pdb
 expect make-nothing 1 "" "Error: Name at least one text or count file to count words in!" -- \
     "$lexicard" make --out Nothing.pdb
 check make-wrote-nothing [ ! -e Nothing.pdb ]
+# What cannot be a dictionary or a text is refused at once, with the reason.
+mkfifo fifo.pdb
+mkdir folder.txt
+expect info-device 2 "" "Error: Cannot open /dev/zero: it is not a regular file" -- "$lexicard" info /dev/zero
+expect info-fifo 2 "" "Error: Cannot open fifo.pdb: it is not a regular file" -- "$lexicard" info fifo.pdb
+expect export-device 1 "" "Error: Cannot open database file - check file name and type (/dev/zero: it is not a regular file)" -- \
+    "$lexicard" export --pdb /dev/zero
+expect make-folder 1 "" "Error: Cannot open folder.txt: it is a folder - no dictionary made!" -- \
+    "$lexicard" make --text folder.txt --out Nothing.pdb
+expect scan-device 0 "Word list saved: 0 words scaned in input file.  Word list saved." \
+    "Note: /dev/zero: it is a device, not a file" -- "$lexicard" scan --text /dev/zero --words zero-w.txt
 expect evaluate 0 "Words:              8
 Keystrokes without: 33
 Keystrokes with:    16
@@ -93,7 +104,7 @@ Unknown words:      0
 Offers shown:       5" "" -- "$lexicard" evaluate LexicardDB.wde text.txt
 expect evaluate-json 0 '{"words": 8, "keystrokesWithout": 33, "keystrokesWith": 16, "savings": 0.5151515151515151, "offered": 8, "unknown": 0, "count": 1}' "" -- \
     "$lexicard" evaluate LexicardDB.pdb text.txt --count 1 --json
-expect evaluate-no-text 2 "" "Error: Cannot open text file missing.txt" -- "$lexicard" evaluate LexicardDB.pdb missing.txt
+expect evaluate-no-text 2 "" "Error: Cannot open text file missing.txt: there is no such file" -- "$lexicard" evaluate LexicardDB.pdb missing.txt
 expect evaluate-count-0 2 "" "*" -- "$lexicard" evaluate LexicardDB.pdb text.txt --count 0
 expect info 0 "*" "" -- "$lexicard" info back.pdb --json
 grep -q '"name": "LexicardDB", "type": "....", "creator": "K418"' stdout.txt ||

@@ -22,6 +22,8 @@ class FaultFileSystem final : public FileSystem {
     }
     void CountFromHere() { FailCall(0); }
     std::uint64_t calls() const { return calls_; }
+    // Bytes asked for by every read so far.
+    std::uint64_t bytesRead() const { return bytesRead_; }
     int openFiles() const { return openFiles_; }
 
     std::unique_ptr<File> CreateOrReplace(const std::string& path) override {
@@ -73,6 +75,7 @@ class FaultFileSystem final : public FileSystem {
         FaultFile& operator=(const FaultFile&) = delete;
 
         bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+            owner_.bytesRead_ += count;
             return !owner_.Failing() && base_->ReadAt(offset, buffer, count);
         }
         bool WriteAt(std::uint64_t offset, const void* data, std::size_t count) override {
@@ -80,6 +83,9 @@ class FaultFileSystem final : public FileSystem {
         }
         bool SetLength(std::uint64_t length) override {
             return !owner_.Failing() && base_->SetLength(length);
+        }
+        bool GetLength(std::uint64_t& length) override {
+            return !owner_.Failing() && base_->GetLength(length);
         }
         bool Sync() override { return !owner_.Failing() && base_->Sync(); }
         bool SetPermissions(std::uint32_t mode, std::uint32_t group) override {
@@ -113,6 +119,7 @@ class FaultFileSystem final : public FileSystem {
     FileSystem* base_;
     std::function<void(const std::string&)> beforeRename_;
     std::uint64_t calls_ = 0;
+    std::uint64_t bytesRead_ = 0;
     std::uint64_t failAt_ = 0;
     int openFiles_ = 0;
 };

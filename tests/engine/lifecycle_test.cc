@@ -1,6 +1,7 @@
 // Database lifecycle on both devices: create, open, close, delete, handles
 // and the file format of a new database.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -251,6 +252,13 @@ TEST_F(LifecycleTest, DamagedFilesAreRefusedWithoutReadingOutsideThem) {
     EXPECT_EQ(
         store.CreateDatabase(DeviceFile, 0, 0, dir.File("folder.wde").c_str(), &kSystemParams),
         StoreErrFailed);
+    // Neither waits for a writer on a FIFO nor reads a device without end.
+    const std::string fifo = dir.File("fifo.wde");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Open(DeviceFile, fifo, handle), StoreErrFailed);
+    EXPECT_EQ(Open(DeviceFile, "/dev/zero", handle), StoreErrFailed);
+    EXPECT_EQ(FileSystem::ReadOnly()->OpenExisting(fifo), nullptr);
+    EXPECT_EQ(WhyNotOpened(*FileSystem::Default(), fifo), "it is not a regular file");
 }
 
 TEST_F(LifecycleTest, AnOpenFileIsNotSharedReplacedOrDeleted) {

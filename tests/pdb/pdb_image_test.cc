@@ -1,12 +1,14 @@
 // Palm database files: the header and record list byte for byte, loading
 // into and saving from a database, and damaged or foreign files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "dictionary_fixture.h"
 #include "engine_test_util.h"
+#include "fault_file_system.h"
 #include "pdb/name_encoding.h"
 #include "pdb/pdb_image.h"
 
@@ -187,6 +189,53 @@ TEST_F(PdbFiles, DamagedFilesAreRefusedBeforeAnyRecordIsCopied) {
     EXPECT_EQ(image.Load(dir.File("missing.pdb")), PdbCannotOpen);
     std::filesystem::create_directory(dir.File("folder.pdb"));
     EXPECT_EQ(image.Load(dir.File("folder.pdb")), PdbCannotOpen);
+}
+
+// What cannot be a dictionary is refused before a byte of it is read: a
+// file longer than any dictionary (sparse, so it costs no disk), an endless
+// device, a FIFO nobody writes to (opening it must not wait), a folder.
+TEST_F(PdbFiles, WhatCannotBeADictionaryIsRefusedUnread) {
+    const std::string longest = Put("longest.pdb", MakePdb(Records(1, 2)));
+    std::filesystem::resize_file(longest, kPdbLargestFile);
+    const std::string sparse = Put("big.pdb", MakePdb(Records(1, 2)));
+    std::filesystem::resize_file(sparse, 3'000'000'000);
+    const std::string fifo = dir.File("fifo.pdb");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder.pdb"));
+    struct Case {
+        std::string path;
+        std::uint16_t result;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {sparse, PdbNotDictionary,
+         "it is 3,000,000,000 bytes long; a dictionary .pdb file is 13,108,678 bytes at most"},
+        {"/dev/zero", PdbCannotOpen, "it is not a regular file"},
+        {fifo, PdbCannotOpen, "it is not a regular file"},
+        {dir.File("folder.pdb"), PdbCannotOpen, "it is a folder"},
+        {dir.File("missing.pdb"), PdbCannotOpen, "there is no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::FaultFileSystem files(FileSystem::ReadOnly());
+        image.Init(db);
+        std::string reason;
+        EXPECT_EQ(image.Load(c.path, &reason, files), c.result);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(files.bytesRead(), 0u);
+        std::vector<Bytes> records;
+        EXPECT_EQ(image.ReadFile(c.path, records, nullptr, files), c.result);
+        EXPECT_EQ(files.bytesRead(), 0u);
+        EXPECT_EQ(files.openFiles(), 0);
+    }
+    // The longest a file of 200 records can be is still read: the bound
+    // refuses no file that could hold a dictionary.
+    testing::FaultFileSystem files(FileSystem::ReadOnly());
+    std::string reason;
+    image.Init(db);
+    EXPECT_EQ(image.Load(longest, &reason, files), PdbNotDictionary);
+    EXPECT_EQ(reason, "") << "refused for what it holds, not for its length";
+    EXPECT_EQ(files.bytesRead(), kPdbLargestFile);
 }
 
 TEST_F(PdbFiles, SaveWritesTheCountedRecordsAndReportsFailure) {
