@@ -56,6 +56,8 @@ DictionaryDocument::~DictionaryDocument() {
 }
 
 ReadResult DictionaryDocument::Open(const std::string& path, std::string& error) {
+    // Taken before the read: a change while it reads shows as a change.
+    const FileIdentity identity = FileIdentity::Of(path);
     DictionaryFile file;
     ReadResult read = ReadDictionaryFile(path, file, error);
     if (read != ReadResult::kRead) return read;
@@ -89,6 +91,7 @@ ReadResult DictionaryDocument::Open(const std::string& path, std::string& error)
         dictionary.SwapByteOrder();
     }
     path_ = path;
+    identity_ = identity;
     kind_ = file.kind;
     hasPdbHeader_ = file.kind == DictionaryFileKind::kPdb;
     pdbHeader_ = file.header;
@@ -311,6 +314,7 @@ bool DictionaryDocument::SaveAs(const std::string& path, std::string& error) {
         return false;
     }
     path_ = path;
+    identity_ = FileIdentity::Of(path);
     kind_ = kind;
     return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/dictionary_file.h"
+#include "app/file_identity.h"
 #include "dictionary/inspect.h"
 #include "pdb/pdb_image.h"
 
@@ -25,8 +26,12 @@ class DictionaryDocument {
     DictionaryDocument& operator=(const DictionaryDocument&) = delete;
 
     // kRead also for a damaged dictionary, which is then read-only with its
-    // problems listed; `error` is set otherwise.
+    // problems listed; `error` is set otherwise, and the document is left
+    // as it was (so Open on its own path is a reload).
     ReadResult Open(const std::string& path, std::string& error);
+    // Whether the file is no longer what the document read or last wrote:
+    // replaced, rewritten or removed by someone else.
+    bool ChangedOnDisk() const { return FileIdentity::Of(path_) != identity_; }
 
     const std::string& path() const { return path_; }
     DictionaryFileKind kind() const { return kind_; }
@@ -75,6 +80,7 @@ class DictionaryDocument {
     std::string memoryName_;
     std::uint16_t db_ = 0;
     std::string path_;
+    FileIdentity identity_;  // of path_ when read or last written
     DictionaryFileKind kind_ = DictionaryFileKind::kPdb;
     PdbImage pdbHeader_;
     bool hasPdbHeader_ = false;

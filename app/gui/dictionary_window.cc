@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,6 +31,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/file_identity.h"
 #include "app/gui/dialogs.h"
 #include "app/inspect_report.h"
 #include "dictionary/dictionary.h"
@@ -299,6 +302,7 @@ DictionaryWindow::DictionaryWindow(std::unique_ptr<DictionaryDocument> document,
     Build();
     Refresh();
     UpdateTitle();
+    Watch();
 }
 
 DictionaryWindow::~DictionaryWindow() {
@@ -311,6 +315,27 @@ DictionaryWindow::~DictionaryWindow() {
 void DictionaryWindow::Build() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
+
+    auto* changed = new QFrame(central);
+    changed->setFrameShape(QFrame::StyledPanel);
+    changedBar_ = changed;
+    changedBar_->setObjectName(QStringLiteral("changedOnDisk"));
+    changedBar_->setStyleSheet(QStringLiteral("#changedOnDisk { background: #fff3c4; }"));
+    auto* barLayout = new QHBoxLayout(changedBar_);
+    auto* barText = new QLabel(
+        QStringLiteral("The file changed on disk since it was opened. Saving asks before "
+                       "writing over it."),
+        changedBar_);
+    barText->setWordWrap(true);
+    auto* reload = new QPushButton(QStringLiteral("&Reload"), changedBar_);
+    reload->setObjectName(QStringLiteral("reloadButton"));
+    connect(reload, &QPushButton::clicked, this, [this] {
+        if (undo_.isClean() || ConfirmReload()) Reload();
+    });
+    barLayout->addWidget(barText, 1);
+    barLayout->addWidget(reload);
+    changedBar_->hide();
+    layout->addWidget(changedBar_);
 
     auto* top = new QHBoxLayout;
     auto* headerBox = new QGroupBox(QStringLiteral("Header"), central);
@@ -385,6 +410,7 @@ void DictionaryWindow::Build() {
     connect(prefix_, &QLineEdit::textChanged, this, &DictionaryWindow::SetPrefix);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshOffers(); });
     connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { FileChanged(); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* save = file->addAction(QStringLiteral("&Save"), this, [this] { Save(); });
@@ -587,27 +613,136 @@ void DictionaryWindow::AskFrequency() {
     if (ok) SetFrequency(phrase, row.stored, f);
 }
 
+DictionaryWindow* DictionaryWindow::HolderWithEdits(const std::string& path) const {
+    const FileIdentity target = FileIdentity::Of(path);
+    for (DictionaryWindow* w : Windows()) {
+        if (w == this || w->undo_.isClean()) continue;
+        const FileIdentity held = FileIdentity::Of(w->document().path());
+        if (target.SameFileAs(held) || (!target.exists && w->document().path() == path)) return w;
+    }
+    return nullptr;
+}
+
 bool DictionaryWindow::Save() {
+    if (DictionaryWindow* other = HolderWithEdits(document_->path())) {
+        Complain()(this, QStringLiteral("%1 is open with unsaved edits in another window, "
+                                        "\"%2\": save or close that window first.")
+                             .arg(QFileInfo(Utf8(document_->path())).fileName(),
+                                  other->windowTitle().remove(QStringLiteral("[*]"))));
+        return false;
+    }
+    if (document_->ChangedOnDisk()) {
+        QMessageBox ask(QMessageBox::Warning, QStringLiteral("Lexicard Database Builder"),
+                        QStringLiteral("%1 changed on disk since it was opened or last saved.")
+                            .arg(QFileInfo(Utf8(document_->path())).fileName()),
+                        QMessageBox::NoButton, this);
+        ask.setObjectName(QStringLiteral("changedOnDiskQuestion"));
+        ask.setInformativeText(
+            QStringLiteral("Overwrite it with what this window shows, or reload it and lose "
+                           "this window's edits?"));
+        QPushButton* overwrite =
+            ask.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+        overwrite->setObjectName(QStringLiteral("overwrite"));
+        QPushButton* reload = ask.addButton(QStringLiteral("&Reload"), QMessageBox::ActionRole);
+        reload->setObjectName(QStringLiteral("reload"));
+        ask.addButton(QMessageBox::Cancel);
+        ask.setDefaultButton(QMessageBox::Cancel);
+        ask.exec();
+        if (ask.clickedButton() == reload) {
+            if (undo_.isClean() || ConfirmReload()) Reload();
+            return false;
+        }
+        if (ask.clickedButton() != overwrite) return false;
+    }
     std::string error;
     if (!document_->Save(error)) {
         Complain()(this, Utf8(error));
         return false;
     }
     undo_.setClean();
+    changedBar_->hide();
     UpdateTitle();
+    Watch();
     return true;
 }
 
 bool DictionaryWindow::SaveAs(const QString& path) {
+    const std::string target = FileName(path);
+    if (DictionaryWindow* other = HolderWithEdits(target)) {
+        Complain()(this, QStringLiteral("%1 is open with unsaved edits in another window, "
+                                        "\"%2\": save or close that window first.")
+                             .arg(QFileInfo(path).fileName(),
+                                  other->windowTitle().remove(QStringLiteral("[*]"))));
+        return false;
+    }
     std::string error;
-    if (!document_->SaveAs(FileName(path), error)) {
+    if (!document_->SaveAs(target, error)) {
         Complain()(this, Utf8(error));
         return false;
     }
     undo_.setClean();
+    changedBar_->hide();
     UpdateTitle();
     Refresh();
+    Watch();
     return true;
+}
+
+bool DictionaryWindow::ConfirmReload() {
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Lexicard Database Builder"),
+                    QStringLiteral("Reload %1 and lose the edits made in this window?")
+                        .arg(QFileInfo(Utf8(document_->path())).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(QStringLiteral("confirmReload"));
+    ask.setDefaultButton(QMessageBox::No);
+    return ask.exec() == QMessageBox::Yes;
+}
+
+bool DictionaryWindow::Reload() {
+    std::string error;
+    if (document_->Open(document_->path(), error) != ReadResult::kRead) {
+        Complain()(this, Utf8(error));
+        return false;
+    }
+    undo_.clear();
+    changedBar_->hide();
+    for (QAction* a : editActions_) a->setEnabled(!document_->readOnly());
+    Refresh();
+    UpdateTitle();
+    Watch();
+    return true;
+}
+
+// A file replaced by a rename leaves the watch: the path is watched afresh
+// after every change, and after every save.
+void DictionaryWindow::Watch() {
+    if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+    const QString path = Utf8(document_->path());
+    if (QFileInfo::exists(path)) watcher_.addPath(path);
+}
+
+void DictionaryWindow::FileChanged() {
+    Watch();
+    if (!document_->ChangedOnDisk()) return;  // this window's own save
+    if (!undo_.isClean()) {
+        changedBar_->show();
+        return;
+    }
+    if (offering_) return;
+    offering_ = true;
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Lexicard Database Builder"),
+                    QStringLiteral("%1 changed on disk. Reload it?")
+                        .arg(QFileInfo(Utf8(document_->path())).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(QStringLiteral("reloadOffer"));
+    const bool reload = ask.exec() == QMessageBox::Yes;
+    offering_ = false;
+    // Edits made while the question was up are not thrown away unasked.
+    if (reload && (undo_.isClean() || ConfirmReload())) {
+        Reload();
+    } else if (document_->ChangedOnDisk()) {
+        changedBar_->show();
+    }
 }
 
 void DictionaryWindow::AskSaveAs() {

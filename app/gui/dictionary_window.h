@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QSortFilterProxyModel>
 #include <QUndoStack>
@@ -106,8 +107,13 @@ class DictionaryWindow : public QMainWindow {
     bool AddEntry(bool phrase, const QString& text, int frequency);
     bool RemoveEntries(bool phrase, const std::vector<std::string>& stored);
     bool SetFrequency(bool phrase, const std::string& stored, int frequency);
+    // Saving asks first when the file changed on disk since it was read or
+    // last saved (overwrite, reload or cancel), and is refused while another
+    // window holds the same file with unsaved edits.
     bool Save();
     bool SaveAs(const QString& path);
+    // Reads the file again; the window's edits and their undo are gone.
+    bool Reload();
     void SetPrefix(const QString& prefix);
     // What the handheld offers for the prefix, as shown.
     QStringList Offers() const;
@@ -130,6 +136,11 @@ class DictionaryWindow : public QMainWindow {
     void AskSaveAs();
     void AskEvaluate();
     void UpdateTitle();
+    void Watch();
+    void FileChanged();
+    bool ConfirmReload();
+    // Another window holding `path` with unsaved edits, or null.
+    DictionaryWindow* HolderWithEdits(const std::string& path) const;
 
     std::unique_ptr<DictionaryDocument> document_;
     DictionaryImage image_;  // the records as last shown
@@ -149,6 +160,9 @@ class DictionaryWindow : public QMainWindow {
     QTableView* phrases_ = nullptr;
     QList<QAction*> editActions_;
     EvaluateFields evaluate_;  // as last asked
+    QFileSystemWatcher watcher_;
+    QWidget* changedBar_ = nullptr;  // the file changed on disk under unsaved edits
+    bool offering_ = false;          // a reload is being offered
 };
 
 }  // namespace lexicard::gui

@@ -233,6 +233,37 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
         EXPECT_EQ(entry.path().filename().string().find(".lexicard-"), std::string::npos);
 }
 
+// A file replaced, rewritten in place or removed since it was read shows as
+// changed; the document's own save does not. Opening its own path again is
+// a reload that brings the new entries; one that fails changes nothing.
+TEST_F(Document, KnowsWhenItsFileChangedOnDisk) {
+    Build(kWords, kPhrases);
+    DictionaryDocument document;
+    Open(document, "dict.pdb");
+    EXPECT_FALSE(document.ChangedOnDisk());
+    ASSERT_TRUE(document.Add(false, "kiwi", 4).done);
+    std::string error;
+    ASSERT_TRUE(document.Save(error)) << error;
+    EXPECT_FALSE(document.ChangedOnDisk()) << "its own save";
+
+    testing::BuildDictionary(dir.path().string(), "8 mango\n", "", Path("other.pdb"));
+    std::filesystem::rename(Path("other.pdb"), Path("dict.pdb"));
+    EXPECT_TRUE(document.ChangedOnDisk()) << "replaced";
+    ASSERT_EQ(document.Open(document.path(), error), ReadResult::kRead) << error;
+    EXPECT_FALSE(document.ChangedOnDisk());
+    EXPECT_EQ(Words(document), (Entries{{"mango", 8}}));
+
+    {
+        std::filesystem::resize_file(Path("dict.pdb"),
+                                     std::filesystem::file_size(Path("dict.pdb")) + 1);
+        EXPECT_TRUE(document.ChangedOnDisk()) << "rewritten in place";
+    }
+    std::filesystem::remove(Path("dict.pdb"));
+    EXPECT_TRUE(document.ChangedOnDisk()) << "removed";
+    EXPECT_EQ(document.Open(document.path(), error), ReadResult::kCannotOpen);
+    EXPECT_EQ(Words(document), (Entries{{"mango", 8}})) << "a failed reload keeps what it had";
+}
+
 TEST_F(Document, ADamagedDictionaryOpensReadOnlyWithItsProblems) {
     Build(kWords, kPhrases);
     testing::Bytes file = testing::ReadWholeFile(Path("dict.pdb"));

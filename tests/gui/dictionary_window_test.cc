@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
+#include <memory>
 
 #include "app/gui/dialogs.h"
 #include "app/gui/dictionary_window.h"
@@ -262,6 +264,120 @@ class DictionaryWindowTest : public QObject {
                  QStringLiteral("dict.pdb[*] - Dictionary"));
     }
 
+    // Another program replaces the file while the window holds unsaved
+    // edits: a bar says so, and saving asks. Each answer does what it says,
+    // and no edit is lost unless the person chooses to lose it.
+    void savingOverAFileChangedBehindItsBackAsks() {
+        const QString path = Build();
+        DictionaryWindow* window = DictionaryWindow::Open(path);
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("changedOnDisk"));
+        QVERIFY(!bar->isVisible());
+        QVERIFY(window->AddEntry(false, QStringLiteral("kiwi"), 5));
+        const std::string replaced = ReplaceBehindItsBack(path, "8 mango\n");
+        QTRY_VERIFY(bar->isVisible());
+
+        auto answer = [&](const char* button, bool confirm = false) {
+            QString asked;
+            auto script = std::make_unique<Script>();
+            script->Then<QMessageBox>([&asked, button](QMessageBox* box) {
+                QCOMPARE(box->objectName(), QStringLiteral("changedOnDiskQuestion"));
+                asked = box->text();
+                if (auto* b = box->findChild<QPushButton*>(QString::fromUtf8(button))) {
+                    b->click();
+                } else {
+                    box->button(QMessageBox::Cancel)->click();
+                }
+            });
+            if (std::string(button) == "reload") {
+                script->Then<QMessageBox>([confirm](QMessageBox* box) {
+                    QCOMPARE(box->objectName(), QStringLiteral("confirmReload"));
+                    box->button(confirm ? QMessageBox::Yes : QMessageBox::No)->click();
+                });
+            }
+            const bool saved = window->Save();
+            [&] { QVERIFY(script->done()); }();
+            [&] {
+                QCOMPARE(asked, QStringLiteral(
+                                    "dict.pdb changed on disk since it was opened or last saved."));
+            }();
+            return saved;
+        };
+        QVERIFY(!answer("cancel"));
+        QCOMPARE(Bytes(path), replaced);
+        QVERIFY(window->isWindowModified());
+        QVERIFY(!answer("reload", false));  // reload asked, then not confirmed
+        QCOMPARE(Bytes(path), replaced);
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(window->undoStack().count(), 1);
+
+        QVERIFY(answer("overwrite"));
+        QVERIFY(!window->isWindowModified());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(RunCheck(path.toStdString()).exitCode, 0);
+        QCOMPARE(QString::fromStdString(RunPredict(path.toStdString(), "k", 5, false).output),
+                 QStringLiteral("5\tkiwi\n"));
+        // Saved over by the window itself: no question next time.
+        QVERIFY(window->AddEntry(false, QStringLiteral("lime"), 3));
+        QVERIFY(window->Save());
+
+        QVERIFY(window->AddEntry(false, QStringLiteral("plum"), 2));
+        ReplaceBehindItsBack(path, "8 mango\n");
+        QVERIFY(!answer("reload", true));
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(window->undoStack().count(), 0);
+        window->SetPrefix(QStringLiteral("m"));
+        QCOMPARE(window->Offers(), (QStringList{"8\tmango"}));  // the new entries
+        window->SetPrefix(QStringLiteral("p"));
+        QCOMPARE(window->Offers(), QStringList{});
+    }
+
+    // With no unsaved edits, a change on disk offers to reload at once.
+    void aCleanWindowOffersToReload() {
+        const QString path = Build();
+        DictionaryWindow* window = DictionaryWindow::Open(path);
+        Script no;
+        no.Then<QMessageBox>([](QMessageBox* box) {
+            QCOMPARE(box->objectName(), QStringLiteral("reloadOffer"));
+            QCOMPARE(box->text(), QStringLiteral("dict.pdb changed on disk. Reload it?"));
+            box->button(QMessageBox::No)->click();
+        });
+        ReplaceBehindItsBack(path, "8 mango\n");
+        QTRY_VERIFY(no.done());
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("changedOnDisk"));
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(window->model(false).rowCount(), 6);  // declined: as it was
+
+        Script yes;
+        yes.Then<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        ReplaceBehindItsBack(path, "8 mango\n9 melon\n");
+        QTRY_COMPARE(window->model(false).rowCount(), 2);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(yes.done());
+    }
+
+    // Two windows on one file: the one without edits may not write over the
+    // other's unsaved edits.
+    void anotherWindowsUnsavedEditsBlockTheSave() {
+        const QString path = Build();
+        DictionaryWindow* first = DictionaryWindow::Open(path);
+        QVERIFY(first->AddEntry(false, QStringLiteral("kiwi"), 5));
+        DictionaryWindow* second = DictionaryWindow::Open(path);
+        QVERIFY(second->AddEntry(false, QStringLiteral("lime"), 3));
+        const std::string before = Bytes(path);
+        QVERIFY(!second->Save());
+        QCOMPARE(complaints,
+                 (QStringList{"dict.pdb is open with unsaved edits in another window, "
+                              "\"dict.pdb - Dictionary\": save or close that window first."}));
+        QCOMPARE(Bytes(path), before);
+        QVERIFY(!second->SaveAs(path));
+        QCOMPARE(Bytes(path), before);
+        // Elsewhere is fine; then the first window's file is its own again.
+        QVERIFY(second->SaveAs(dir.filePath(QStringLiteral("copy.pdb"))));
+        QVERIFY(first->Save());
+        QCOMPARE(QString::fromStdString(RunPredict(path.toStdString(), "k", 5, false).output),
+                 QStringLiteral("5\tkiwi\n"));
+    }
+
   private:
     // Six words and two phrases, built by the jobs; pruning took the rarest.
     QString Build() {
@@ -270,6 +386,16 @@ class DictionaryWindowTest : public QObject {
                             "7 zebra\n3 apple\n9 cherry\n2 caf\xE9\n4 chess\n6 dog\n",
                             "5 how are you\n4 see you\n1 gone\n", out.toStdString());
         return out;
+    }
+
+    // A new dictionary of `words` moved over `path`, as a build or a sync
+    // tool replaces a file; its bytes.
+    std::string ReplaceBehindItsBack(const QString& path, const std::string& words) {
+        const QString made = dir.filePath(QStringLiteral("made.pdb"));
+        lt::BuildDictionary(dir.path().toStdString(), words, "", made.toStdString());
+        const std::string bytes = Bytes(made);
+        std::filesystem::rename(made.toStdString(), path.toStdString());
+        return bytes;
     }
 
     RecordStore store;
