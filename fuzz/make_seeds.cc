@@ -10,6 +10,7 @@
 
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
+#include "lists/text_encoding.h"
 #include "run_job.h"
 
 namespace lexicard {
@@ -95,6 +96,63 @@ int Run(const fs::path& samples, const fs::path& out) {
     WriteAll(out / "lists" / "hand.txt",
              Text("12    apple\r\n0 zero\n32767 top\r\nnonumber\n  7\t'quoted'  \n"
                   "70000 over\r\r\n\xC9t\xE9 caf\xE9\n"));
+
+    // Count files as `make` reads them: the scan's word list and the counts
+    // `make` writes, in Windows-1252 and (a made count file) in UTF-8. The
+    // last byte picks the encoding, the one before it a table small enough
+    // to fill.
+    {
+        RecordStore store;
+        theStore = &store;
+        store.Initialize();
+        testing::ScriptedServices services;
+        services.make = [&](MakeFields& f) {
+            f.m_textFiles = {(samples / "sample.txt").string()};
+            f.m_refPdbFile = at("empty.pdb");
+            f.m_outPdbFile = at("made.pdb");
+            f.m_countsFile = at("made-counts.txt");
+            f.m_sizeLimit = "10";
+            f.m_encoding = TextEncoding::Utf8;
+        };
+        OperationsDriver(services).MakeDictionary();
+        theStore = nullptr;
+        if (!fuzz::Succeeded(services.shown)) {
+            std::fprintf(stderr, "make_seeds: make failed\n");
+            return 1;
+        }
+    }
+    auto withTail = [](Bytes bytes, std::initializer_list<std::uint8_t> tail) {
+        bytes.insert(bytes.end(), tail);
+        return bytes;
+    };
+    WriteAll(out / "counts" / "words.txt", withTail(ReadAll(at("words.txt")), {0, 0}));
+    WriteAll(out / "counts" / "made-utf8.txt", withTail(ReadAll(at("made-counts.txt")), {0, 1}));
+    WriteAll(out / "counts" / "hand.txt",
+             withTail(Text("\xEF\xBB\xBF"
+                           "12 apple\r\n0 zero\n9223372036854775807\tbig\n"
+                           "  7\t'quoted'  \nthree words here\ncaf\xC3\xA9 4\n\n"),
+                      {1, 1}));
+
+    // A word list, the end of it marked as FuzzedDataProvider reads a string
+    // ("\\" then another byte), the text, and the number of offers last.
+    Bytes evaluate = ReadAll(at("words.txt"));
+    evaluate.resize(std::min<std::size_t>(evaluate.size(), 1500));
+    evaluate.insert(evaluate.end(), {'\\', 'x'});
+    Bytes sample = ReadAll(samples / "sample.txt");
+    sample.resize(std::min<std::size_t>(sample.size(), 2000));
+    evaluate.insert(evaluate.end(), sample.begin(), sample.end());
+    evaluate.push_back(4);
+    WriteAll(out / "evaluate" / "sample.txt", evaluate);
+
+    // Counts for `make` to choose from under a small limit, the limit's two
+    // bytes last.
+    Bytes counts = ReadAll(at("made-counts.txt"));
+    counts.resize(std::min<std::size_t>(counts.size(), 600));
+    WriteAll(out / "make" / "made.txt", withTail(counts, {0x01, 0x2C}));
+    WriteAll(out / "make" / "hand.txt",
+             withTail(Text("the 90\nthen 40\nthere 30\nthey 25\nto 20\ntoo 2\nzoo 9\n"
+                           "zebra 8\nzeal 1\n"),
+                      {0x00, 0x80}));
 
     WriteAll(out / "scan" / "sample.txt", ReadAll(samples / "sample.txt"));
     WriteAll(

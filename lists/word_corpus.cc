@@ -1,5 +1,6 @@
 #include "lists/word_corpus.h"
 
+#include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <condition_variable>
@@ -133,16 +134,26 @@ struct TakenLines {
     }
 };
 
-// Reads a count file and takes its lines apart on a thread of its own, a
-// block ahead of the table that counts them, so that the two cores share
-// the work; blocks come out in file order.
+// Reads a count file and takes its lines apart, on a thread of its own a
+// block ahead of the table that counts them when the file is longer than a
+// block (or of unknown length), so that the two cores share the work;
+// blocks come out in file order.
 class CountFileLines {
   public:
-    CountFileLines(std::FILE* file, bool utf8) : file_(file), utf8_(utf8) {
+    CountFileLines(std::FILE* file, bool utf8, std::uint64_t size)
+        : file_(file),
+          utf8_(utf8),
+          threaded_(size == 0 || size > kBlock),
+          block_(size == 0
+                     ? kBlock
+                     : static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kBlock))),
+          // 8 bytes over, for the last line's last bytes read 8 at a time.
+          bytes_(block_ + kLongest + 8) {
         for (auto& block : blocks_) free_.push_back(&block);
-        thread_ = std::thread([this] { Run(); });
+        if (threaded_) thread_ = std::thread([this] { Run(); });
     }
     ~CountFileLines() {
+        if (!threaded_) return;
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
@@ -156,6 +167,12 @@ class CountFileLines {
     // The next block taken; give it back with Done once counted.
     TakenLines* Next() {
         std::unique_lock lock(mutex_);
+        if (!threaded_) {
+            TakenLines* block = free_.front();
+            free_.pop_front();
+            Fill(*block);
+            return block;
+        }
         changed_.wait(lock, [this] { return !full_.empty(); });
         TakenLines* block = full_.front();
         full_.pop_front();
@@ -175,10 +192,6 @@ class CountFileLines {
     static constexpr std::size_t kBlock = std::size_t{1} << 18;
 
     void Run() {
-        // 8 bytes over, for the last line's last bytes read 8 at a time.
-        std::vector<char> bytes(kBlock + kLongest + 8);
-        std::size_t carried = 0;
-        bool overlong = false;  // within a line too long to take
         for (bool last = false; !last;) {
             TakenLines* block;
             {
@@ -188,45 +201,55 @@ class CountFileLines {
                 block = free_.front();
                 free_.pop_front();
             }
-            block->Clear();
-            const std::uint64_t seenBefore = at_;
-            const std::size_t got = std::fread(bytes.data() + carried, 1, kBlock, file_);
-            block->read = got;
-            const char* p = bytes.data();
-            const char* end = bytes.data() + carried + got;
-            if (got == 0) {
-                if (carried > 0 && !overlong) Take(*block, p, end);
-                block->readError = std::ferror(file_) != 0;
-                last = true;
-            }
-            while (got != 0 && block->tooLarge == 0) {
-                const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-                if (found == nullptr) break;
-                const char* lf = static_cast<const char*>(found);
-                if (overlong) {
-                    overlong = false;
-                    ++at_;
-                    ++block->skipped;
-                } else {
-                    Take(*block, p, lf);
-                }
-                p = lf + 1;
-            }
-            if (block->tooLarge != 0) last = true;
-            block->last = last;
-            block->seen = at_ - seenBefore;
-            carried = static_cast<std::size_t>(end - p);
-            if (carried > kLongest) {
-                overlong = true;
-                carried = 0;
-            }
-            std::memmove(bytes.data(), p, carried);
+            last = Fill(*block);
             {
                 std::lock_guard lock(mutex_);
                 full_.push_back(block);
             }
             changed_.notify_all();
         }
+    }
+
+    // Reads the next block and takes its lines; true for the last.
+    bool Fill(TakenLines& block) {
+        block.Clear();
+        const std::uint64_t seenBefore = at_;
+        const std::size_t got = std::fread(bytes_.data() + carried_, 1, block_, file_);
+        block.read = got;
+        const char* p = bytes_.data();
+        const char* end = bytes_.data() + carried_ + got;
+        bool last = false;
+        if (got == 0) {
+            if (carried_ > 0 && !overlong_) Take(block, p, end);
+            block.readError = std::ferror(file_) != 0;
+            last = true;
+        }
+        while (got != 0 && block.tooLarge == 0) {
+            const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (found == nullptr) break;
+            const char* lf = static_cast<const char*>(found);
+            if (overlong_) {
+                overlong_ = false;
+                ++at_;
+                ++block.skipped;
+            } else if (static_cast<std::size_t>(lf - p) > kLongest) {
+                ++at_;  // too long, wherever it lies in the block
+                ++block.skipped;
+            } else {
+                Take(block, p, lf);
+            }
+            p = lf + 1;
+        }
+        if (block.tooLarge != 0) last = true;
+        block.last = last;
+        block.seen = at_ - seenBefore;
+        carried_ = static_cast<std::size_t>(end - p);
+        if (carried_ > kLongest) {
+            overlong_ = true;  // within a line too long to take
+            carried_ = 0;
+        }
+        std::memmove(bytes_.data(), p, carried_);
+        return last;
     }
 
     // The blanks (space, tab) among 8 bytes, as the high bit of each.
@@ -320,6 +343,11 @@ class CountFileLines {
 
     std::FILE* file_;
     const bool utf8_;
+    const bool threaded_;
+    const std::size_t block_;  // bytes read at a time
+    std::vector<char> bytes_;
+    std::size_t carried_ = 0;  // of a line begun in the block before
+    bool overlong_ = false;
     std::uint64_t at_ = 0;  // lines taken
     std::string decoded_;
     TakenLines blocks_[3];
@@ -338,7 +366,7 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
     std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
     if (!file) return CorpusResult::kCannotOpen;
     const std::uint64_t size = SizeOf(file.get());
-    CountFileLines lines(file.get(), options.encoding == TextEncoding::Utf8);
+    CountFileLines lines(file.get(), options.encoding == TextEncoding::Utf8, size);
     std::uint64_t read = 0;
     for (;;) {
         TakenLines* block = lines.Next();

@@ -11,8 +11,8 @@
 
 #include "dictionary/inspect.h"
 #include "list_file_test.h"
-#include "lists/letter_classes.h"
 #include "lists/list_files.h"
+#include "reference_count_file.h"
 
 namespace lexicard {
 namespace {
@@ -128,53 +128,6 @@ TEST_F(Make, BadInputIsNamedAndNothingIsWritten) {
     EXPECT_EQ(ListEntries(Image(), false).size(), 0u);
 }
 
-// The count file rules in their plainest form: a line at a time, split at
-// blanks.
-Counts ReferenceCountFile(const std::string& file, std::uint64_t& skipped) {
-    WordCounts counts;
-    std::size_t at = 0;
-    while (at < file.size()) {
-        std::size_t lf = file.find('\n', at);
-        if (lf == std::string::npos) lf = file.size();
-        std::string line = file.substr(at, lf - at);
-        at = lf + 1;
-        if (line.size() > 512) {
-            ++skipped;
-            continue;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> tokens;
-        std::string token;
-        for (char c : line + " ") {
-            if (c == ' ' || c == '\t') {
-                if (!token.empty()) tokens.push_back(token);
-                token.clear();
-            } else {
-                token += c;
-            }
-        }
-        if (tokens.empty()) continue;
-        auto digits = [](const std::string& t) {
-            return t.find_first_not_of("0123456789") == std::string::npos;
-        };
-        if (tokens.size() != 2 || (!digits(tokens[0]) && !digits(tokens[1]))) {
-            ++skipped;
-            continue;
-        }
-        const bool countFirst = digits(tokens[0]);
-        const std::string& word = countFirst ? tokens[1] : tokens[0];
-        if (!IsValidWord(word)) {
-            ++skipped;
-            continue;
-        }
-        counts.Add(word, std::stoull(countFirst ? tokens[0] : tokens[1]));
-    }
-    Counts out;
-    for (const WordCounts::Counted& c : counts.All())
-        if (c.text.size() >= 2) out[std::string(c.text)] = c.count;
-    return out;
-}
-
 // Lines of every kind, many blocks of them, the long ones and the blank
 // ones across the places where blocks end: read as the plain rules read them.
 TEST_F(Make, ACountFileReadsAsItsLinesOneByOne) {
@@ -205,6 +158,9 @@ TEST_F(Make, ACountFileReadsAsItsLinesOneByOne) {
             case 5:
                 file += word() + "\r\n";
                 break;
+            case 6:  // a word and a count, but too long a line
+                file += word() + std::string(500 + random() % 60, ' ') + count + "\n";
+                break;
             default:
                 file += random() % 2 ? blanks() : "";
                 file += random() % 2 ? word() + blanks() + count : count + blanks() + word();
@@ -212,8 +168,12 @@ TEST_F(Make, ACountFileReadsAsItsLinesOneByOne) {
         }
     }
     file += "17 last";  // no line break at the end
-    std::uint64_t skipped = 0;
-    const Counts truth = ReferenceCountFile(file, skipped);
+    const testing::ReferenceCounts reference =
+        testing::ReferenceCountFile(file, TextEncoding::Windows1252);
+    Counts truth;
+    for (const auto& [text, count] : reference.counts)
+        if (text.size() >= 2) truth[text] = count;
+    const std::uint64_t skipped = reference.skipped;
     MakeInputs in;
     in.countFiles = {Write("lines.txt", file)};
     ASSERT_EQ(Run(in), MakeResult::kMade);
