@@ -10,6 +10,7 @@
 
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
+#include "engine/grouped.h"
 #include "engine/record_store.h"
 #include "lists/list_files.h"
 #include "lists/make_dictionary.h"
@@ -436,16 +437,6 @@ void OperationsDriver::MakeDictionary() {
 namespace {
 
 // "1,234,567": the figures of the make job's outcome are often large.
-std::string Grouped(std::uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
-
 }  // namespace
 
 void OperationsDriver::Make() {

@@ -87,7 +87,8 @@ class Dictionary {
 // The process-wide generator that picks the buckets pruning draws from. It
 // starts at 1 with each process and runs on from one job to the next.
 std::uint16_t NextPruneDraw();
-// Tests only: start the sequence again.
+// Start the sequence again, as a new process would (a sweep of builds,
+// and the tests).
 void RestartPruneDraws();
 
 }  // namespace lexicard

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dictionary/offer_table.h"
 #include "lists/text_words.h"
@@ -27,8 +28,28 @@ struct KeystrokeSavings {
                                       : 1.0 - static_cast<double>(keystrokesWith) /
                                                   static_cast<double>(keystrokesWithout);
     }
-    // One word more, as the table knows it.
-    void Add(const TextWord& word, const OfferTable& offers);
+    // One word more (or `times` the same word), as the table knows it.
+    void Add(const TextWord& word, const OfferTable& offers, std::uint64_t times = 1);
+};
+
+// The words of a text, each distinct one once with how often it came: the
+// same figures as the text typed word by word, for typing one text with
+// many dictionaries.
+class TextWordTally {
+  public:
+    TextReadResult Read(const std::string& path, const TextOptions& options,
+                        const std::function<bool()>& cancelled = {});
+    KeystrokeSavings Type(const OfferTable& offers) const;
+    std::size_t distinct() const { return words_.size(); }
+
+  private:
+    struct Tallied {
+        std::string bytes;  // the word's, when the table may know it
+        std::uint64_t length = 0;
+        bool foreign = false;
+        std::uint64_t times = 0;
+    };
+    std::vector<Tallied> words_;
 };
 
 // Every word of the text at `path` typed with the dictionary of `offers`.

@@ -44,8 +44,7 @@ MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made)
 
 }  // namespace
 
-MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uint32_t limitBytes,
-                          MadeDictionary& made) {
+MakeResult CountWords(const MakeInputs& in, MadeDictionary& made) {
     made = MadeDictionary{};
     made.table = std::make_unique<WordCounts>(in.tableCapacity);
     WordCounts& counts = *made.table;
@@ -57,7 +56,19 @@ MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uin
         // A one-letter word has no node of its own to end in.
         if (text.size() >= 2) made.words.push_back(CountedWord{text, count});
     });
-    if (made.words.empty()) return MakeResult::kNothingCounted;
+    return made.words.empty() ? MakeResult::kNothingCounted : MakeResult::kMade;
+}
+
+MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& in, std::uint32_t limitBytes,
+                          MadeDictionary& made) {
+    if (MakeResult r = CountWords(in, made); r != MakeResult::kMade) return r;
+    return ChooseAndFill(dictionary, in, limitBytes, made);
+}
+
+MakeResult ChooseAndFill(Dictionary& dictionary, const MakeInputs& in, std::uint32_t limitBytes,
+                         MadeDictionary& made) {
+    made.choice = WordChoice{};
+    made.totalSize = 0;
     // The header, the 62 word buckets empty and the phrases as read.
     const std::uint64_t fixed = dictionary.TotalSize();
     if (fixed > limitBytes) {

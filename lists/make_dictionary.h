@@ -61,4 +61,11 @@ struct MadeDictionary {
 MakeResult MakeDictionary(Dictionary& dictionary, const MakeInputs& inputs,
                           std::uint32_t limitBytes, MadeDictionary& made);
 
+// The two halves of MakeDictionary, for making at several limits from one
+// counting: CountWords starts `made` afresh; ChooseAndFill may follow it
+// again and again, each time on a dictionary holding the phrases only.
+MakeResult CountWords(const MakeInputs& inputs, MadeDictionary& made);
+MakeResult ChooseAndFill(Dictionary& dictionary, const MakeInputs& inputs, std::uint32_t limitBytes,
+                         MadeDictionary& made);
+
 }  // namespace lexicard

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/grouped.h"
 #include "engine/record_store.h"
 #include "engine/replacing_file.h"
 #include "pdb/name_encoding.h"
@@ -25,13 +26,6 @@ void PutBe16(std::string& out, std::uint16_t v) {
 }
 void PutBe32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-}
-
-std::string Grouped(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
 }
 
 // The whole file, read only once it is known to be a regular file no longer

@@ -19,11 +19,11 @@ _lexicard() {
     COMPREPLY=()
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="export build scan convert new make info check predict diff evaluate"
+    local commands="export build scan convert new make sweep info check predict diff evaluate"
     command=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            export | build | scan | convert | new | make | info | check | predict | diff | evaluate)
+            export | build | scan | convert | new | make | sweep | info | check | predict | diff | evaluate)
                 command=${COMP_WORDS[i]}
                 break
                 ;;
@@ -43,11 +43,11 @@ _lexicard() {
             _filedir '@(pdb|PDB|wde|WDE)'
             return
             ;;
-        --words | --phrases | --text | --pruned-words | --pruned-phrases | --counts | --kept-words | --dropped-words | --save-counts)
+        --words | --phrases | --text | --pruned-words | --pruned-phrases | --counts | --kept-words | --dropped-words | --save-counts | --held-out | --csv)
             _filedir
             return
             ;;
-        --name | --limit | --min | --max | --count)
+        --name | --limit | --limits | --min | --max | --count)
             return
             ;;
     esac
@@ -61,6 +61,7 @@ _lexicard() {
         convert) options="--to --in --out --help" ;;
         new) options="--out --name --force --help" ;;
         make) options="--text --counts --phrases --ref --out --name --limit --min --max --kept-words --dropped-words --save-counts --most-frequent --encoding --help" ;;
+        sweep) options="--text --counts --phrases --held-out --limits --count --min --max --csv --encoding --json --help" ;;
         info | diff) options="--json --help" ;;
         check) options="--help" ;;
         predict) options="--count --phrases --help" ;;
@@ -68,7 +69,7 @@ _lexicard() {
     esac
     if [[ $cur == -* || -z $command ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
-    elif [[ $command == evaluate ]] && _lexicard_has_file "$i"; then
+    elif [[ $command == sweep ]] || { [[ $command == evaluate ]] && _lexicard_has_file "$i"; }; then
         _filedir  # the text, after the dictionary
     else
         _filedir '@(pdb|PDB|wde|WDE)'

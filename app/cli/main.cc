@@ -12,6 +12,7 @@
 #include "app/cli/terminal_progress.h"
 #include "app/inspect_report.h"
 #include "app/operations_driver.h"
+#include "app/sweep_report.h"
 #include "engine/record_store.h"
 
 namespace lexicard {
@@ -222,6 +223,39 @@ int main(int argc, char** argv) {
     addEncoding(evaluate, "the text");
     evaluate->add_flag("--json", json, "Print one JSON object");
 
+    SweepInputs sweepIn;
+    std::string limits = kDefaultSweepLimits;
+    std::string csv;
+    CLI::App* sweep = app.add_subcommand(
+        "sweep",
+        "Make dictionaries at a row of size limits, as make and as scan + build do, and report "
+        "the keystrokes each saves on held-out text");
+    sweep
+        ->add_option("--text", sweepIn.make.texts, "Text file whose words are counted (repeatable)")
+        ->allow_extra_args(false);
+    sweep
+        ->add_option("--counts", sweepIn.make.countFiles,
+                     "Count file: a word and a count a line, either first (repeatable)")
+        ->allow_extra_args(false);
+    sweep->add_option("--phrases", sweepIn.phraseList, "Phrase list to read (none by default)");
+    sweep->add_option("--held-out", sweepIn.heldOut,
+                      "Text to type (by default every tenth block of 40 lines of the texts, "
+                      "which are then not counted)");
+    sweep->add_option("--limits", limits, "Size limits in K, comma-separated, going up")
+        ->capture_default_str();
+    sweep->add_option("--count", sweepIn.count, "How many entries the handheld offers for a prefix")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    sweep->add_option("--min", sweepIn.make.minLength, "Minimum length of a text's words")
+        ->check(CLI::Range(2, 50))
+        ->capture_default_str();
+    sweep->add_option("--max", sweepIn.make.maxLength, "Maximum length of a text's words")
+        ->check(CLI::Range(2, 50))
+        ->capture_default_str();
+    sweep->add_option("--csv", csv, "CSV file to write the points to");
+    addEncoding(sweep, "the texts, count files and lists");
+    sweep->add_flag("--json", json, "Print one JSON object");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -244,6 +278,33 @@ int main(int argc, char** argv) {
                                : *diff     ? RunDiff(file, other, json)
                                : *evaluate ? RunEvaluate(file, text, offers, textEncoding, json)
                                            : RunPredict(file, prefix, count, phrases);
+        std::cout << result.output << std::flush;
+        std::cerr << result.error;
+        return result.exitCode;
+    }
+
+    if (*sweep) {
+        std::string error;
+        if (!ParseSweepLimits(limits, sweepIn.limits, error)) {
+            std::cerr << "Error: " << error << "\n";
+            return 2;
+        }
+        if (sweepIn.make.minLength > sweepIn.make.maxLength) {
+            std::cerr << "Error: Maximum word length can not be less than minimum word length!\n";
+            return 2;
+        }
+        sweepIn.make.encoding = textEncoding;
+        TerminalProgress progress(stderr, !services.quiet && ::isatty(STDERR_FILENO) == 1);
+        sweepIn.make.progress = [&progress](const char* what, std::uint64_t done,
+                                            std::uint64_t total) {
+            progress.Show(what, done, total);
+        };
+        RecordStore store;
+        theStore = &store;
+        store.Initialize();
+        CommandResult result = RunSweep(sweepIn, json, csv);
+        progress.Erase();
+        theStore = nullptr;
         std::cout << result.output << std::flush;
         std::cerr << result.error;
         return result.exitCode;

@@ -1,0 +1,156 @@
+#include "app/sweep_report.h"
+
+#include <stdlib.h>
+
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/grouped.h"
+#include "engine/replacing_file.h"
+
+namespace lexicard {
+namespace {
+
+// The shortest digits that read back as the same double, as evaluate --json.
+std::string Rate(double rate) {
+    char digits[32];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, rate).ptr);
+}
+
+std::string Percent(const KeystrokeSavings& s) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f%%", s.rate() * 100.0);
+    return text;
+}
+
+void Row(std::string& out, const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    out += line;
+}
+
+CommandResult Failed(const std::string& error, int exitCode) {
+    return CommandResult{"", "Error: " + error + "\n", exitCode};
+}
+
+}  // namespace
+
+std::string SweepText(const Swept& swept, const SweepInputs& inputs) {
+    std::string out;
+    if (swept.split) {
+        out += "Held out:     every tenth block of 40 lines of the texts, " +
+               Grouped(swept.heldOutWords) + " words\n";
+    } else {
+        out += "Held out:     " + inputs.heldOut + ", " + Grouped(swept.heldOutWords) + " words\n";
+    }
+    out += "Offers shown: " + std::to_string(inputs.count) + "\n";
+    const bool classic = !swept.points.empty() && swept.points[0].classic.has_value();
+    Row(out, "%6s %11s %9s %8s", "limit", "make bytes", "words", "savings");
+    if (classic) Row(out, "  %14s %9s %8s", "classic bytes", "words", "savings");
+    out += "\n";
+    for (const SweepPoint& p : swept.points) {
+        Row(out, "%5uK %11s %9s %8s", p.limit, Grouped(p.made.bytes).c_str(),
+            Grouped(p.made.words).c_str(), Percent(p.made.savings).c_str());
+        if (p.classic) {
+            Row(out, "  %14s %9s %8s", Grouped(p.classic->bytes).c_str(),
+                Grouped(p.classic->words).c_str(), Percent(p.classic->savings).c_str());
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string SweepJson(const Swept& swept, std::size_t count) {
+    std::string out = "{\"count\": " + std::to_string(count) + ", \"points\": [";
+    for (std::size_t i = 0; i < swept.points.size(); ++i) {
+        const SweepPoint& p = swept.points[i];
+        out += i == 0 ? "" : ", ";
+        out += "{\"limit\": " + std::to_string(p.limit) +
+               ", \"bytes\": " + std::to_string(p.made.bytes) +
+               ", \"words\": " + std::to_string(p.made.words) +
+               ", \"savings\": " + Rate(p.made.savings.rate());
+        if (p.classic) {
+            out += ", \"classicBytes\": " + std::to_string(p.classic->bytes) +
+                   ", \"classicWords\": " + std::to_string(p.classic->words) +
+                   ", \"classicSavings\": " + Rate(p.classic->savings.rate());
+        } else {
+            out += ", \"classicBytes\": null, \"classicWords\": null, \"classicSavings\": null";
+        }
+        out += "}";
+    }
+    return out + "]}\n";
+}
+
+std::string SweepCsv(const Swept& swept) {
+    std::string out = "limit,bytes,words,savings,classicBytes,classicWords,classicSavings\r\n";
+    for (const SweepPoint& p : swept.points) {
+        out += std::to_string(p.limit) + "," + std::to_string(p.made.bytes) + "," +
+               std::to_string(p.made.words) + "," + Rate(p.made.savings.rate()) + ",";
+        if (p.classic) {
+            out += std::to_string(p.classic->bytes) + "," + std::to_string(p.classic->words) + "," +
+                   Rate(p.classic->savings.rate());
+        } else {
+            out += ",,";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath) {
+    if (inputs.make.texts.empty() && inputs.make.countFiles.empty())
+        return Failed("Name at least one text or count file to count words in!", 2);
+    std::string scratch = (std::filesystem::temp_directory_path() / "lexicard-XXXXXX").string();
+    if (::mkdtemp(scratch.data()) == nullptr)
+        return Failed(
+            "Cannot make a scratch folder in " + std::filesystem::temp_directory_path().string(),
+            1);
+    inputs.scratch = scratch;
+    Swept swept;
+    const SweepResult result = Sweep(inputs, swept);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    switch (result) {
+        case SweepResult::kDone:
+            break;
+        case SweepResult::kNoHeldOut:
+            return Failed("Only count files were given: name a text to type with --held-out", 2);
+        case SweepResult::kCannotWrite:
+            return Failed("Cannot write in the scratch folder " + scratch, 1);
+        case SweepResult::kCannotOpen:
+            return Failed("Cannot open " + swept.file, 2);
+        case SweepResult::kCannotRead:
+            return Failed("Cannot read " + swept.file, 2);
+        case SweepResult::kCountTooLarge:
+            return Failed("A count in " + swept.file +
+                              (swept.line > 0 ? ", line " + std::to_string(swept.line) : "") +
+                              ", alone or added up, is larger than 9223372036854775807",
+                          1);
+        case SweepResult::kNothingCounted:
+            return Failed("No words counted in the texts and count files", 1);
+        case SweepResult::kNothingHeldOut:
+            return Failed(swept.split ? "The texts are too short to hold a part out (every tenth "
+                                        "block of 40 lines): name a text to type with --held-out"
+                                      : "The held-out text has no words to type",
+                          1);
+        case SweepResult::kPhrasesTooLarge:
+            return Failed("The phrases alone take more than the limit of " +
+                              std::to_string(swept.limit) + "K",
+                          1);
+        case SweepResult::kCancelled:
+            return Failed("Stopped", 1);
+    }
+    if (!csvPath.empty()) {
+        ReplacingFile out(csvPath);
+        out.Append(SweepCsv(swept));
+        if (!out.ok() || !out.Commit()) return Failed("Cannot write " + csvPath, 1);
+    }
+    return CommandResult{json ? SweepJson(swept, inputs.count) : SweepText(swept, inputs), "", 0};
+}
+
+}  // namespace lexicard

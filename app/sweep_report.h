@@ -1,0 +1,19 @@
+// `lexicard sweep`: savings against size as a table, CSV or JSON, from one
+// sweep (lists/sweep.h) run in a scratch folder of its own.
+#pragma once
+
+#include <string>
+
+#include "app/inspect_report.h"
+#include "lists/sweep.h"
+
+namespace lexicard {
+
+std::string SweepText(const Swept& swept, const SweepInputs& inputs);
+std::string SweepJson(const Swept& swept, std::size_t count);
+std::string SweepCsv(const Swept& swept);
+
+// Needs the engine (theStore). Writes the CSV to `csvPath` when named.
+CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath);
+
+}  // namespace lexicard

@@ -1,0 +1,321 @@
+#include "lists/sweep.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "dictionary/inspect.h"
+#include "dictionary/native_dictionary.h"
+#include "dictionary/offer_table.h"
+#include "engine/record_store.h"
+#include "lists/list_files.h"
+#include "lists/text_file.h"
+#include "lists/text_scanner.h"
+
+namespace lexicard {
+namespace {
+
+constexpr CreateParams kSweepParams{200, 0, 0};
+constexpr char kSweepDb[] = "sweepdb";
+constexpr int kHeldOutLines = 40;  // a block of lines
+constexpr int kHeldOutEvery = 10;  // of blocks, the last held out
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A fresh dictionary in a memory database of its own, gone with it.
+class ScratchDictionary {
+  public:
+    ScratchDictionary() {
+        theStore->DeleteDatabase(DeviceMemory, kSweepDb);
+        std::uint16_t count = 0;
+        ok_ = theStore->CreateDatabase(DeviceMemory, 0, 0, kSweepDb, &kSweepParams) == StoreOk &&
+              theStore->OpenDatabase(DeviceMemory, kSweepDb, count, db_) == StoreOk;
+        dictionary.Clear();
+        if (ok_) ok_ = dictionary.Attach(db_, kDefaultFrequencyShift);
+    }
+    ~ScratchDictionary() {
+        if (db_ != 0) theStore->CloseDatabase(db_);
+        theStore->DeleteDatabase(DeviceMemory, kSweepDb);
+    }
+    ScratchDictionary(const ScratchDictionary&) = delete;
+    ScratchDictionary& operator=(const ScratchDictionary&) = delete;
+
+    bool ok() const { return ok_; }
+    DictionaryImage Image() const {
+        DictionaryImage image;
+        image.bigEndian = false;
+        for (std::uint16_t n = 1; n <= 64; ++n) {
+            std::uint16_t size = 0;
+            std::vector<std::uint8_t> bytes;
+            if (theStore->GetRecordSize(db_, n, size) == StoreOk) {
+                bytes.resize(size);
+                if (size > 0) theStore->ReadRecord(db_, n, bytes.data(), 0, size);
+            }
+            image.records.push_back(std::move(bytes));
+        }
+        return image;
+    }
+
+    Dictionary dictionary;
+
+  private:
+    std::uint16_t db_ = 0;
+    bool ok_ = false;
+};
+
+SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut,
+                  std::size_t count) {
+    const DictionaryImage image = scratch.Image();
+    SweepSide side;
+    side.bytes = scratch.dictionary.TotalSize();
+    side.words = Summarize(image).words;
+    side.savings = heldOut.Type(OfferTable(image, count));
+    return side;
+}
+
+// Every tenth block of 40 lines of each text to `heldOut`, the rest of it to
+// a training part of its own; false with `failed` naming the file.
+bool SplitTexts(const std::vector<std::string>& texts, const std::string& scratch,
+                std::vector<std::string>& training, std::string& heldOut, std::string& failed) {
+    heldOut = scratch + "/held-out.txt";
+    FilePtr held(std::fopen(heldOut.c_str(), "wb"));
+    if (!held) {
+        failed = heldOut;
+        return false;
+    }
+    std::vector<char> buffer(std::size_t{1} << 16);
+    bool heldEnded = true;  // the held-out part ends with a line break
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        FilePtr in(OpenForReading(texts[i]));
+        if (!in) {
+            failed = texts[i];
+            return false;
+        }
+        training.push_back(scratch + "/training-" + std::to_string(i + 1) + ".txt");
+        FilePtr train(std::fopen(training.back().c_str(), "wb"));
+        if (!train) {
+            failed = training.back();
+            return false;
+        }
+        std::uint64_t line = 0;
+        std::size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
+            for (std::size_t at = 0; at < got;) {
+                const bool out = (line / kHeldOutLines) % kHeldOutEvery == kHeldOutEvery - 1;
+                const void* lf = std::memchr(buffer.data() + at, '\n', got - at);
+                const std::size_t end =
+                    lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data()) + 1
+                       : got;
+                std::fwrite(buffer.data() + at, 1, end - at, out ? held.get() : train.get());
+                if (out) heldEnded = lf != nullptr;
+                if (lf) ++line;
+                at = end;
+            }
+        }
+        if (std::ferror(in.get())) {
+            failed = texts[i];
+            return false;
+        }
+        if (std::fflush(train.get()) != 0 || std::ferror(train.get())) {
+            failed = training.back();
+            return false;
+        }
+        // Parts of two texts never join into one word.
+        if (!heldEnded) std::fputc('\n', held.get());
+        heldEnded = true;
+    }
+    if (std::fflush(held.get()) != 0 || std::ferror(held.get())) {
+        failed = heldOut;
+        return false;
+    }
+    return true;
+}
+
+// The texts as one, for the classic scan, which reads one file: joined
+// with a line break between them.
+bool JoinTexts(const std::vector<std::string>& texts, const std::string& path,
+               std::string& failed) {
+    FilePtr out(std::fopen(path.c_str(), "wb"));
+    if (!out) {
+        failed = path;
+        return false;
+    }
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) std::fputc('\n', out.get());
+        FilePtr in(OpenForReading(texts[i]));
+        if (!in) {
+            failed = texts[i];
+            return false;
+        }
+        std::size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0)
+            std::fwrite(buffer.data(), 1, got, out.get());
+    }
+    if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
+        failed = path;
+        return false;
+    }
+    return true;
+}
+
+SweepResult FromMake(MakeResult r) {
+    switch (r) {
+        case MakeResult::kMade:
+            return SweepResult::kDone;
+        case MakeResult::kCannotOpen:
+            return SweepResult::kCannotOpen;
+        case MakeResult::kCannotRead:
+            return SweepResult::kCannotRead;
+        case MakeResult::kCountTooLarge:
+            return SweepResult::kCountTooLarge;
+        case MakeResult::kNothingCounted:
+            return SweepResult::kNothingCounted;
+        case MakeResult::kPhrasesTooLarge:
+            break;
+    }
+    return SweepResult::kPhrasesTooLarge;
+}
+
+}  // namespace
+
+bool ParseSweepLimits(std::string_view text, std::vector<std::uint32_t>& limits,
+                      std::string& error) {
+    limits.clear();
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t comma = text.find(',', at);
+        if (comma == std::string_view::npos) comma = text.size();
+        const std::string_view item = text.substr(at, comma - at);
+        std::uint32_t k = 0;
+        const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), k);
+        if (item.empty() || ec != std::errc() || end != item.data() + item.size()) {
+            error = "\"" + std::string(item) + "\" is not a size limit in K";
+            return false;
+        }
+        if (k < 10 || k > 999) {
+            error = "A size limit of " + std::string(item) + "K is not between 10K and 999K";
+            return false;
+        }
+        if (!limits.empty() && k <= limits.back()) {
+            error = "The size limits must go up: " + std::to_string(k) + "K comes after " +
+                    std::to_string(limits.back()) + "K";
+            return false;
+        }
+        limits.push_back(k);
+        at = comma + 1;
+    }
+    return true;
+}
+
+SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool()>& cancelled) {
+    swept = Swept{};
+    auto progress = [&in](const char* what, std::uint64_t done, std::uint64_t total) {
+        if (in.make.progress) in.make.progress(what, done, total);
+    };
+    auto stop = [&] { return cancelled && cancelled(); };
+
+    // The part typed, and the parts counted.
+    MakeInputs make = in.make;
+    std::string heldOut = in.heldOut;
+    if (heldOut.empty()) {
+        if (make.texts.empty()) return SweepResult::kNoHeldOut;
+        std::vector<std::string> training;
+        if (!SplitTexts(in.make.texts, in.scratch, training, heldOut, swept.file)) {
+            return swept.file.starts_with(in.scratch + "/") ? SweepResult::kCannotWrite
+                                                            : SweepResult::kCannotOpen;
+        }
+        make.texts = training;
+        swept.split = true;
+    }
+    TextWordTally tally;
+    TextOptions reading{in.make.encoding, {}};
+    reading.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+        progress("Reading the held-out text", done, total);
+    };
+    switch (tally.Read(heldOut, reading, cancelled)) {
+        case TextReadResult::kRead:
+            break;
+        case TextReadResult::kCannotOpen:
+            swept.file = heldOut;
+            return SweepResult::kCannotOpen;
+        case TextReadResult::kReadError:
+            swept.file = heldOut;
+            return SweepResult::kCannotRead;
+        case TextReadResult::kCancelled:
+            return SweepResult::kCancelled;
+    }
+    if (tally.distinct() == 0) return SweepResult::kNothingHeldOut;
+
+    MadeDictionary made;
+    if (MakeResult r = CountWords(make, made); r != MakeResult::kMade) {
+        swept.file = made.file;
+        swept.line = made.line;
+        return FromMake(r);
+    }
+    for (std::uint32_t k : in.limits) {
+        if (stop()) return SweepResult::kCancelled;
+        progress("Making a dictionary at each limit", swept.points.size(), in.limits.size());
+        ScratchDictionary scratch;
+        if (!scratch.ok()) return SweepResult::kCannotWrite;
+        if (!in.phraseList.empty() &&
+            !ReadPhraseList(scratch.dictionary, in.phraseList, TextOptions{in.make.encoding, {}})) {
+            swept.file = in.phraseList;
+            return SweepResult::kCannotOpen;
+        }
+        if (MakeResult r = ChooseAndFill(scratch.dictionary, make, k * 1024u, made);
+            r != MakeResult::kMade) {
+            swept.limit = k;
+            return FromMake(r);
+        }
+        SweepPoint point;
+        point.limit = k;
+        point.made = Measure(scratch, tally, in.count);
+        swept.points.push_back(point);
+    }
+    made = MadeDictionary{};
+    swept.heldOutWords = swept.points.empty() ? 0 : swept.points[0].made.savings.words;
+
+    if (!in.classic || make.texts.empty()) return SweepResult::kDone;
+    // The classic jobs as separate runs would do them: scan into a word list,
+    // then at each limit a build from it, its pruning draws from the start.
+    std::string text = make.texts[0];
+    if (make.texts.size() > 1) {
+        text = in.scratch + "/training.txt";
+        if (!JoinTexts(make.texts, text, swept.file)) return SweepResult::kCannotWrite;
+    }
+    const std::string scanned = in.scratch + "/scanned.txt";
+    {
+        ScratchDictionary scan;
+        if (!scan.ok()) return SweepResult::kCannotWrite;
+        TextOptions options{in.make.encoding, {}};
+        options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+            progress("Scanning the texts", done, total);
+        };
+        ScanText(scan.dictionary, text, in.make.minLength, in.make.maxLength, options);
+        if (!WriteWordList(scan.dictionary, scanned, in.make.encoding)) {
+            swept.file = scanned;
+            return SweepResult::kCannotWrite;
+        }
+    }
+    for (SweepPoint& point : swept.points) {
+        if (stop()) return SweepResult::kCancelled;
+        progress("Building at each limit", static_cast<std::uint64_t>(&point - swept.points.data()),
+                 swept.points.size());
+        ScratchDictionary build;
+        if (!build.ok()) return SweepResult::kCannotWrite;
+        const TextOptions options{in.make.encoding, {}};
+        ReadWordList(build.dictionary, scanned, options);
+        if (!in.phraseList.empty()) ReadPhraseList(build.dictionary, in.phraseList, options);
+        RestartPruneDraws();
+        PruneToSize(build.dictionary, point.limit * 1024u);
+        point.classic = Measure(build, tally, in.count);
+    }
+    return SweepResult::kDone;
+}
+
+}  // namespace lexicard

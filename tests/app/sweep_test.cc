@@ -1,0 +1,244 @@
+// Savings against size: every point of a sweep is what separate runs give
+// (make, then evaluate; scan, then build, then evaluate), the limits it takes,
+// and its CSV read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "app/operations_driver.h"
+#include "app/sweep_report.h"
+#include "dictionary/dictionary.h"
+#include "engine/record_store.h"
+#include "engine_test_util.h"
+#include "scripted_services.h"
+
+namespace lexicard {
+namespace {
+
+class SweepTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        theStore = &store;
+        store.Initialize();
+    }
+    void TearDown() override { theStore = nullptr; }
+    std::string Path(const std::string& name) { return dir.File(name); }
+    void WriteText(const std::string& name, const std::string& text) {
+        testing::WriteWholeFile(Path(name), testing::Bytes(text.begin(), text.end()));
+    }
+    // A job run as a separate process would run it.
+    std::vector<testing::Shown> Run(const std::function<void(testing::ScriptedServices&)>& set,
+                                    int job = 0) {
+        RestartPruneDraws();
+        testing::ScriptedServices services;
+        services.job = job;
+        set(services);
+        OperationsDriver driver(services);
+        if (job == 0) {
+            driver.MakeDictionary();
+        } else {
+            driver.OnOk();
+        }
+        for (const auto& box : services.shown)
+            EXPECT_EQ(box.icon, MessageIcon::Information) << box.text;
+        return services.shown;
+    }
+    // Typed on the held-out text as `lexicard evaluate --json` types it.
+    SweepSide Measured(const std::string& pdb, const std::string& heldOut, std::size_t count) {
+        DictionaryFile file;
+        std::string error;
+        EXPECT_EQ(ReadDictionaryFile(pdb, file, error), ReadResult::kRead) << error;
+        const DictionarySummary summary = Summarize(file.image);
+        SweepSide side;
+        side.bytes = summary.totalSize;
+        side.words = summary.words;
+        const CommandResult json =
+            RunEvaluate(pdb, heldOut, count, TextEncoding::Windows1252, true);
+        EXPECT_EQ(json.exitCode, 0) << json.error;
+        std::sscanf(json.output.c_str(),
+                    "{\"words\": %lu, \"keystrokesWithout\": %lu, \"keystrokesWith\": %lu, "
+                    "\"savings\": %*g, \"offered\": %lu, \"unknown\": %lu",
+                    &side.savings.words, &side.savings.keystrokesWithout,
+                    &side.savings.keystrokesWith, &side.savings.offered, &side.savings.unknown);
+        side.savings.count = count;
+        return side;
+    }
+
+    testing::TempDir dir;
+    RecordStore store;
+};
+
+void ExpectSame(const SweepSide& got, const SweepSide& expected) {
+    EXPECT_EQ(got.bytes, expected.bytes);
+    EXPECT_EQ(got.words, expected.words);
+    EXPECT_EQ(got.savings.words, expected.savings.words);
+    EXPECT_EQ(got.savings.keystrokesWithout, expected.savings.keystrokesWithout);
+    EXPECT_EQ(got.savings.keystrokesWith, expected.savings.keystrokesWith);
+    EXPECT_EQ(got.savings.offered, expected.savings.offered);
+    EXPECT_EQ(got.savings.unknown, expected.savings.unknown);
+}
+
+// Two texts of generated prose (so that some lines are held out of each), a
+// count file and phrases; each point against separate jobs on the same
+// parts, split as the plain rule splits them.
+TEST_F(SweepTest, EachPointIsWhatSeparateRunsGive) {
+    std::mt19937 random(5);
+    std::vector<std::string> vocabulary;
+    for (int i = 0; i < 3000; ++i) {
+        std::string w(1, "tsacbpdmTS"[random() % 10]);
+        for (std::size_t k = 1 + random() % 7; k > 0; --k) w += "aeiounrstl'"[random() % 11];
+        vocabulary.push_back(w);
+    }
+    std::string train, held;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        std::string text;
+        for (int line = 0; line < 900; ++line) {
+            std::string l;
+            for (int k = 0; k < 9; ++k) {
+                // Zipf-like: low indices far more often.
+                const std::size_t pick = static_cast<std::size_t>(
+                    3000.0 * std::pow(static_cast<double>(random() % 10000) / 1e4, 3));
+                l += vocabulary[pick] + (k == 8 ? "." : " ");
+            }
+            text += l + "\n";
+            ((line / 40) % 10 == 9 ? held : train) += l + "\n";
+        }
+        WriteText(name, text);
+    }
+    WriteText("train.txt", train);
+    WriteText("held.txt", held);
+    WriteText("counts.txt", "tea 500\n90\tsun\n");
+    WriteText("phrases.txt", "5   how are you\r\n");
+    {
+        testing::ScriptedServices quiet;
+        NewDictionaryFields f;
+        f.m_outPdbFile = Path("ref.pdb");
+        OperationsDriver(quiet).NewDictionary(f);
+    }
+
+    SweepInputs in;
+    in.make.texts = {Path("a.txt"), Path("b.txt")};
+    in.make.countFiles = {Path("counts.txt")};
+    in.phraseList = Path("phrases.txt");
+    in.count = 4;
+    std::string error;
+    ASSERT_TRUE(ParseSweepLimits("10,20,40", in.limits, error)) << error;
+    std::filesystem::create_directory(Path("scratch"));
+    in.scratch = Path("scratch");
+    Swept swept;
+    ASSERT_EQ(Sweep(in, swept), SweepResult::kDone);
+    EXPECT_TRUE(swept.split);
+    ASSERT_EQ(swept.points.size(), 3u);
+
+    // The classic scan reads one text: the parts as one, as the sweep joins
+    // them; `make` counts them apart, which counts the same.
+    Run(
+        [&](auto& s) {
+            s.scanText = [&](ScanTextFields& f) {
+                f.m_textFile = Path("train.txt");
+                f.m_wordListFile = Path("scanned.txt");
+            };
+        },
+        JobScanText);
+    for (const SweepPoint& point : swept.points) {
+        SCOPED_TRACE(point.limit);
+        const std::string limit = std::to_string(point.limit);
+        Run([&](auto& s) {
+            s.make = [&](MakeFields& f) {
+                f.m_textFiles = {Path("train.txt")};
+                f.m_countFiles = {Path("counts.txt")};
+                f.m_phraseListFile = Path("phrases.txt");
+                f.m_refPdbFile = Path("ref.pdb");
+                f.m_outPdbFile = Path("made.pdb");
+                f.m_sizeLimit = limit;
+            };
+        });
+        ExpectSame(point.made, Measured(Path("made.pdb"), Path("held.txt"), 4));
+        Run(
+            [&](auto& s) {
+                s.listsToPdb = [&](ListsToPdbFields& f) {
+                    f.m_wordListFile = Path("scanned.txt");
+                    f.m_phraseListFile = Path("phrases.txt");
+                    f.m_refPdbFile = Path("ref.pdb");
+                    f.m_outPdbFile = Path("built.pdb");
+                    f.m_sizeLimit = limit;
+                };
+            },
+            JobListsToPdb);
+        ASSERT_TRUE(point.classic.has_value());
+        ExpectSame(*point.classic, Measured(Path("built.pdb"), Path("held.txt"), 4));
+    }
+    EXPECT_LT(swept.points[0].made.bytes, 10 * 1024 + 1);
+    EXPECT_GT(swept.points[2].made.savings.rate(), swept.points[0].made.savings.rate());
+
+    // The CSV reads back as the points.
+    std::istringstream csv(SweepCsv(swept));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "limit,bytes,words,savings,classicBytes,classicWords,classicSavings\r");
+    for (const SweepPoint& point : swept.points) {
+        ASSERT_TRUE(std::getline(csv, line));
+        unsigned limit = 0, bytes = 0, classicBytes = 0;
+        unsigned long words = 0, classicWords = 0;
+        double savings = 0, classicSavings = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%u,%u,%lu,%lf,%u,%lu,%lf", &limit, &bytes, &words,
+                              &savings, &classicBytes, &classicWords, &classicSavings),
+                  7)
+            << line;
+        EXPECT_EQ(limit, point.limit);
+        EXPECT_EQ(bytes, point.made.bytes);
+        EXPECT_EQ(words, point.made.words);
+        EXPECT_EQ(savings, point.made.savings.rate());
+        EXPECT_EQ(classicBytes, point.classic->bytes);
+        EXPECT_EQ(classicWords, point.classic->words);
+        EXPECT_EQ(classicSavings, point.classic->savings.rate());
+    }
+    EXPECT_FALSE(std::getline(csv, line));
+}
+
+TEST_F(SweepTest, LimitsAreCheckedAndCountFilesAloneNeedAText) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"10,20,x", "\"x\" is not a size limit in K"},
+             {"10,,20", "\"\" is not a size limit in K"},
+             {"5,20", "A size limit of 5K is not between 10K and 999K"},
+             {"10,1000", "A size limit of 1000K is not between 10K and 999K"},
+             {"20,10", "The size limits must go up: 10K comes after 20K"},
+             {"10,10", "The size limits must go up: 10K comes after 10K"},
+         }) {
+        std::vector<std::uint32_t> limits;
+        std::string error;
+        EXPECT_FALSE(ParseSweepLimits(c.text, limits, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    std::vector<std::uint32_t> limits;
+    std::string error;
+    ASSERT_TRUE(ParseSweepLimits(kDefaultSweepLimits, limits, error));
+    EXPECT_EQ(limits,
+              (std::vector<std::uint32_t>{10, 20, 30, 50, 75, 100, 150, 200, 300, 500, 750, 999}));
+
+    WriteText("counts.txt", "the 90\nthen 40\nthere 30\n");
+    WriteText("held.txt", "the then there the\n");
+    SweepInputs in;
+    in.make.countFiles = {Path("counts.txt")};
+    in.limits = {10};
+    EXPECT_EQ(RunSweep(in, false, "").error,
+              "Error: Only count files were given: name a text to type with --held-out\n");
+    // Typed: 4 words of 19 keystrokes, each picked after its first letter.
+    in.heldOut = Path("held.txt");
+    const CommandResult json = RunSweep(in, true, "");
+    EXPECT_EQ(json.exitCode, 0) << json.error;
+    EXPECT_EQ(json.output,
+              "{\"count\": 5, \"points\": [{\"limit\": 10, \"bytes\": 956, \"words\": 3, "
+              "\"savings\": 0.5789473684210527, \"classicBytes\": null, \"classicWords\": "
+              "null, \"classicSavings\": null}]}\n");
+}
+
+}  // namespace
+}  // namespace lexicard
