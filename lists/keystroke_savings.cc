@@ -30,7 +30,8 @@ TextReadResult TextWordTally::Read(const std::string& path, const TextOptions& o
             if (byLength) {
                 key += std::to_string(w.length);
             } else {
-                key.append(reinterpret_cast<const char*>(w.bytes), static_cast<std::size_t>(w.length));
+                key.append(reinterpret_cast<const char*>(w.bytes),
+                           static_cast<std::size_t>(w.length));
             }
             auto [at, added] = index.try_emplace(key, words_.size());
             if (added) {
