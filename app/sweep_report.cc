@@ -25,7 +25,7 @@ std::string Percent(const KeystrokeSavings& s) {
     return text;
 }
 
-void Row(std::string& out, const char* format, ...) {
+[[gnu::format(printf, 2, 3)]] void Row(std::string& out, const char* format, ...) {
     char line[256];
     va_list args;
     va_start(args, format);

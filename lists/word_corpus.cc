@@ -220,7 +220,13 @@ class CountFileLines {
         const char* end = bytes_.data() + carried_ + got;
         bool last = false;
         if (got == 0) {
-            if (carried_ > 0 && !overlong_) Take(block, p, end);
+            if (overlong_) {  // a last line too long, with no line break after it
+                overlong_ = false;
+                ++at_;
+                ++block.skipped;
+            } else if (carried_ > 0) {
+                Take(block, p, end);
+            }
             block.readError = std::ferror(file_) != 0;
             last = true;
         }

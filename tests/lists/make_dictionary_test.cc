@@ -180,6 +180,15 @@ TEST_F(Make, ACountFileReadsAsItsLinesOneByOne) {
     EXPECT_EQ(CountsMade(), truth);
     EXPECT_EQ(made.skippedLines, skipped);
     EXPECT_GT(skipped, 1000u);
+
+    // Found by fuzzing: a last line too long to take, with no line break
+    // after it, is skipped and counted like any other.
+    for (std::size_t length : {513u, 600u, 5000u}) {
+        in.countFiles = {Write("tail.txt", "the 5\n" + std::string(length, 'x'))};
+        ASSERT_EQ(Run(in), MakeResult::kMade);
+        EXPECT_EQ(CountsMade(), (Counts{{"the", 5}}));
+        EXPECT_EQ(made.skippedLines, 1u) << length;
+    }
 }
 
 // Generated words with counts of every size.
