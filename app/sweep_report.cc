@@ -102,6 +102,46 @@ std::string SweepCsv(const Swept& swept) {
     return out;
 }
 
+std::string SweepError(SweepResult result, const Swept& swept, const std::string& scratch,
+                       int& exitCode) {
+    exitCode = 1;
+    auto failed = [&exitCode](std::string text, int code) {
+        exitCode = code;
+        return text;
+    };
+    switch (result) {
+        case SweepResult::kDone:
+            break;
+        case SweepResult::kNoHeldOut:
+            return failed("Only count files were given: name a text to type with --held-out", 2);
+        case SweepResult::kCannotWrite:
+            return failed("Cannot write in the scratch folder " + scratch, 1);
+        case SweepResult::kCannotOpen:
+            return failed("Cannot open " + swept.file, 2);
+        case SweepResult::kCannotRead:
+            return failed("Cannot read " + swept.file, 2);
+        case SweepResult::kCountTooLarge:
+            return failed("A count in " + swept.file +
+                              (swept.line > 0 ? ", line " + std::to_string(swept.line) : "") +
+                              ", alone or added up, is larger than 9223372036854775807",
+                          1);
+        case SweepResult::kNothingCounted:
+            return failed("No words counted in the texts and count files", 1);
+        case SweepResult::kNothingHeldOut:
+            return failed(swept.split ? "The texts are too short to hold a part out (every tenth "
+                                        "block of 40 lines): name a text to type with --held-out"
+                                      : "The held-out text has no words to type",
+                          1);
+        case SweepResult::kPhrasesTooLarge:
+            return failed("The phrases alone take more than the limit of " +
+                              std::to_string(swept.limit) + "K",
+                          1);
+        case SweepResult::kCancelled:
+            return failed("Stopped", 1);
+    }
+    return {};
+}
+
 CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath) {
     if (inputs.make.texts.empty() && inputs.make.countFiles.empty())
         return Failed("Name at least one text or count file to count words in!", 2);
@@ -115,35 +155,10 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
     const SweepResult result = Sweep(inputs, swept);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
-    switch (result) {
-        case SweepResult::kDone:
-            break;
-        case SweepResult::kNoHeldOut:
-            return Failed("Only count files were given: name a text to type with --held-out", 2);
-        case SweepResult::kCannotWrite:
-            return Failed("Cannot write in the scratch folder " + scratch, 1);
-        case SweepResult::kCannotOpen:
-            return Failed("Cannot open " + swept.file, 2);
-        case SweepResult::kCannotRead:
-            return Failed("Cannot read " + swept.file, 2);
-        case SweepResult::kCountTooLarge:
-            return Failed("A count in " + swept.file +
-                              (swept.line > 0 ? ", line " + std::to_string(swept.line) : "") +
-                              ", alone or added up, is larger than 9223372036854775807",
-                          1);
-        case SweepResult::kNothingCounted:
-            return Failed("No words counted in the texts and count files", 1);
-        case SweepResult::kNothingHeldOut:
-            return Failed(swept.split ? "The texts are too short to hold a part out (every tenth "
-                                        "block of 40 lines): name a text to type with --held-out"
-                                      : "The held-out text has no words to type",
-                          1);
-        case SweepResult::kPhrasesTooLarge:
-            return Failed("The phrases alone take more than the limit of " +
-                              std::to_string(swept.limit) + "K",
-                          1);
-        case SweepResult::kCancelled:
-            return Failed("Stopped", 1);
+    if (result != SweepResult::kDone) {
+        int exitCode = 1;
+        const std::string error = SweepError(result, swept, scratch, exitCode);
+        return Failed(error, exitCode);
     }
     if (!csvPath.empty()) {
         ReplacingFile out(csvPath);

@@ -13,6 +13,11 @@ std::string SweepText(const Swept& swept, const SweepInputs& inputs);
 std::string SweepJson(const Swept& swept, std::size_t count);
 std::string SweepCsv(const Swept& swept);
 
+// A line for the user on a sweep that did not finish, and the exit code the
+// command line gives it (2 for a file that cannot be read).
+std::string SweepError(SweepResult result, const Swept& swept, const std::string& scratch,
+                       int& exitCode);
+
 // Needs the engine (theStore). Writes the CSV to `csvPath` when named.
 CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath);
 

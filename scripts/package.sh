@@ -20,8 +20,10 @@ for path in ./usr/bin/lexicard ./usr/bin/lexicard-builder \
     ./usr/share/doc/lexicard/copyright ./usr/share/doc/lexicard/changelog.gz; do
     grep -qxF "$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
-    { echo "dependencies were not worked out"; exit 1; }
+for library in libqt6widgets6 libqt6charts6 libqt6svg6; do
+    dpkg-deb -f "$deb" Depends | grep -q "$library" ||
+        { echo "dependencies were not worked out: $library is missing"; exit 1; }
+done
 
 lintian --fail-on error,warning "$deb"
 

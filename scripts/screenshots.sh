@@ -12,4 +12,8 @@ cat /usr/share/common-licenses/* samples/sample.txt >"$work/text.txt"
 "$lexicard" --quiet scan --text "$work/text.txt" --words "$work/words.txt" --min 2 --max 30
 "$lexicard" --quiet build --words "$work/words.txt" --phrases samples/phrases.txt \
     --ref "$work/start.pdb" --out "$work/Licences.pdb" --name Licences --limit 200
+# The make dialog's chart on the corpus of bench/quality.sh, once it has
+# been made there.
+corpus=${WORK:-/tmp/lexicard-bench}/quality/corpus.txt
+[ -s "$corpus" ] && export LEXICARD_CHART_TEXT=$corpus
 xvfb-run -a build/bin/lexicard-screenshots docs/screenshots "$work/Licences.pdb" samples/sample.txt

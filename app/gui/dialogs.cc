@@ -1,6 +1,7 @@
 #include "app/gui/dialogs.h"
 
 #include "app/gui/dictionary_window.h"
+#include "app/gui/savings_chart.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,10 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 // Resources compiled into a static library must be registered by hand.
@@ -50,6 +54,15 @@ FileChooser& Chooser() {
                                     const QString& pattern) {
         QString filter = description + " (" + QString(pattern).replace(';', ' ') + ")";
         return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    };
+    return chooser;
+}
+
+FileChooser& SaveChooser() {
+    static FileChooser chooser = [](QWidget* parent, const QString& description,
+                                    const QString& pattern) {
+        QString filter = description + " (" + QString(pattern).replace(';', ' ') + ")";
+        return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
     };
     return chooser;
 }
@@ -423,7 +436,78 @@ CMAKEDICTDlg::CMAKEDICTDlg(const MakeFields& f)
     AddBrowse(counts_, 1121, QStringLiteral("Count files"), QStringLiteral("*.txt"), true);
     AddBrowse(phrases_, 1122, QStringLiteral("Text files"), QStringLiteral("*.txt"));
     AddBrowse(ref_, 1123, QStringLiteral("Palm database files"), QStringLiteral("*.pdb"));
+
+    auto* panel = new QWidget(this);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    chart_ = new SavingsChart(panel);
+    panelLayout->addWidget(chart_, 1);
+    auto* chartButtons = new QHBoxLayout;
+    auto* show = new QPushButton(QStringLiteral("&Show savings by size"), panel);
+    show->setObjectName(QStringLiteral("sweepButton"));
+    show->setToolTip(QStringLiteral(
+        "Makes the dictionary at each of 12 sizes, as this job and as the classic jobs do, and "
+        "types every tenth block of 40 lines of the texts, held out of the counting"));
+    auto* save = new QPushButton(QStringLiteral("Save c&hart..."), panel);
+    save->setObjectName(QStringLiteral("saveChart"));
+    chartButtons->addWidget(show);
+    chartButtons->addStretch();
+    chartButtons->addWidget(save);
+    panelLayout->addLayout(chartButtons);
+    grid_->addWidget(panel, 0, 3, rows_, 1);
+    grid_->setColumnStretch(3, 1);
+    connect(show, &QPushButton::clicked, this, &CMAKEDICTDlg::ShowSavings);
+    connect(save, &QPushButton::clicked, this, &CMAKEDICTDlg::SaveChart);
+    // The marker and the limit field follow each other.
+    connect(chart_, &SavingsChart::limitChosen, this,
+            [this](int limit) { limit_->setText(QString::number(limit)); });
+    connect(limit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        bool ok = false;
+        const int limit = text.toInt(&ok);
+        if (ok && limit >= 10 && limit <= 999 && limit != chart_->limit()) chart_->SetLimit(limit);
+    });
+    bool ok = false;
+    const int limit = limit_->text().toInt(&ok);
+    if (ok) chart_->SetLimit(limit);
     Finish();
+}
+
+void CMAKEDICTDlg::ShowSavings() {
+    const MakeFields f = Fields();
+    if (f.m_textFiles.empty()) {
+        QMessageBox::critical(
+            this, QStringLiteral("Error"),
+            QStringLiteral("The chart types a part of the texts held out of the counting: name "
+                           "at least one text file."));
+        return;
+    }
+    SweepInputs in;
+    in.make.texts = f.m_textFiles;
+    in.make.countFiles = f.m_countFiles;
+    in.make.minLength =
+        static_cast<std::uint16_t>(std::clamp(std::atoi(f.m_minLength.c_str()), 2, 50));
+    in.make.maxLength =
+        static_cast<std::uint16_t>(std::clamp(std::atoi(f.m_maxLength.c_str()), 2, 50));
+    in.make.encoding = f.m_encoding;
+    in.phraseList = f.m_phraseListFile;
+    std::string error;
+    ParseSweepLimits(kDefaultSweepLimits, in.limits, error);
+    QString failed;
+    const std::optional<std::vector<SweepPoint>> points = SweepWithProgress(this, in, failed);
+    if (points) {
+        chart_->SetPoints(*points);
+    } else if (!failed.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("Error"), failed);
+    }
+}
+
+void CMAKEDICTDlg::SaveChart() {
+    const QString path =
+        SaveChooser()(this, QStringLiteral("Pictures"), QStringLiteral("*.png;*.svg"));
+    if (path.isEmpty()) return;
+    if (!chart_->Save(path))
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("Cannot save the chart to %1").arg(path));
 }
 
 MakeFields CMAKEDICTDlg::Fields() const {

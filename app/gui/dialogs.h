@@ -24,6 +24,8 @@ namespace lexicard::gui {
 // an empty string when cancelled. Tests put their own chooser here.
 using FileChooser = std::function<QString(QWidget*, const QString&, const QString&)>;
 FileChooser& Chooser();
+// The same for a file to write.
+FileChooser& SaveChooser();
 
 QIcon ApplicationIcon();
 
@@ -129,13 +131,22 @@ class CFORMATDlg : public JobDialog {
     QButtonGroup* direction_;
 };
 
+class SavingsChart;
+
+// With a chart of the savings at each size, for choosing the limit: its
+// marker and the limit field follow each other.
 class CMAKEDICTDlg : public JobDialog {
     Q_OBJECT
   public:
     explicit CMAKEDICTDlg(const MakeFields& fields);
     MakeFields Fields() const;
+    SavingsChart* chart() const { return chart_; }
+    // Works the chart's points out from the fields, with progress.
+    void ShowSavings();
+    void SaveChart();
 
   private:
+    SavingsChart* chart_;
     QLineEdit *texts_, *counts_, *phrases_, *ref_, *out_, *name_, *limit_, *min_, *max_, *kept_,
         *dropped_, *saveCounts_;
     QComboBox* encoding_;

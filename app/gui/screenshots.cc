@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/gui/dialogs.h"
 #include "app/gui/dictionary_window.h"
@@ -100,10 +101,20 @@ int main(int argc, char** argv) {
               Save(format, folder.filePath("format.png")) &&
               Save(make, folder.filePath("make-dictionary.png")) &&
               SaveProgress(main, folder.filePath("progress.png"));
+    static RecordStore store;
+    theStore = &store;
+    store.Initialize();
+    // The make dialog's chart, worked out on a real corpus when one is named.
+    if (const char* corpus = std::getenv("LEXICARD_CHART_TEXT"); ok && corpus != nullptr) {
+        MakeFields chartFields;
+        chartFields.m_textFiles = {corpus};
+        chartFields.m_encoding = TextEncoding::Utf8;
+        chartFields.m_sizeLimit = "100";
+        gui::CMAKEDICTDlg chartDialog{chartFields};
+        chartDialog.ShowSavings();
+        ok = Save(chartDialog, folder.filePath("make-chart.png"));
+    }
     if (ok && argc >= 3) {
-        static RecordStore store;
-        theStore = &store;
-        store.Initialize();
         gui::DictionaryWindow* window =
             gui::DictionaryWindow::Open(QString::fromLocal8Bit(argv[2]));
         if (window == nullptr) return 1;

@@ -5,18 +5,22 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTimer>
+#include <QValueAxis>
 #include <QtTest>
 #include <deque>
 #include <functional>
+#include <random>
 
 #include "app/gui/dialogs.h"
 #include "app/gui/gui_services.h"
+#include "app/gui/savings_chart.h"
 #include "app/operations_driver.h"
 #include "engine/record_store.h"
 #include "script.h"
@@ -332,6 +336,84 @@ class GuiTest : public QObject {
         QCOMPARE(shown, (QStringList{"4 of 4 words counted kept in 986 bytes; they save an "
                                      "estimated 50.0% of the keystrokes of the input."}));
         QVERIFY(QFile::exists(dir.filePath("made.pdb")));
+    }
+
+    // The make dialog's chart: one line per method with one point per limit,
+    // the same figures as the sweep; the marker and the limit field follow
+    // each other; a saved PNG is a picture of the chart.
+    void theMakeDialogChartsSavingsBySize() {
+        std::string text;
+        std::mt19937 random(3);
+        for (int line = 0; line < 800; ++line) {
+            for (int k = 0; k < 8; ++k) {
+                std::string w(1, "tsacbp"[random() % 6]);
+                for (std::size_t n = 1 + random() % 6; n > 0; --n) w += "aeiounrst"[random() % 9];
+                text += w + (k == 7 ? ".\n" : " ");
+            }
+        }
+        QFile file(dir.filePath("text.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.c_str());
+        file.close();
+        MakeFields fields;
+        fields.m_textFiles = {dir.filePath("text.txt").toStdString()};
+        fields.m_sizeLimit = "100";
+        CMAKEDICTDlg dialog(fields);
+        dialog.show();
+        SavingsChart* chart = dialog.chart();
+        QCOMPARE(chart->markerSeries()->at(0).x(), 100.0);
+        dialog.findChild<QPushButton*>(QStringLiteral("sweepButton"))->click();
+
+        SweepInputs in;
+        in.make.texts = fields.m_textFiles;
+        std::string error;
+        QVERIFY(ParseSweepLimits(kDefaultSweepLimits, in.limits, error));
+        QTemporaryDir scratch;
+        in.scratch = scratch.path().toStdString();
+        Swept swept;
+        QCOMPARE(Sweep(in, swept), SweepResult::kDone);
+        QCOMPARE(chart->makeSeries()->count(), 12);
+        QCOMPARE(chart->classicSeries()->count(), 12);
+        for (int i = 0; i < 12; ++i) {
+            const SweepPoint& p = swept.points[static_cast<std::size_t>(i)];
+            QCOMPARE(chart->makeSeries()->at(i), QPointF(p.limit, p.made.savings.rate() * 100));
+            QCOMPARE(chart->classicSeries()->at(i),
+                     QPointF(p.limit, p.classic->savings.rate() * 100));
+        }
+        QCOMPARE(chart->xAxis()->titleText(), QStringLiteral("Size limit (K)"));
+        QCOMPARE(chart->yAxis()->titleText(), QStringLiteral("Keystrokes saved (%)"));
+
+        // The field moves the marker; a click on the chart moves the field.
+        QLineEdit* limit = EditOf(&dialog, 1106);
+        limit->setText(QStringLiteral("150"));
+        QCOMPARE(chart->markerSeries()->at(0).x(), 150.0);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRectF plot = chart->chart()->plotArea();
+        const QPointF onChart(plot.left() + plot.width() * (300 - chart->xAxis()->min()) /
+                                                (chart->xAxis()->max() - chart->xAxis()->min()),
+                              plot.center().y());
+        const QPoint at = chart->mapFromScene(chart->chart()->mapToScene(onChart));
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at);
+        const int chosen = limit->text().toInt();
+        QVERIFY2(std::abs(chosen - 300) <= 3, qPrintable(limit->text()));
+        QCOMPARE(chart->markerSeries()->at(0).x(), static_cast<double>(chosen));
+        QCOMPARE(dialog.Fields().m_sizeLimit, std::to_string(chosen));
+
+        const QString png = dir.filePath("chart.png");
+        SaveChooser() = [png](QWidget*, const QString&, const QString&) { return png; };
+        dialog.findChild<QPushButton*>(QStringLiteral("saveChart"))->click();
+        QImage image(png);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), chart->size());
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+        QVERIFY2(colours.size() > 10, "a picture, not a blank");
+        const QString svg = dir.filePath("chart.svg");
+        QVERIFY(chart->Save(svg));
+        QFile saved(svg);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("<svg"));
     }
 
     // The progress dialog stands over the main dialog, modal to every window, and is

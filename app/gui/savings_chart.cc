@@ -1,0 +1,202 @@
+#include "app/gui/savings_chart.h"
+
+#include <QChart>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QSvgGenerator>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "app/sweep_report.h"
+
+namespace lexicard::gui {
+namespace {
+
+constexpr int kLowest = 10;
+constexpr int kHighest = 999;
+
+QString Figures(const QString& method, const QPointF& point) {
+    return QStringLiteral("%1 at %2K: %3% of the keystrokes saved")
+        .arg(method)
+        .arg(static_cast<int>(std::lround(point.x())))
+        .arg(point.y(), 0, 'f', 1);
+}
+
+}  // namespace
+
+SavingsChart::SavingsChart(QWidget* parent)
+    // A chart of its own from the start: one set later would leave the
+    // view's first chart to nobody.
+    : QChartView(new QChart, parent),
+      make_(new QLineSeries),
+      classic_(new QLineSeries),
+      marker_(new QLineSeries),
+      x_(new QValueAxis),
+      y_(new QValueAxis) {
+    setObjectName(QStringLiteral("savingsChart"));
+    QChart* chart = this->chart();
+    chart->setTitle(QStringLiteral("Keystrokes saved on held-out text, by size"));
+    make_->setName(QStringLiteral("make"));
+    make_->setObjectName(QStringLiteral("makeSeries"));
+    make_->setPointsVisible(true);
+    classic_->setName(QStringLiteral("scan + build"));
+    classic_->setObjectName(QStringLiteral("classicSeries"));
+    classic_->setPointsVisible(true);
+    marker_->setName(QStringLiteral("size limit"));
+    marker_->setObjectName(QStringLiteral("markerSeries"));
+    QPen pen(Qt::darkGray);
+    pen.setStyle(Qt::DashLine);
+    marker_->setPen(pen);
+    for (QLineSeries* s : {make_, classic_, marker_}) chart->addSeries(s);
+    x_->setTitleText(QStringLiteral("Size limit (K)"));
+    x_->setRange(0, 1000);
+    x_->setLabelFormat(QStringLiteral("%d"));
+    y_->setTitleText(QStringLiteral("Keystrokes saved (%)"));
+    y_->setRange(0, 60);
+    y_->setTickCount(7);
+    y_->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(x_, Qt::AlignBottom);
+    chart->addAxis(y_, Qt::AlignLeft);
+    for (QLineSeries* s : {make_, classic_, marker_}) {
+        s->attachAxis(x_);
+        s->attachAxis(y_);
+    }
+    for (QLineSeries* s : {make_, classic_}) {
+        connect(s, &QLineSeries::hovered, this, [this, s](const QPointF& point, bool over) {
+            if (over) {
+                QToolTip::showText(QCursor::pos(), Figures(s->name(), point), this);
+            } else {
+                QToolTip::hideText();
+            }
+        });
+    }
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumSize(520, 300);
+    DrawMarker();
+}
+
+void SavingsChart::SetPoints(const std::vector<SweepPoint>& points) {
+    QList<QPointF> made;
+    QList<QPointF> classic;
+    double top = 10;
+    for (const SweepPoint& p : points) {
+        made.append(QPointF(p.limit, p.made.savings.rate() * 100.0));
+        top = std::max(top, p.made.savings.rate() * 100.0);
+        if (p.classic) {
+            classic.append(QPointF(p.limit, p.classic->savings.rate() * 100.0));
+            top = std::max(top, p.classic->savings.rate() * 100.0);
+        }
+    }
+    make_->replace(made);
+    classic_->replace(classic);
+    classic_->setVisible(!classic.isEmpty());
+    const double tens = std::ceil(top / 10.0);
+    y_->setRange(0, tens * 10.0);
+    y_->setTickCount(static_cast<int>(tens) + 1);
+    DrawMarker();
+}
+
+void SavingsChart::SetLimit(int limit) {
+    limit_ = std::clamp(limit, kLowest, kHighest);
+    DrawMarker();
+}
+
+void SavingsChart::DrawMarker() {
+    marker_->replace(QList<QPointF>{QPointF(limit_, y_->min()), QPointF(limit_, y_->max())});
+}
+
+void SavingsChart::ChooseAt(const QPointF& position) {
+    const QPointF value = chart()->mapToValue(position, make_);
+    const int limit = std::clamp(static_cast<int>(std::lround(value.x())), kLowest, kHighest);
+    if (limit == limit_) return;
+    SetLimit(limit);
+    emit limitChosen(limit_);
+}
+
+// Where a point of the view falls on the chart, in the chart's own terms.
+QPointF SavingsChart::OnChart(const QPointF& position) const {
+    return chart()->mapFromScene(mapToScene(position.toPoint()));
+}
+
+void SavingsChart::mousePressEvent(QMouseEvent* event) {
+    const QPointF at = OnChart(event->position());
+    if (event->button() == Qt::LeftButton && chart()->plotArea().contains(at)) {
+        ChooseAt(at);
+        event->accept();
+        return;
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void SavingsChart::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = OnChart(event->position());
+    if ((event->buttons() & Qt::LeftButton) && chart()->plotArea().contains(at)) {
+        ChooseAt(at);
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+std::optional<std::vector<SweepPoint>> SweepWithProgress(QWidget* parent, SweepInputs inputs,
+                                                         QString& error) {
+    constexpr int kSteps = 1000;
+    error.clear();
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        error = QStringLiteral("Cannot make a scratch folder");
+        return std::nullopt;
+    }
+    inputs.scratch = QFile::encodeName(scratch.path()).toStdString();
+    QProgressDialog progress(QStringLiteral("Making dictionaries at each size..."),
+                             QStringLiteral("Stop"), 0, kSteps, parent);
+    progress.setObjectName(QStringLiteral("progress"));
+    progress.setWindowTitle(QStringLiteral("Lexicard Database Builder"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QElapsedTimer sinceDrawn;
+    inputs.make.progress = [&](const char* what, std::uint64_t done, std::uint64_t total) {
+        if (sinceDrawn.isValid() && sinceDrawn.elapsed() < 100 && done < total) return;
+        sinceDrawn.start();
+        progress.setLabelText(QString::fromUtf8(what) + QStringLiteral("..."));
+        const double fraction =
+            total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+        progress.setValue(static_cast<int>(fraction * kSteps));
+    };
+    Swept swept;
+    const SweepResult result = Sweep(inputs, swept, [&] { return progress.wasCanceled(); });
+    if (result == SweepResult::kCancelled) return std::nullopt;
+    if (result != SweepResult::kDone) {
+        int exitCode = 0;
+        error = QString::fromStdString(SweepError(result, swept, inputs.scratch, exitCode));
+        return std::nullopt;
+    }
+    return swept.points;
+}
+
+bool SavingsChart::Save(const QString& path) {
+    if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size());
+        svg.setViewBox(rect());
+        svg.setTitle(chart()->title());
+        QPainter painter;
+        if (!painter.begin(&svg)) return false;
+        render(&painter);
+        return painter.end();
+    }
+    return grab().save(path, "PNG");
+}
+
+}  // namespace lexicard::gui
