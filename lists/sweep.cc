@@ -67,13 +67,14 @@ class ScratchDictionary {
     bool ok_ = false;
 };
 
-SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut,
-                  std::size_t count) {
-    const DictionaryImage image = scratch.Image();
+SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut, std::size_t count,
+                  bool keepRecords) {
+    DictionaryImage image = scratch.Image();
     SweepSide side;
     side.bytes = scratch.dictionary.TotalSize();
     side.words = Summarize(image).words;
     side.savings = heldOut.Type(OfferTable(image, count));
+    if (keepRecords) side.records = std::move(image.records);
     return side;
 }
 
@@ -274,7 +275,7 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         }
         SweepPoint point;
         point.limit = k;
-        point.made = Measure(scratch, tally, in.count);
+        point.made = Measure(scratch, tally, in.count, in.keepRecords);
         swept.points.push_back(point);
     }
     made = MadeDictionary{};
@@ -313,7 +314,7 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         if (!in.phraseList.empty()) ReadPhraseList(build.dictionary, in.phraseList, options);
         RestartPruneDraws();
         PruneToSize(build.dictionary, point.limit * 1024u);
-        point.classic = Measure(build, tally, in.count);
+        point.classic = Measure(build, tally, in.count, in.keepRecords);
     }
     return SweepResult::kDone;
 }

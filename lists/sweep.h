@@ -31,12 +31,14 @@ struct SweepInputs {
     std::vector<std::uint32_t> limits;  // in K, as ParseSweepLimits gives them
     std::string scratch;                // a folder for the texts' parts and the classic word list
     bool classic = true;                // the classic jobs too, when there are texts
+    bool keepRecords = false;           // each dictionary's records in its point, to check
 };
 
 struct SweepSide {
     std::uint32_t bytes = 0;  // the dictionary's total size
     std::uint64_t words = 0;
     KeystrokeSavings savings;
+    std::vector<std::vector<std::uint8_t>> records;  // native order, when kept
 };
 
 struct SweepPoint {

@@ -13,6 +13,7 @@
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
+#include "pdb/pdb_image.h"
 #include "scripted_services.h"
 
 namespace lexicard {
@@ -53,6 +54,32 @@ class SweepTest : public ::testing::Test {
         EXPECT_EQ(ReadDictionaryFile(pdb, file, error), ReadResult::kRead) << error;
         const DictionarySummary summary = Summarize(file.image);
         SweepSide side;
+        // The records in the order they have in memory, as the sweep keeps
+        // them.
+        {
+            constexpr CreateParams kParams{200, 0, 0};
+            std::uint16_t records = 0, db = 0;
+            store.CreateDatabase(DeviceMemory, 0, 0, "loaded", &kParams);
+            store.OpenDatabase(DeviceMemory, "loaded", records, db);
+            Dictionary dictionary;
+            dictionary.Clear();
+            dictionary.Attach(db, kDefaultFrequencyShift);
+            PdbImage image;
+            image.Init(db);
+            EXPECT_EQ(image.Load(pdb), PdbOk);
+            dictionary.SwapByteOrder();
+            for (std::uint16_t n = 1; n <= 64; ++n) {
+                std::uint16_t size = 0;
+                std::vector<std::uint8_t> bytes;
+                if (store.GetRecordSize(db, n, size) == StoreOk) {
+                    bytes.resize(size);
+                    if (size > 0) store.ReadRecord(db, n, bytes.data(), 0, size);
+                }
+                side.records.push_back(std::move(bytes));
+            }
+            store.CloseDatabase(db);
+            store.DeleteDatabase(DeviceMemory, "loaded");
+        }
         side.bytes = summary.totalSize;
         side.words = summary.words;
         const CommandResult json =
@@ -72,6 +99,7 @@ class SweepTest : public ::testing::Test {
 };
 
 void ExpectSame(const SweepSide& got, const SweepSide& expected) {
+    EXPECT_EQ(got.records, expected.records) << "the same bytes";
     EXPECT_EQ(got.bytes, expected.bytes);
     EXPECT_EQ(got.words, expected.words);
     EXPECT_EQ(got.savings.words, expected.savings.words);
@@ -124,6 +152,7 @@ TEST_F(SweepTest, EachPointIsWhatSeparateRunsGive) {
     in.make.countFiles = {Path("counts.txt")};
     in.phraseList = Path("phrases.txt");
     in.count = 4;
+    in.keepRecords = true;
     std::string error;
     ASSERT_TRUE(ParseSweepLimits("10,20,40", in.limits, error)) << error;
     std::filesystem::create_directory(Path("scratch"));
