@@ -256,8 +256,9 @@ std::string SavingsJson(const KeystrokeSavings& s) {
 
 namespace {
 
+// The errors name files by their own bytes, already what the terminal shows.
 CommandResult Failed(const std::string& error, int exitCode) {
-    return CommandResult{"", "Error: " + Utf8(error) + "\n", exitCode};
+    return CommandResult{"", "Error: " + error + "\n", exitCode};
 }
 
 }  // namespace
@@ -279,7 +280,7 @@ CommandResult RunCheck(const std::string& path) {
             return Failed(error, 2);
         case ReadResult::kNotDictionary:
             // A file that opens but is no dictionary is the worst problem of all.
-            return CommandResult{"header, offset 0: " + Utf8(error) + "\n", "", 1};
+            return CommandResult{"header, offset 0: " + error + "\n", "", 1};
     }
     std::vector<Problem> problems = CheckDictionary(file.image);
     return CommandResult{CheckText(problems), "", problems.empty() ? 0 : 1};

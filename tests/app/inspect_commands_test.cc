@@ -333,6 +333,9 @@ TEST_F(InspectCommands, EvaluateReportsTheSavingsOnAText) {
              {"d.pdb", "missing.txt",
               "Error: Cannot open text file " + Path("missing.txt") + ": there is no such file\n"},
              {"d.pdb", ".", "Error: Cannot open text file " + Path(".") + ": it is a folder\n"},
+             // A name in UTF-8 is said as it is, not taken for Windows-1252.
+             {"caf\xC3\xA9.pdb", "text.txt",
+              "Error: Cannot open " + Path("caf\xC3\xA9.pdb") + ": there is no such file\n"},
          }) {
         SCOPED_TRACE(t.file + " " + t.text);
         CommandResult result =
