@@ -237,36 +237,34 @@ std::string SavingsText(const KeystrokeSavings& s) {
     return out;
 }
 
+std::string JsonNumber(double value) {
+    char digits[32];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 std::string SavingsJson(const KeystrokeSavings& s) {
-    // The shortest digits that read back as the same double.
-    char rate[32];
-    char* end = std::to_chars(rate, rate + sizeof rate - 1, s.rate()).ptr;
-    *end = '\0';
+    const std::string rate = JsonNumber(s.rate());
     std::string out;
     Append(out,
            "{\"words\": %llu, \"keystrokesWithout\": %llu, \"keystrokesWith\": %llu, "
            "\"savings\": %s, \"offered\": %llu, \"unknown\": %llu, \"count\": %llu}\n",
            static_cast<unsigned long long>(s.words),
            static_cast<unsigned long long>(s.keystrokesWithout),
-           static_cast<unsigned long long>(s.keystrokesWith), rate,
+           static_cast<unsigned long long>(s.keystrokesWith), rate.c_str(),
            static_cast<unsigned long long>(s.offered), static_cast<unsigned long long>(s.unknown),
            static_cast<unsigned long long>(s.count));
     return out;
 }
 
-namespace {
-
 // The errors name files by their own bytes, already what the terminal shows.
-CommandResult Failed(const std::string& error, int exitCode) {
+CommandResult CommandFailed(const std::string& error, int exitCode) {
     return CommandResult{"", "Error: " + error + "\n", exitCode};
 }
-
-}  // namespace
 
 CommandResult RunInfo(const std::string& path, bool json) {
     DictionaryFile file;
     std::string error;
-    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 2);
+    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return CommandFailed(error, 2);
     return CommandResult{json ? InfoJson(file) : InfoText(file), "", 0};
 }
 
@@ -277,7 +275,7 @@ CommandResult RunCheck(const std::string& path) {
         case ReadResult::kRead:
             break;
         case ReadResult::kCannotOpen:
-            return Failed(error, 2);
+            return CommandFailed(error, 2);
         case ReadResult::kNotDictionary:
             // A file that opens but is no dictionary is the worst problem of all.
             return CommandResult{"header, offset 0: " + error + "\n", "", 1};
@@ -290,7 +288,7 @@ CommandResult RunPredict(const std::string& path, const std::string& prefixUtf8,
                          bool phrases) {
     DictionaryFile file;
     std::string error;
-    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 2);
+    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return CommandFailed(error, 2);
     return CommandResult{
         PredictText(Predict(file.image, ToWindows1252(prefixUtf8), count, phrases)), "", 0};
 }
@@ -301,7 +299,7 @@ CommandResult RunDiff(const std::string& a, const std::string& b, bool json) {
     std::string error;
     if (ReadDictionaryFile(a, first, error) != ReadResult::kRead ||
         ReadDictionaryFile(b, second, error) != ReadResult::kRead) {
-        return Failed(error, 2);
+        return CommandFailed(error, 2);
     }
     EntryDifference words =
         DiffEntries(ListEntries(first.image, false), ListEntries(second.image, false));
@@ -316,7 +314,7 @@ CommandResult RunEvaluate(const std::string& path, const std::string& textPath, 
                           TextEncoding encoding, bool json) {
     DictionaryFile file;
     std::string error;
-    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return Failed(error, 2);
+    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return CommandFailed(error, 2);
     const OfferTable offers(file.image, count);
     file = DictionaryFile{};
     KeystrokeSavings savings;

@@ -36,6 +36,10 @@ struct CommandResult {
     std::string error;
     int exitCode = 0;
 };
+// "Error: " and the line, for standard error.
+CommandResult CommandFailed(const std::string& error, int exitCode);
+// The shortest digits that read back as the same double, for JSON.
+std::string JsonNumber(double value);
 CommandResult RunInfo(const std::string& path, bool json);
 // Exit 0 with "OK", 1 with one line a problem, 2 when the file cannot be read.
 CommandResult RunCheck(const std::string& path);

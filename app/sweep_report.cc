@@ -13,12 +13,6 @@
 namespace lexicard {
 namespace {
 
-// The shortest digits that read back as the same double, as evaluate --json.
-std::string Rate(double rate) {
-    char digits[32];
-    return std::string(digits, std::to_chars(digits, digits + sizeof digits, rate).ptr);
-}
-
 std::string Percent(const KeystrokeSavings& s) {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f%%", s.rate() * 100.0);
@@ -32,10 +26,6 @@ std::string Percent(const KeystrokeSavings& s) {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     out += line;
-}
-
-CommandResult Failed(const std::string& error, int exitCode) {
-    return CommandResult{"", "Error: " + error + "\n", exitCode};
 }
 
 }  // namespace
@@ -73,11 +63,11 @@ std::string SweepJson(const Swept& swept, std::size_t count) {
         out += "{\"limit\": " + std::to_string(p.limit) +
                ", \"bytes\": " + std::to_string(p.made.bytes) +
                ", \"words\": " + std::to_string(p.made.words) +
-               ", \"savings\": " + Rate(p.made.savings.rate());
+               ", \"savings\": " + JsonNumber(p.made.savings.rate());
         if (p.classic) {
             out += ", \"classicBytes\": " + std::to_string(p.classic->bytes) +
                    ", \"classicWords\": " + std::to_string(p.classic->words) +
-                   ", \"classicSavings\": " + Rate(p.classic->savings.rate());
+                   ", \"classicSavings\": " + JsonNumber(p.classic->savings.rate());
         } else {
             out += ", \"classicBytes\": null, \"classicWords\": null, \"classicSavings\": null";
         }
@@ -90,10 +80,10 @@ std::string SweepCsv(const Swept& swept) {
     std::string out = "limit,bytes,words,savings,classicBytes,classicWords,classicSavings\r\n";
     for (const SweepPoint& p : swept.points) {
         out += std::to_string(p.limit) + "," + std::to_string(p.made.bytes) + "," +
-               std::to_string(p.made.words) + "," + Rate(p.made.savings.rate()) + ",";
+               std::to_string(p.made.words) + "," + JsonNumber(p.made.savings.rate()) + ",";
         if (p.classic) {
             out += std::to_string(p.classic->bytes) + "," + std::to_string(p.classic->words) + "," +
-                   Rate(p.classic->savings.rate());
+                   JsonNumber(p.classic->savings.rate());
         } else {
             out += ",,";
         }
@@ -144,10 +134,10 @@ std::string SweepError(SweepResult result, const Swept& swept, const std::string
 
 CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath) {
     if (inputs.make.texts.empty() && inputs.make.countFiles.empty())
-        return Failed("Name at least one text or count file to count words in!", 2);
+        return CommandFailed("Name at least one text or count file to count words in!", 2);
     std::string scratch = (std::filesystem::temp_directory_path() / "lexicard-XXXXXX").string();
     if (::mkdtemp(scratch.data()) == nullptr)
-        return Failed(
+        return CommandFailed(
             "Cannot make a scratch folder in " + std::filesystem::temp_directory_path().string(),
             1);
     inputs.scratch = scratch;
@@ -158,12 +148,12 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
     if (result != SweepResult::kDone) {
         int exitCode = 1;
         const std::string error = SweepError(result, swept, scratch, exitCode);
-        return Failed(error, exitCode);
+        return CommandFailed(error, exitCode);
     }
     if (!csvPath.empty()) {
         ReplacingFile out(csvPath);
         out.Append(SweepCsv(swept));
-        if (!out.ok() || !out.Commit()) return Failed("Cannot write " + csvPath, 1);
+        if (!out.ok() || !out.Commit()) return CommandFailed("Cannot write " + csvPath, 1);
     }
     return CommandResult{json ? SweepJson(swept, inputs.count) : SweepText(swept, inputs), "", 0};
 }

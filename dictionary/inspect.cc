@@ -9,6 +9,7 @@
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/image_tree.h"
+#include "engine/record_store.h"
 
 namespace lexicard {
 namespace {
@@ -341,6 +342,21 @@ EntryDifference DiffEntries(const std::vector<ListedEntry>& a, const std::vector
         if (!inA.contains(e.text)) d.added.push_back(e);
     }
     return d;
+}
+
+DictionaryImage ImageOfDatabase(std::uint16_t db) {
+    DictionaryImage image;
+    image.bigEndian = false;
+    for (std::uint16_t n = 1; n <= 64; ++n) {
+        std::uint16_t size = 0;
+        std::vector<std::uint8_t> bytes;
+        if (theStore->GetRecordSize(db, n, size) == StoreOk) {
+            bytes.resize(size);
+            if (size > 0) theStore->ReadRecord(db, n, bytes.data(), 0, size);
+        }
+        image.records.push_back(std::move(bytes));
+    }
+    return image;
 }
 
 }  // namespace lexicard

@@ -21,6 +21,10 @@ struct DictionaryImage {
     bool bigEndian = true;
 };
 
+// Records 1 to 64 of an open database of the engine (theStore), in the
+// working order; one it does not hold is empty.
+DictionaryImage ImageOfDatabase(std::uint16_t db);
+
 struct BucketSummary {
     std::size_t index = 0;
     std::uint8_t keyChar = 0;

@@ -45,20 +45,7 @@ class ScratchDictionary {
     ScratchDictionary& operator=(const ScratchDictionary&) = delete;
 
     bool ok() const { return ok_; }
-    DictionaryImage Image() const {
-        DictionaryImage image;
-        image.bigEndian = false;
-        for (std::uint16_t n = 1; n <= 64; ++n) {
-            std::uint16_t size = 0;
-            std::vector<std::uint8_t> bytes;
-            if (theStore->GetRecordSize(db_, n, size) == StoreOk) {
-                bytes.resize(size);
-                if (size > 0) theStore->ReadRecord(db_, n, bytes.data(), 0, size);
-            }
-            image.records.push_back(std::move(bytes));
-        }
-        return image;
-    }
+    DictionaryImage Image() const { return ImageOfDatabase(db_); }
 
     Dictionary dictionary;
 

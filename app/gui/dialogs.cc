@@ -49,11 +49,20 @@ void ChainTabOrder(const std::vector<QWidget*>& order) {
 
 }  // namespace
 
+namespace {
+
+// "Text files (*.txt *.text)" of "Text files" and "*.txt;*.text".
+QString FilterOf(const QString& description, const QString& pattern) {
+    return description + " (" + QString(pattern).replace(';', ' ') + ")";
+}
+
+}  // namespace
+
 FileChooser& Chooser() {
     static FileChooser chooser = [](QWidget* parent, const QString& description,
                                     const QString& pattern) {
-        QString filter = description + " (" + QString(pattern).replace(';', ' ') + ")";
-        return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+        return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                            FilterOf(description, pattern));
     };
     return chooser;
 }
@@ -61,8 +70,8 @@ FileChooser& Chooser() {
 FileChooser& SaveChooser() {
     static FileChooser chooser = [](QWidget* parent, const QString& description,
                                     const QString& pattern) {
-        QString filter = description + " (" + QString(pattern).replace(';', ' ') + ")";
-        return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+        return QFileDialog::getSaveFileName(parent, QString(), QString(),
+                                            FilterOf(description, pattern));
     };
     return chooser;
 }

@@ -44,31 +44,35 @@ EvaluateFields EvaluateDialog::Fields() const {
     return EvaluateFields{FileName(text_), EncodingOf(encoding_), count_->value()};
 }
 
+StopProgress::StopProgress(const QString& label, int minimumMs, QWidget* parent)
+    : dialog_(label, QStringLiteral("Stop"), 0, kSteps, parent) {
+    dialog_.setObjectName(QStringLiteral("progress"));
+    dialog_.setWindowTitle(QStringLiteral("Lexicard Database Builder"));
+    dialog_.setWindowModality(Qt::ApplicationModal);
+    dialog_.setMinimumDuration(minimumMs);
+    dialog_.setAutoClose(false);
+    dialog_.setAutoReset(false);
+}
+
+void StopProgress::Show(std::uint64_t done, std::uint64_t total, const char* step) {
+    if (sinceDrawn_.isValid() && sinceDrawn_.elapsed() < 100 && done < total) return;
+    sinceDrawn_.start();
+    if (step != nullptr) dialog_.setLabelText(QString::fromUtf8(step) + QStringLiteral("..."));
+    const double fraction =
+        total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+    dialog_.setValue(static_cast<int>(fraction * kSteps));
+}
+
 std::optional<KeystrokeSavings> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
                                                      const EvaluateFields& fields, QString& error) {
-    constexpr int kSteps = 1000;
     error.clear();
     const OfferTable offers(image, static_cast<std::size_t>(fields.m_count));
-    QProgressDialog progress(QStringLiteral("Typing the text's words..."), QStringLiteral("Stop"),
-                             0, kSteps, parent);
-    progress.setObjectName(QStringLiteral("progress"));
-    progress.setWindowTitle(QStringLiteral("Lexicard Database Builder"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QElapsedTimer sinceDrawn;
+    StopProgress progress(QStringLiteral("Typing the text's words..."), 500, parent);
     TextOptions options{fields.m_encoding, {}};
-    options.progress = [&](std::uint64_t done, std::uint64_t total) {
-        if (sinceDrawn.isValid() && sinceDrawn.elapsed() < 100 && done < total) return;
-        sinceDrawn.start();
-        const double fraction =
-            total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
-        progress.setValue(static_cast<int>(fraction * kSteps));
-    };
+    options.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Show(done, total); };
     KeystrokeSavings savings;
     switch (EvaluateText(offers, fields.m_textFile, options, savings,
-                         [&] { return progress.wasCanceled(); })) {
+                         [&] { return progress.stopped(); })) {
         case TextReadResult::kRead:
             return savings;
         case TextReadResult::kCancelled:

@@ -2,6 +2,8 @@
 // many offers; and the run itself, with progress and a way to stop.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -31,6 +33,21 @@ class EvaluateDialog : public JobDialog {
     QLineEdit* text_;
     QComboBox* encoding_;
     QSpinBox* count_;
+};
+
+// The progress of a long step in a dialog with Stop over every window,
+// shown after `minimumMs`, redrawn at most every 100 ms.
+class StopProgress {
+  public:
+    StopProgress(const QString& label, int minimumMs, QWidget* parent);
+    // `step`, when given, becomes the label.
+    void Show(std::uint64_t done, std::uint64_t total, const char* step = nullptr);
+    bool stopped() const { return dialog_.wasCanceled(); }
+
+  private:
+    static constexpr int kSteps = 1000;
+    QProgressDialog dialog_;
+    QElapsedTimer sinceDrawn_;
 };
 
 // Types the text's words with the dictionary's records, showing progress

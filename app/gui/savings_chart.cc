@@ -1,13 +1,11 @@
 #include "app/gui/savings_chart.h"
 
 #include <QChart>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -15,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/gui/evaluate_dialog.h"
 #include "app/sweep_report.h"
 
 namespace lexicard::gui {
@@ -148,7 +147,6 @@ void SavingsChart::mouseMoveEvent(QMouseEvent* event) {
 
 std::optional<std::vector<SweepPoint>> SweepWithProgress(QWidget* parent, SweepInputs inputs,
                                                          QString& error) {
-    constexpr int kSteps = 1000;
     error.clear();
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -156,25 +154,12 @@ std::optional<std::vector<SweepPoint>> SweepWithProgress(QWidget* parent, SweepI
         return std::nullopt;
     }
     inputs.scratch = QFile::encodeName(scratch.path()).toStdString();
-    QProgressDialog progress(QStringLiteral("Making dictionaries at each size..."),
-                             QStringLiteral("Stop"), 0, kSteps, parent);
-    progress.setObjectName(QStringLiteral("progress"));
-    progress.setWindowTitle(QStringLiteral("Lexicard Database Builder"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(300);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QElapsedTimer sinceDrawn;
+    StopProgress progress(QStringLiteral("Making dictionaries at each size..."), 300, parent);
     inputs.make.progress = [&](const char* what, std::uint64_t done, std::uint64_t total) {
-        if (sinceDrawn.isValid() && sinceDrawn.elapsed() < 100 && done < total) return;
-        sinceDrawn.start();
-        progress.setLabelText(QString::fromUtf8(what) + QStringLiteral("..."));
-        const double fraction =
-            total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
-        progress.setValue(static_cast<int>(fraction * kSteps));
+        progress.Show(done, total, what);
     };
     Swept swept;
-    const SweepResult result = Sweep(inputs, swept, [&] { return progress.wasCanceled(); });
+    const SweepResult result = Sweep(inputs, swept, [&] { return progress.stopped(); });
     if (result == SweepResult::kCancelled) return std::nullopt;
     if (result != SweepResult::kDone) {
         int exitCode = 0;

@@ -68,15 +68,7 @@ class SweepTest : public ::testing::Test {
             image.Init(db);
             EXPECT_EQ(image.Load(pdb), PdbOk);
             dictionary.SwapByteOrder();
-            for (std::uint16_t n = 1; n <= 64; ++n) {
-                std::uint16_t size = 0;
-                std::vector<std::uint8_t> bytes;
-                if (store.GetRecordSize(db, n, size) == StoreOk) {
-                    bytes.resize(size);
-                    if (size > 0) store.ReadRecord(db, n, bytes.data(), 0, size);
-                }
-                side.records.push_back(std::move(bytes));
-            }
+            side.records = ImageOfDatabase(db).records;
             store.CloseDatabase(db);
             store.DeleteDatabase(DeviceMemory, "loaded");
         }
