@@ -318,20 +318,9 @@ CommandResult RunEvaluate(const std::string& path, const std::string& textPath, 
     const OfferTable offers(file.image, count);
     file = DictionaryFile{};
     KeystrokeSavings savings;
-    switch (EvaluateText(offers, textPath, TextOptions{encoding, {}}, savings)) {
-        case TextReadResult::kRead:
-            break;
-        case TextReadResult::kCannotOpen: {
-            const std::string why = WhyNotReadable(textPath);
-            return CommandResult{
-                "",
-                "Error: Cannot open text file " + textPath + (why.empty() ? "" : ": " + why) + "\n",
-                2};
-        }
-        case TextReadResult::kReadError:
-        case TextReadResult::kCancelled:
-            return CommandResult{"", "Error: Cannot read text file " + textPath + "\n", 2};
-    }
+    TextSource text({textPath}, TextOptions{encoding, {}});
+    if (EvaluateText(offers, text, savings) != TextReadResult::kRead)
+        return CommandFailed(text.Failure(), 2);
     return CommandResult{json ? SavingsJson(savings) : SavingsText(savings), "", 0};
 }
 

@@ -40,6 +40,9 @@ struct ListsToPdbFields {  // CLISTSTOPDBDlg
 
 struct ScanTextFields {  // CSCANTEXTDlg
     std::string m_textFile;
+    // Beyond the dialog: texts read after it, as if joined to it with a line
+    // break between two.
+    std::vector<std::string> m_moreTextFiles;
     std::string m_wordListFile = "word.txt";
     std::string m_minLength = "2";
     std::string m_maxLength = "30";

@@ -37,6 +37,9 @@ class JobServices {
     // from the job's loops, at most every few thousand units, so a front end
     // limits how often it redraws. EndProgress removes what they showed.
     virtual void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) = 0;
+    // The file a long step has begun to read ("a.txt", "b.txt in c.zip"),
+    // shown with its progress; empty once the reading is over.
+    virtual void ShowProgressFile(std::string_view file) { static_cast<void>(file); }
     virtual void EndProgress() = 0;
 };
 

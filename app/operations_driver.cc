@@ -78,6 +78,9 @@ class ProgressStep {
             services_.ShowProgress(step_, done, total);
         };
     }
+    std::function<void(std::string_view)> Naming() {
+        return [this](std::string_view file) { services_.ShowProgressFile(file); };
+    }
 
   private:
     JobServices& services_;
@@ -318,18 +321,23 @@ void OperationsDriver::ScanText() {
     auto minimum = static_cast<std::uint16_t>(ParseNumber(f.m_minLength));
     auto maximum = static_cast<std::uint16_t>(ParseNumber(f.m_maxLength));
     if (!LengthsUsable(minimum, maximum)) return;
+    std::vector<std::string> texts;
+    if (!f.m_textFile.empty() && Usable(f.m_textFile)) texts.push_back(f.m_textFile);
+    texts.insert(texts.end(), f.m_moreTextFiles.begin(), f.m_moreTextFiles.end());
     std::uint32_t count = 0;
     std::uint32_t skipped = 0;
-    if (!f.m_textFile.empty() && Usable(f.m_textFile)) {
+    if (!texts.empty()) {
         ProgressStep step(services_, "Scanning text file");
-        count = lexicard::ScanText(dict, f.m_textFile, minimum, maximum,
-                                   TextOptions{f.m_encoding, step.Reporter()}, &skipped);
-    }
-    // A text that cannot be read gives no words, as it always has; the
-    // command line says why.
-    if (!f.m_textFile.empty() && count == 0) {
-        const std::string why = WhyNotReadable(f.m_textFile);
-        if (!why.empty()) services_.Reason(Because(f.m_textFile, why));
+        TextSource text(texts, TextOptions{f.m_encoding, step.Reporter(), step.Naming()});
+        count = lexicard::ScanText(dict, text, minimum, maximum, &skipped);
+        // A single text that cannot be opened gives no words, as it always
+        // has, and the command line says why; any other fault stops the job.
+        if (text.result() == TextReadResult::kCannotOpen && texts.size() == 1) {
+            services_.Reason(text.fault().Text());
+        } else if (text.result() != TextReadResult::kRead) {
+            Error(text.Failure() + " - word list not saved");
+            return;
+        }
     }
     if (f.m_wordListFile.empty()) return;
     if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile, f.m_encoding)) {
@@ -481,6 +489,7 @@ void OperationsDriver::Make() {
     in.progress = [this](const char* what, std::uint64_t done, std::uint64_t total) {
         services_.ShowProgress(what, done, total);
     };
+    in.reading = [this](std::string_view file) { services_.ShowProgressFile(file); };
     MadeDictionary made;
     MakeResult result = MakeResult::kMade;
     {
@@ -491,13 +500,11 @@ void OperationsDriver::Make() {
     switch (result) {
         case MakeResult::kMade:
             break;
-        case MakeResult::kCannotOpen: {
-            const std::string why = WhyNotReadable(made.file);
-            Error("Cannot open " + made.file + (why.empty() ? "" : ": " + why) + kNothingMade);
+        case MakeResult::kCannotOpen:
+            Error("Cannot open " + TextFault{made.file, made.why}.Text() + kNothingMade);
             return;
-        }
         case MakeResult::kCannotRead:
-            Error("Cannot read " + made.file + kNothingMade);
+            Error("Cannot read " + TextFault{made.file, made.why}.Text() + kNothingMade);
             return;
         case MakeResult::kCountTooLarge:
             Error("A count in " + made.file +

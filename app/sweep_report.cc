@@ -107,9 +107,9 @@ std::string SweepError(SweepResult result, const Swept& swept, const std::string
         case SweepResult::kCannotWrite:
             return failed("Cannot write in the scratch folder " + scratch, 1);
         case SweepResult::kCannotOpen:
-            return failed("Cannot open " + swept.file, 2);
+            return failed("Cannot open " + TextFault{swept.file, swept.why}.Text(), 2);
         case SweepResult::kCannotRead:
-            return failed("Cannot read " + swept.file, 2);
+            return failed("Cannot read " + TextFault{swept.file, swept.why}.Text(), 2);
         case SweepResult::kCountTooLarge:
             return failed("A count in " + swept.file +
                               (swept.line > 0 ? ", line " + std::to_string(swept.line) : "") +

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     if (argc > 4) TextEncodingNamed(argv[4], options.encoding);
     WordCounts counts;
     std::uint64_t skipped = 0;
-    if (CountText(counts, argv[1], 2, 50, options, skipped) != CorpusResult::kRead) {
+    TextSource training({argv[1]}, options);
+    if (CountText(counts, training, 2, 50, skipped) != CorpusResult::kRead) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }

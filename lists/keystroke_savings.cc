@@ -15,15 +15,14 @@ void KeystrokeSavings::Add(const TextWord& word, const OfferTable& offers, std::
     keystrokesWith += (typed - found.saved) * times;
 }
 
-TextReadResult TextWordTally::Read(const std::string& path, const TextOptions& options,
-                                   const std::function<bool()>& cancelled) {
+TextReadResult TextWordTally::Read(TextSource& text, const std::function<bool()>& cancelled) {
     words_.clear();
     // A foreign word, or one longer than any entry, is typed in full
     // whatever its letters: those of one length are one.
     std::unordered_map<std::string, std::size_t> index;
     std::string key;
     const TextReadResult read = ReadTextWords(
-        path, options,
+        text,
         [&](const TextWord& w) {
             const bool byLength = w.foreign || w.length > TextWord::kHeld;
             key.assign(1, byLength ? '\1' : '\0');
@@ -62,13 +61,12 @@ KeystrokeSavings TextWordTally::Type(const OfferTable& offers) const {
     return savings;
 }
 
-TextReadResult EvaluateText(const OfferTable& offers, const std::string& path,
-                            const TextOptions& options, KeystrokeSavings& savings,
+TextReadResult EvaluateText(const OfferTable& offers, TextSource& text, KeystrokeSavings& savings,
                             const std::function<bool()>& cancelled) {
     savings = KeystrokeSavings{};
     savings.count = offers.count();
     return ReadTextWords(
-        path, options, [&](const TextWord& word) { savings.Add(word, offers); }, cancelled);
+        text, [&](const TextWord& word) { savings.Add(word, offers); }, cancelled);
 }
 
 }  // namespace lexicard

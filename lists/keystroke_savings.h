@@ -37,8 +37,7 @@ struct KeystrokeSavings {
 // many dictionaries.
 class TextWordTally {
   public:
-    TextReadResult Read(const std::string& path, const TextOptions& options,
-                        const std::function<bool()>& cancelled = {});
+    TextReadResult Read(TextSource& text, const std::function<bool()>& cancelled = {});
     KeystrokeSavings Type(const OfferTable& offers) const;
     std::size_t distinct() const { return words_.size(); }
 
@@ -52,9 +51,8 @@ class TextWordTally {
     std::vector<Tallied> words_;
 };
 
-// Every word of the text at `path` typed with the dictionary of `offers`.
-TextReadResult EvaluateText(const OfferTable& offers, const std::string& path,
-                            const TextOptions& options, KeystrokeSavings& savings,
+// Every word of the texts typed with the dictionary of `offers`.
+TextReadResult EvaluateText(const OfferTable& offers, TextSource& text, KeystrokeSavings& savings,
                             const std::function<bool()>& cancelled = {});
 
 }  // namespace lexicard

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "dictionary/native_dictionary.h"
+#include "lists/text_file.h"
 
 namespace lexicard {
 namespace {
@@ -11,20 +12,33 @@ namespace {
 constexpr std::uint64_t kNodeBytes = 10;
 
 MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made) {
+    if (StandardInputNamedTwice(in.texts)) {
+        made.file = kStandardInputShown;
+        made.why = kStandardInputTwice;
+        return MakeResult::kCannotOpen;
+    }
     for (bool files : {false, true}) {
         for (const std::string& path : files ? in.countFiles : in.texts) {
             made.file = path;
-            TextOptions options{in.encoding, {}};
+            TextOptions options{in.encoding, {}, in.reading};
             if (in.progress) {
                 const char* what = files ? "Reading count file" : "Counting words";
                 options.progress = [&in, what](std::uint64_t done, std::uint64_t total) {
                     in.progress(what, done, total);
                 };
             }
-            const CorpusResult read =
-                files ? CountFile(counts, path, options, made.skippedLines, made.line)
-                      : CountText(counts, path, in.minLength, in.maxLength, options,
-                                  made.skippedWords);
+            CorpusResult read = CorpusResult::kRead;
+            if (files) {
+                read = CountFile(counts, path, options, made.skippedLines, made.line);
+                if (read == CorpusResult::kCannotOpen) made.why = WhyNotReadable(path);
+            } else {
+                TextSource text({path}, options);
+                read = CountText(counts, text, in.minLength, in.maxLength, made.skippedWords);
+                if (text.result() != TextReadResult::kRead) {
+                    made.file = text.fault().file;
+                    made.why = text.fault().why;
+                }
+            }
             switch (read) {
                 case CorpusResult::kRead:
                     break;

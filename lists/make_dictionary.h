@@ -25,6 +25,8 @@ struct MakeInputs {
     std::size_t tableCapacity = WordCounts::kDefaultCapacity;
     // (what, done, total) for each long step.
     std::function<void(const char* what, std::uint64_t done, std::uint64_t total)> progress;
+    // Each file of a text as it is begun.
+    std::function<void(std::string_view file)> reading;
 };
 
 enum class MakeResult {
@@ -46,6 +48,7 @@ struct MadeDictionary {
     std::uint64_t keystrokes = 0;    // the counted words typed in full
     std::uint32_t totalSize = 0;
     std::string file;
+    std::string why;  // `file` cannot be opened or read
     std::uint64_t line = 0;
 
     double Savings() const {

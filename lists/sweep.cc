@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "dictionary/inspect.h"
 #include "dictionary/native_dictionary.h"
@@ -66,23 +67,21 @@ SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut
 }
 
 // Every tenth block of 40 lines of each text to `heldOut`, the rest of it to
-// a training part of its own; false with `failed` naming the file.
-bool SplitTexts(const std::vector<std::string>& texts, const std::string& scratch,
-                std::vector<std::string>& training, std::string& heldOut, std::string& failed) {
+// a training part of its own; false with `failed` naming the file (and
+// `why`, for a text), or with `text` the text that could not be read.
+bool SplitTexts(const std::vector<std::string>& texts, const TextOptions& options,
+                const std::string& scratch, std::vector<std::string>& training,
+                std::string& heldOut, std::string& failed, std::optional<TextSource>& text) {
     heldOut = scratch + "/held-out.txt";
     FilePtr held(std::fopen(heldOut.c_str(), "wb"));
     if (!held) {
         failed = heldOut;
         return false;
     }
-    std::vector<char> buffer(std::size_t{1} << 16);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
     bool heldEnded = true;  // the held-out part ends with a line break
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        FilePtr in(OpenForReading(texts[i]));
-        if (!in) {
-            failed = texts[i];
-            return false;
-        }
+        text.emplace(std::vector<std::string>{texts[i]}, options);
         training.push_back(scratch + "/training-" + std::to_string(i + 1) + ".txt");
         FilePtr train(std::fopen(training.back().c_str(), "wb"));
         if (!train) {
@@ -91,12 +90,14 @@ bool SplitTexts(const std::vector<std::string>& texts, const std::string& scratc
         }
         std::uint64_t line = 0;
         std::size_t got;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
+        while ((got = text->Read(buffer.data(), buffer.size())) > 0) {
             for (std::size_t at = 0; at < got;) {
                 const bool out = (line / kHeldOutLines) % kHeldOutEvery == kHeldOutEvery - 1;
                 const void* lf = std::memchr(buffer.data() + at, '\n', got - at);
                 const std::size_t end =
-                    lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data()) + 1
+                    lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) -
+                                                  buffer.data()) +
+                             1
                        : got;
                 std::fwrite(buffer.data() + at, 1, end - at, out ? held.get() : train.get());
                 if (out) heldEnded = lf != nullptr;
@@ -104,10 +105,7 @@ bool SplitTexts(const std::vector<std::string>& texts, const std::string& scratc
                 at = end;
             }
         }
-        if (std::ferror(in.get())) {
-            failed = texts[i];
-            return false;
-        }
+        if (text->result() != TextReadResult::kRead) return false;
         if (std::fflush(train.get()) != 0 || std::ferror(train.get())) {
             failed = training.back();
             return false;
@@ -116,6 +114,7 @@ bool SplitTexts(const std::vector<std::string>& texts, const std::string& scratc
         if (!heldEnded) std::fputc('\n', held.get());
         heldEnded = true;
     }
+    text.reset();
     if (std::fflush(held.get()) != 0 || std::ferror(held.get())) {
         failed = heldOut;
         return false;
@@ -123,32 +122,20 @@ bool SplitTexts(const std::vector<std::string>& texts, const std::string& scratc
     return true;
 }
 
-// The texts as one, for the classic scan, which reads one file: joined
-// with a line break between them.
-bool JoinTexts(const std::vector<std::string>& texts, const std::string& path,
-               std::string& failed) {
-    FilePtr out(std::fopen(path.c_str(), "wb"));
-    if (!out) {
-        failed = path;
-        return false;
+// A text that stopped a read, as the sweep reports it.
+SweepResult TextFailed(const TextSource& text, Swept& swept) {
+    swept.file = text.fault().file;
+    swept.why = text.fault().why;
+    switch (text.result()) {
+        case TextReadResult::kCannotOpen:
+            return SweepResult::kCannotOpen;
+        case TextReadResult::kCancelled:
+            return SweepResult::kCancelled;
+        case TextReadResult::kRead:
+        case TextReadResult::kReadError:
+            break;
     }
-    std::vector<char> buffer(std::size_t{1} << 16);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) std::fputc('\n', out.get());
-        FilePtr in(OpenForReading(texts[i]));
-        if (!in) {
-            failed = texts[i];
-            return false;
-        }
-        std::size_t got;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0)
-            std::fwrite(buffer.data(), 1, got, out.get());
-    }
-    if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
-        failed = path;
-        return false;
-    }
-    return true;
+    return SweepResult::kCannotRead;
 }
 
 SweepResult FromMake(MakeResult r) {
@@ -207,41 +194,45 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
     };
     auto stop = [&] { return cancelled && cancelled(); };
 
+    std::vector<std::string> read = in.make.texts;
+    read.push_back(in.heldOut);
+    if (StandardInputNamedTwice(read)) {
+        swept.file = kStandardInputShown;
+        swept.why = kStandardInputTwice;
+        return SweepResult::kCannotOpen;
+    }
     // The part typed, and the parts counted.
     MakeInputs make = in.make;
     std::string heldOut = in.heldOut;
     if (heldOut.empty()) {
         if (make.texts.empty()) return SweepResult::kNoHeldOut;
         std::vector<std::string> training;
-        if (!SplitTexts(in.make.texts, in.scratch, training, heldOut, swept.file)) {
-            return swept.file.starts_with(in.scratch + "/") ? SweepResult::kCannotWrite
-                                                            : SweepResult::kCannotOpen;
+        std::optional<TextSource> failed;
+        TextOptions splitting{in.make.encoding, {}, in.make.reading};
+        splitting.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+            progress("Holding a part of the texts out", done, total);
+        };
+        if (!SplitTexts(in.make.texts, splitting, in.scratch, training, heldOut, swept.file,
+                        failed)) {
+            return failed && failed->result() != TextReadResult::kRead ? TextFailed(*failed, swept)
+                                                                       : SweepResult::kCannotWrite;
         }
         make.texts = training;
         swept.split = true;
     }
     TextWordTally tally;
-    TextOptions reading{in.make.encoding, {}};
+    TextOptions reading{in.make.encoding, {}, in.make.reading};
     reading.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress("Reading the held-out text", done, total);
     };
-    switch (tally.Read(heldOut, reading, cancelled)) {
-        case TextReadResult::kRead:
-            break;
-        case TextReadResult::kCannotOpen:
-            swept.file = heldOut;
-            return SweepResult::kCannotOpen;
-        case TextReadResult::kReadError:
-            swept.file = heldOut;
-            return SweepResult::kCannotRead;
-        case TextReadResult::kCancelled:
-            return SweepResult::kCancelled;
-    }
+    if (TextSource text({heldOut}, reading); tally.Read(text, cancelled) != TextReadResult::kRead)
+        return TextFailed(text, swept);
     if (tally.distinct() == 0) return SweepResult::kNothingHeldOut;
 
     MadeDictionary made;
     if (MakeResult r = CountWords(make, made); r != MakeResult::kMade) {
         swept.file = made.file;
+        swept.why = made.why;
         swept.line = made.line;
         return FromMake(r);
     }
@@ -271,11 +262,6 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
     if (!in.classic || make.texts.empty()) return SweepResult::kDone;
     // The classic jobs as separate runs would do them: scan into a word list,
     // then at each limit a build from it, its pruning draws from the start.
-    std::string text = make.texts[0];
-    if (make.texts.size() > 1) {
-        text = in.scratch + "/training.txt";
-        if (!JoinTexts(make.texts, text, swept.file)) return SweepResult::kCannotWrite;
-    }
     const std::string scanned = in.scratch + "/scanned.txt";
     {
         ScratchDictionary scan;
@@ -284,7 +270,9 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
             progress("Scanning the texts", done, total);
         };
-        ScanText(scan.dictionary, text, in.make.minLength, in.make.maxLength, options);
+        TextSource texts(make.texts, options);
+        ScanText(scan.dictionary, texts, in.make.minLength, in.make.maxLength);
+        if (texts.result() != TextReadResult::kRead) return TextFailed(texts, swept);
         if (!WriteWordList(scan.dictionary, scanned, in.make.encoding)) {
             swept.file = scanned;
             return SweepResult::kCannotWrite;

@@ -65,6 +65,7 @@ struct Swept {
     bool split = false;  // the held-out text was cut from the texts
     std::uint64_t heldOutWords = 0;
     std::string file;
+    std::string why;  // `file` cannot be opened or read
     std::uint64_t line = 0;
     std::uint32_t limit = 0;
 };

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dictionary/progress.h"
 
@@ -19,9 +21,17 @@ bool TextEncodingNamed(std::string_view name, TextEncoding& encoding);
 
 // How a job reads a text file.
 struct TextOptions {
+    TextOptions() = default;
+    TextOptions(TextEncoding encoding_, ProgressFn progress_ = {},
+                std::function<void(std::string_view)> reading_ = {})
+        : encoding(encoding_), progress(std::move(progress_)), reading(std::move(reading_)) {}
+
     TextEncoding encoding = TextEncoding::Windows1252;
     // Bytes of the file read, of its size.
     ProgressFn progress;
+    // Each file as it is begun ("a.txt", "b.txt in c.zip"), and empty after
+    // the last; unset when nobody is watching.
+    std::function<void(std::string_view file)> reading;
 };
 
 // What a character of UTF-8 text is to the word rules, beside the 256

@@ -20,10 +20,6 @@ namespace {
 constexpr std::size_t kWordPiece = 100;
 constexpr std::size_t kBlockSize = 1 << 18;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Words wait here a little before they are counted, in the order of the
 // text, so that the memory each needs is fetched while earlier ones count.
 class CountingQueue {
@@ -64,8 +60,8 @@ class CountingQueue {
 // Windows-1252 lacks become spaces too.
 class Utf8Text {
   public:
-    Utf8Text(std::FILE* file, std::uint16_t minLength, std::uint16_t maxLength)
-        : file_(file), minLength_(minLength), maxLength_(maxLength) {}
+    Utf8Text(TextSource& text, std::uint16_t minLength, std::uint16_t maxLength)
+        : text_(text), minLength_(minLength), maxLength_(maxLength) {}
 
     // Fills `out` with up to `capacity` bytes (more than kLongRun); 0 at the
     // end of the text.
@@ -78,7 +74,7 @@ class Utf8Text {
             std::copy(carry_.begin(), carry_.end(), out_);
             carry_.clear();
             runStart_ = 0;
-            std::size_t got = std::fread(raw_.data(), 1, raw_.size(), file_);
+            std::size_t got = text_.Read(raw_.data(), raw_.size());
             std::size_t from = 0;
             if (consumed_ == 0 && got >= 3 && std::memcmp(raw_.data(), "\xEF\xBB\xBF", 3) == 0)
                 from = 3;
@@ -109,7 +105,6 @@ class Utf8Text {
     }
 
     std::uint32_t skipped() const { return skipped_; }
-    std::uint64_t consumed() const { return consumed_; }
 
   private:
     // A run this long goes on into the next block as it is.
@@ -182,7 +177,7 @@ class Utf8Text {
         }
     }
 
-    std::FILE* file_;
+    TextSource& text_;
     std::uint16_t minLength_;
     std::uint16_t maxLength_;
     Utf8Decoder decoder_;
@@ -205,16 +200,11 @@ class Utf8Text {
 // ever merges two separators, which changes no word and no dropped byte.
 // A maximal run of word bytes is cut into pieces of 100 bytes, the byte
 // after each full piece dropped, whatever it is.
-std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uint16_t minLength,
-                       std::uint16_t maxLength, const TextOptions& options,
-                       std::uint32_t* skipped) {
+std::uint32_t ScanText(Dictionary& dictionary, TextSource& text, std::uint16_t minLength,
+                       std::uint16_t maxLength, std::uint32_t* skipped) {
     if (skipped != nullptr) *skipped = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
-    if (!file) return 0;
-    const std::uint64_t size = SizeOf(file.get());
-    std::uint64_t consumed = 0;
     std::optional<Utf8Text> utf8;
-    if (options.encoding == TextEncoding::Utf8) utf8.emplace(file.get(), minLength, maxLength);
+    if (text.options().encoding == TextEncoding::Utf8) utf8.emplace(text, minLength, maxLength);
     NativeDictionary counter(dictionary);
     CountingQueue queue(counter, maxLength);
     std::uint32_t count = 0;
@@ -264,15 +254,8 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
     std::vector<std::uint8_t> block(kBlockSize + kMaskBytes);
     for (;;) {
         queue.Drain();
-        std::size_t got = 0;
-        if (utf8) {
-            got = utf8->Read(block.data(), kBlockSize);
-            consumed = utf8->consumed();
-        } else {
-            got = std::fread(block.data(), 1, kBlockSize, file.get());
-            consumed += got;
-        }
-        if (options.progress) options.progress(std::min(consumed, size), size);
+        const std::size_t got =
+            utf8 ? utf8->Read(block.data(), kBlockSize) : text.Read(block.data(), kBlockSize);
         if (got == 0) break;
         std::memset(block.data() + got, 0, kMaskBytes);
         if (open && !kWordChars.word[block[0]]) endRun();
@@ -300,6 +283,13 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
     counter.Commit();
     if (skipped != nullptr && utf8) *skipped = utf8->skipped();
     return count;
+}
+
+std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uint16_t minLength,
+                       std::uint16_t maxLength, const TextOptions& options,
+                       std::uint32_t* skipped) {
+    TextSource text({path}, options);
+    return ScanText(dictionary, text, minLength, maxLength, skipped);
 }
 
 }  // namespace lexicard

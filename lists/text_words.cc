@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::size_t kBlockSize = 1 << 18;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Cuts Windows-1252 bytes into words. A word wholly inside the bytes given
 // is passed on where it lies; one that spans calls, or gets a foreign
 // character, is held here until it ends.
@@ -140,34 +136,36 @@ class Utf8Words {
 
 // Raw bytes are cut as they come: the text-mode reading of CR LF as LF only
 // ever merges two separators, which changes no word.
-TextReadResult ReadTextWords(const std::string& path, const TextOptions& options,
-                             const std::function<void(const TextWord&)>& word,
+TextReadResult ReadTextWords(TextSource& text, const std::function<void(const TextWord&)>& word,
                              const std::function<bool()>& cancelled) {
-    std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
-    if (!file) return TextReadResult::kCannotOpen;
-    const std::uint64_t size = SizeOf(file.get());
     WordCutter cutter(word);
     Utf8Words utf8(cutter);
-    const bool decode = options.encoding == TextEncoding::Utf8;
+    const bool decode = text.options().encoding == TextEncoding::Utf8;
     std::vector<std::uint8_t> block(kBlockSize + kMaskBytes);
-    std::uint64_t consumed = 0;
     for (;;) {
-        if (cancelled && cancelled()) return TextReadResult::kCancelled;
-        const std::size_t got = std::fread(block.data(), 1, kBlockSize, file.get());
+        if (cancelled && cancelled()) {
+            text.Cancel();
+            return TextReadResult::kCancelled;
+        }
+        const std::size_t got = text.Read(block.data(), kBlockSize);
         if (got == 0) break;
-        consumed += got;
         if (decode) {
             utf8.Feed(block.data(), got);
         } else {
             cutter.Feed(block.data(), got);
         }
-        if (options.progress) options.progress(std::min(consumed, size), size);
     }
-    if (std::ferror(file.get())) return TextReadResult::kReadError;
+    if (text.result() != TextReadResult::kRead) return text.result();
     if (decode) utf8.Finish();
     cutter.Flush();
-    if (options.progress) options.progress(size, size);
     return TextReadResult::kRead;
+}
+
+TextReadResult ReadTextWords(const std::string& path, const TextOptions& options,
+                             const std::function<void(const TextWord&)>& word,
+                             const std::function<bool()>& cancelled) {
+    TextSource text({path}, options);
+    return ReadTextWords(text, word, cancelled);
 }
 
 }  // namespace lexicard

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lists/text_encoding.h"
+#include "lists/text_source.h"
 
 namespace lexicard {
 
@@ -23,10 +24,12 @@ struct TextWord {
     static constexpr std::size_t kHeld = 100;
 };
 
-enum class TextReadResult { kRead, kCannotOpen, kReadError, kCancelled };
-
-// Calls `word` for each word, in the order of the text; `cancelled`, when
-// set, is asked between blocks.
+// Calls `word` for each word, in the order of the texts; `cancelled`, when
+// set, is asked between blocks. On a fault, `text.fault()` tells which file
+// and why.
+TextReadResult ReadTextWords(TextSource& text, const std::function<void(const TextWord&)>& word,
+                             const std::function<bool()>& cancelled = {});
+// The same for one text named on its own.
 TextReadResult ReadTextWords(const std::string& path, const TextOptions& options,
                              const std::function<void(const TextWord&)>& word,
                              const std::function<bool()>& cancelled = {});

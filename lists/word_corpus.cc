@@ -80,11 +80,10 @@ bool WriteCountLines(const std::vector<CountedWord>& words, const std::vector<st
 
 }  // namespace
 
-CorpusResult CountText(WordCounts& counts, const std::string& path, std::uint16_t minLength,
-                       std::uint16_t maxLength, const TextOptions& options,
-                       std::uint64_t& skipped) {
+CorpusResult CountText(WordCounts& counts, TextSource& text, std::uint16_t minLength,
+                       std::uint16_t maxLength, std::uint64_t& skipped) {
     bool tooLarge = false;
-    const TextReadResult read = ReadTextWords(path, options, [&](const TextWord& w) {
+    const TextReadResult read = ReadTextWords(text, [&](const TextWord& w) {
         if (w.length < minLength || w.length > maxLength || w.length > kMaxWordLength) return;
         if (w.foreign) {
             ++skipped;

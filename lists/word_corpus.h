@@ -20,8 +20,8 @@ enum class CorpusResult { kRead, kCannotOpen, kReadError, kTooLarge, kCancelled 
 // apostrophe, counted once an occurrence. A word holding a character
 // Windows-1252 lacks (UTF-8 only) is counted in `skipped` where it would
 // have been taken.
-CorpusResult CountText(WordCounts& counts, const std::string& path, std::uint16_t minLength,
-                       std::uint16_t maxLength, const TextOptions& options, std::uint64_t& skipped);
+CorpusResult CountText(WordCounts& counts, TextSource& text, std::uint16_t minLength,
+                       std::uint16_t maxLength, std::uint64_t& skipped);
 
 // A line holds a word and a count up to 2^63 - 1, either first, parted by
 // tabs or spaces; any other line is skipped and counted. kTooLarge names the

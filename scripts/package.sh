@@ -20,7 +20,7 @@ for path in ./usr/bin/lexicard ./usr/bin/lexicard-builder \
     ./usr/share/doc/lexicard/copyright ./usr/share/doc/lexicard/changelog.gz; do
     grep -qxF "$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
-for library in libqt6widgets6 libqt6charts6 libqt6svg6; do
+for library in libqt6widgets6 libqt6charts6 libqt6svg6 libarchive13; do
     dpkg-deb -f "$deb" Depends | grep -q "$library" ||
         { echo "dependencies were not worked out: $library is missing"; exit 1; }
 done

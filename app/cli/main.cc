@@ -55,6 +55,7 @@ class CommandLineServices final : public JobServices {
     void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override {
         progress.Show(step, done, total);
     }
+    void ShowProgressFile(std::string_view file) override { progress.ShowFile(file); }
     void EndProgress() override { progress.Erase(); }
 
   private:
@@ -125,8 +126,11 @@ int main(int argc, char** argv) {
 
     CLI::App* scan =
         app.add_subcommand("scan", "Scan a text file into a word list with counted frequencies");
-    scan->add_option("--text", services.scanText.m_textFile, "Text file to scan")
-        ->capture_default_str();
+    std::vector<std::string> scanTexts;
+    scan->add_option("--text", scanTexts,
+                     "Text to scan: a file, a folder, an archive, a compressed file or - for "
+                     "standard input (repeatable)")
+        ->allow_extra_args(false);
     scan->add_option("--words", services.scanText.m_wordListFile, "Word list to write")
         ->capture_default_str();
     scan->add_option("--min", services.scanText.m_minLength, "Minimum word length (at least 2)")
@@ -150,7 +154,10 @@ int main(int argc, char** argv) {
         "Make the dictionary .pdb that saves the most keystrokes for its size, from texts and "
         "count files");
     MakeFields& mk = services.make;
-    makeCmd->add_option("--text", mk.m_textFiles, "Text file whose words are counted (repeatable)")
+    makeCmd
+        ->add_option("--text", mk.m_textFiles,
+                     "Text whose words are counted: a file, a folder, an archive, a compressed "
+                     "file or - (repeatable)")
         ->allow_extra_args(false);
     makeCmd
         ->add_option("--counts", mk.m_countFiles,
@@ -216,7 +223,11 @@ int main(int argc, char** argv) {
         "Simulate typing a text's words with a dictionary (.pdb or .wde) and report the "
         "keystrokes it saves; phrases are not part of the simulation");
     evaluate->add_option("FILE", file, "Dictionary .pdb or .wde file")->required();
-    evaluate->add_option("TEXT", text, "Text file whose words are typed")->required();
+    evaluate
+        ->add_option("TEXT", text,
+                     "Text whose words are typed: a file, a folder, an archive, a compressed "
+                     "file or -")
+        ->required();
     evaluate->add_option("--count", offers, "How many entries the handheld offers for a prefix")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
@@ -231,7 +242,9 @@ int main(int argc, char** argv) {
         "Make dictionaries at a row of size limits, as make and as scan + build do, and report "
         "the keystrokes each saves on held-out text");
     sweep
-        ->add_option("--text", sweepIn.make.texts, "Text file whose words are counted (repeatable)")
+        ->add_option("--text", sweepIn.make.texts,
+                     "Text whose words are counted: a file, a folder, an archive, a compressed "
+                     "file or - (repeatable)")
         ->allow_extra_args(false);
     sweep
         ->add_option("--counts", sweepIn.make.countFiles,
@@ -299,6 +312,7 @@ int main(int argc, char** argv) {
                                             std::uint64_t total) {
             progress.Show(what, done, total);
         };
+        sweepIn.make.reading = [&progress](std::string_view name) { progress.ShowFile(name); };
         RecordStore store;
         theStore = &store;
         store.Initialize();
@@ -313,6 +327,10 @@ int main(int argc, char** argv) {
     services.pdbToLists.m_encoding = textEncoding;
     services.listsToPdb.m_encoding = textEncoding;
     services.scanText.m_encoding = textEncoding;
+    if (!scanTexts.empty()) {
+        services.scanText.m_textFile = scanTexts.front();
+        services.scanText.m_moreTextFiles.assign(scanTexts.begin() + 1, scanTexts.end());
+    }
     services.make.m_encoding = textEncoding;
     services.progress = TerminalProgress(stderr, !services.quiet && ::isatty(STDERR_FILENO) == 1);
 

@@ -16,7 +16,10 @@ class TerminalProgress {
     // did not ask for quiet).
     TerminalProgress(std::FILE* out, bool enabled) : out_(out), enabled_(enabled) {}
 
+    // With `total` 0 (a pipe's length is unknown), the bytes done are shown.
     void Show(std::string_view step, std::uint64_t done, std::uint64_t total);
+    // The file the step reads now, shown after the bar; empty when none.
+    void ShowFile(std::string_view file);
     void Erase();
 
   private:
@@ -24,6 +27,7 @@ class TerminalProgress {
     bool enabled_;
     std::size_t drawnWidth_ = 0;  // 0: nothing on the line
     std::string step_;
+    std::string file_;
     std::chrono::steady_clock::time_point drawnAt_;
 };
 

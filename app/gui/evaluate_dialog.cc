@@ -71,21 +71,17 @@ std::optional<KeystrokeSavings> EvaluateWithProgress(QWidget* parent, const Dict
     TextOptions options{fields.m_encoding, {}};
     options.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Show(done, total); };
     KeystrokeSavings savings;
-    switch (EvaluateText(offers, fields.m_textFile, options, savings,
-                         [&] { return progress.stopped(); })) {
+    TextSource text({fields.m_textFile}, options);
+    switch (EvaluateText(offers, text, savings, [&] { return progress.stopped(); })) {
         case TextReadResult::kRead:
             return savings;
         case TextReadResult::kCancelled:
             return std::nullopt;
         case TextReadResult::kCannotOpen:
-            error = QStringLiteral("Cannot open text file %1")
-                        .arg(QFile::decodeName(fields.m_textFile.c_str()));
-            return std::nullopt;
         case TextReadResult::kReadError:
             break;
     }
-    error = QStringLiteral("Cannot read text file %1")
-                .arg(QFile::decodeName(fields.m_textFile.c_str()));
+    error = QFile::decodeName(text.Failure().c_str());
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "app/gui/gui_services.h"
 
+#include <QFile>
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -47,7 +49,8 @@ void GuiServices::MessageBox(std::string_view text, std::string_view caption, Me
 
 void GuiServices::ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) {
     constexpr int kSteps = 1000;
-    const QString label = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size()));
+    const QString stepText = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size()));
+    const QString label = file_.isEmpty() ? stepText : stepText + QStringLiteral("\n") + file_;
     if (progress_ == nullptr) {
         progress_ = new QProgressDialog(label, QString(), 0, kSteps, &main_);
         progress_->setObjectName(QStringLiteral("progress"));
@@ -73,7 +76,12 @@ void GuiServices::ShowProgress(std::string_view step, std::uint64_t done, std::u
     progress_->setValue(static_cast<int>(fraction * kSteps));
 }
 
+void GuiServices::ShowProgressFile(std::string_view file) {
+    file_ = QFile::decodeName(QByteArray(file.data(), static_cast<qsizetype>(file.size())));
+}
+
 void GuiServices::EndProgress() {
+    file_.clear();
     delete progress_;
     sinceDrawn_.invalidate();
 }

@@ -26,6 +26,7 @@ class GuiServices final : public JobServices {
     // A progress dialog over the main dialog; it appears when a step runs
     // for more than half a second.
     void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override;
+    void ShowProgressFile(std::string_view file) override;
     void EndProgress() override;
     QProgressDialog* progressDialog() const { return progress_; }
 
@@ -33,6 +34,7 @@ class GuiServices final : public JobServices {
     CMainDlg& main_;
     QPointer<QProgressDialog> progress_;
     QElapsedTimer sinceDrawn_;
+    QString file_;  // under the step, while one is read
 };
 
 // The start-up loop: the main dialog again and again until Quit.

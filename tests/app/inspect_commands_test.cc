@@ -323,6 +323,7 @@ TEST_F(InspectCommands, EvaluateReportsTheSavingsOnAText) {
         "{\"words\": 7, \"keystrokesWithout\": 32, \"keystrokesWith\": 22, \"savings\": "
         "0.3125, \"offered\": 5, \"unknown\": 1, \"count\": 1}\n");
 
+    std::filesystem::create_directory(Path("empty"));
     struct Trouble {
         std::string file, text, error;
     };
@@ -332,7 +333,8 @@ TEST_F(InspectCommands, EvaluateReportsTheSavingsOnAText) {
              {"text.txt", "text.txt", "Error: " + Path("text.txt") + " is not a dictionary"},
              {"d.pdb", "missing.txt",
               "Error: Cannot open text file " + Path("missing.txt") + ": there is no such file\n"},
-             {"d.pdb", ".", "Error: Cannot open text file " + Path(".") + ": it is a folder\n"},
+             {"d.pdb", "empty",
+              "Error: Cannot read text file " + Path("empty") + ": there are no files in it\n"},
              // A name in UTF-8 is said as it is, not taken for Windows-1252.
              {"caf\xC3\xA9.pdb", "text.txt",
               "Error: Cannot open " + Path("caf\xC3\xA9.pdb") + ": there is no such file\n"},

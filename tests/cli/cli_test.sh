@@ -91,7 +91,7 @@ expect info-device 2 "" "Error: Cannot open /dev/zero: it is not a regular file"
 expect info-fifo 2 "" "Error: Cannot open fifo.pdb: it is not a regular file" -- "$lexicard" info fifo.pdb
 expect export-device 1 "" "Error: Cannot open database file - check file name and type (/dev/zero: it is not a regular file)" -- \
     "$lexicard" export --pdb /dev/zero
-expect make-folder 1 "" "Error: Cannot open folder.txt: it is a folder - no dictionary made!" -- \
+expect make-folder 1 "" "Error: Cannot read folder.txt: there are no files in it - no dictionary made!" -- \
     "$lexicard" make --text folder.txt --out Nothing.pdb
 expect scan-device 0 "Word list saved: 0 words scaned in input file.  Word list saved." \
     "Note: /dev/zero: it is a device, not a file" -- "$lexicard" scan --text /dev/zero --words zero-w.txt
@@ -143,7 +143,8 @@ expect quiet 0 "" "" -- "$lexicard" --quiet export --pdb utf8.pdb --words q.txt 
 yes "the quick brown fox jumps over the lazy dog" | head -c 3000000 >long.txt
 script -qec "\"$lexicard\" scan --text long.txt --words long-w.txt" pty.log </dev/null >/dev/null
 check bar-drawn grep -aq 'Scanning text file *\[#*-*\] *[0-9]*%' pty.log
-check bar-erased grep -aqP '%\r {60,}\rWord list saved: ' pty.log
+check bar-named grep -aq '%  long.txt' pty.log
+check bar-erased grep -aqP '%  long.txt\r {60,}\rWord list saved: ' pty.log
 script -qec "\"$lexicard\" --quiet scan --text long.txt --words long-w.txt" quiet.log </dev/null >/dev/null
 check quiet-no-bar bash -c '! grep -aq "Scanning\|Word list saved" quiet.log'
 

@@ -249,7 +249,8 @@ class DictionaryWindowTest : public QObject {
         Script gone;
         gone.Then<EvaluateDialog>([](EvaluateDialog* dialog) { dialog->accept(); });
         window->findChild<QAction*>(QStringLiteral("evaluateAction"))->trigger();
-        QCOMPARE(complaints, (QStringList{QStringLiteral("Cannot open text file ") + text}));
+        QCOMPARE(complaints, (QStringList{QStringLiteral("Cannot open text file ") + text +
+                                          QStringLiteral(": there is no such file")}));
     }
 
     void theMainDialogOpensADictionaryWindow() {

@@ -32,8 +32,8 @@ class Savings : public testing::ListFileTest {
                               TextEncoding encoding = TextEncoding::Windows1252) {
         OfferTable offers(image, count);
         KeystrokeSavings savings;
-        EXPECT_EQ(EvaluateText(offers, Write("text.txt", text), TextOptions{encoding, {}}, savings),
-                  TextReadResult::kRead);
+        TextSource source({Write("text.txt", text)}, TextOptions{encoding});
+        EXPECT_EQ(EvaluateText(offers, source, savings), TextReadResult::kRead);
         EXPECT_EQ(savings.count, count);
         return savings;
     }
@@ -161,18 +161,23 @@ TEST_F(Savings, TextsThatCannotBeReadAreSaidSo) {
     const DictionaryImage image = Image();
     OfferTable offers(image, 5);
     KeystrokeSavings savings;
-    EXPECT_EQ(EvaluateText(offers, dir.File("missing.txt"), {}, savings),
-              TextReadResult::kCannotOpen);
-    EXPECT_EQ(EvaluateText(offers, dir.path().string(), {}, savings), TextReadResult::kCannotOpen);
+    TextSource missing({dir.File("missing.txt")});
+    EXPECT_EQ(EvaluateText(offers, missing, savings), TextReadResult::kCannotOpen);
+    EXPECT_EQ(missing.Failure(),
+              "Cannot open text file " + dir.File("missing.txt") + ": there is no such file");
+    TextSource emptyFolder({dir.path().string()});
+    EXPECT_EQ(EvaluateText(offers, emptyFolder, savings), TextReadResult::kReadError);
     std::string text = Write("text.txt", std::string(1 << 20, 'a'));
-    EXPECT_EQ(EvaluateText(offers, text, {}, savings, [] { return true; }),
+    TextSource stopped({text});
+    EXPECT_EQ(EvaluateText(offers, stopped, savings, [] { return true; }),
               TextReadResult::kCancelled);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
     TextOptions options;
     options.progress = [&](std::uint64_t done, std::uint64_t total) {
         reports.emplace_back(done, total);
     };
-    EXPECT_EQ(EvaluateText(offers, text, options, savings), TextReadResult::kRead);
+    TextSource watched({text}, options);
+    EXPECT_EQ(EvaluateText(offers, watched, savings), TextReadResult::kRead);
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.back(), (std::pair<std::uint64_t, std::uint64_t>{1 << 20, 1 << 20}));
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));

@@ -1,0 +1,551 @@
+#include "lists/text_source.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "lists/text_file.h"
+
+namespace lexicard {
+namespace {
+
+constexpr std::size_t kSniffBytes = 512;
+constexpr std::size_t kArchiveBlock = 1 << 18;
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+// Reads until `n` bytes or the end; -1 with errno on a fault.
+ssize_t ReadFully(int fd, std::uint8_t* into, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, into + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+bool Begins(const std::uint8_t* bytes, std::size_t n, std::string_view magic) {
+    return n >= magic.size() && std::memcmp(bytes, magic.data(), magic.size()) == 0;
+}
+
+// A tar header: "ustar" where POSIX puts it, and the checksum right.
+bool LooksTar(const std::uint8_t* b, std::size_t n) {
+    if (n < kSniffBytes || std::memcmp(b + 257, "ustar", 5) != 0) return false;
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < kSniffBytes; ++i)
+        sum += (i >= 148 && i < 156) ? std::uint32_t{' '} : b[i];
+    std::uint32_t stated = 0;
+    std::size_t i = 148;
+    while (i < 156 && b[i] == ' ') ++i;
+    for (; i < 156 && b[i] >= '0' && b[i] <= '7'; ++i) stated = stated * 8 + (b[i] - '0');
+    return stated == sum;
+}
+
+enum class Packing { kPlain, kCompressed, kTar, kZip };
+
+// By the first bytes, never the name: a text that happens to be called
+// .gz is still a text.
+Packing PackingOf(const std::uint8_t* b, std::size_t n) {
+    if (Begins(b, n, "\x1F\x8B") ||
+        Begins(b, n,
+               std::string_view("\xFD"
+                                "7zXZ\0",
+                                6)) ||
+        Begins(b, n, "\x28\xB5\x2F\xFD")) {
+        return Packing::kCompressed;
+    }
+    // bzip2: "BZh", the block size, and the magic of a block or of the end.
+    if (n >= 10 && Begins(b, n, "BZh") && b[3] >= '1' && b[3] <= '9' &&
+        (std::memcmp(b + 4, "\x31\x41\x59\x26\x53\x59", 6) == 0 ||
+         std::memcmp(b + 4, "\x17\x72\x45\x38\x50\x90", 6) == 0)) {
+        return Packing::kCompressed;
+    }
+    if (Begins(b, n, "PK\x03\x04") || Begins(b, n, "PK\x05\x06")) return Packing::kZip;
+    if (LooksTar(b, n)) return Packing::kTar;
+    return Packing::kPlain;
+}
+
+// A name beginning with a dot, as a file or a folder on the way to it; "."
+// and ".." are only steps.
+bool Hidden(std::string_view path) {
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string_view::npos) slash = path.size();
+        const std::string_view name = path.substr(at, slash - at);
+        if (!name.empty() && name[0] == '.' && name != "." && name != "..") return true;
+        at = slash + 1;
+    }
+    return false;
+}
+
+// A listed file as a message names it.
+std::string ShownPath(const std::string& path) {
+    return path == kStandardInput ? kStandardInputShown : path;
+}
+
+// A member of an archive, or the file itself.
+std::string ShownText(const std::string& member, const std::string& path) {
+    return member.empty() ? ShownPath(path) : member + " in " + ShownPath(path);
+}
+
+}  // namespace
+
+// One file of those listed, as the texts it holds: itself, or what it holds
+// decompressed, or each regular member of an archive.
+class TextSource::File {
+  public:
+    explicit File(std::string path) : path_(std::move(path)) {}
+    virtual ~File() = default;
+
+    // Moves to the next text the file holds; false at the end, or on a fault
+    // (`why` set). `member` names an archive's member, else stays empty.
+    virtual bool NextText(std::string& member) = 0;
+    // Up to `capacity` bytes of the text; 0 at its end; -1 on a fault.
+    virtual std::ptrdiff_t Read(std::uint8_t* into, std::size_t capacity) = 0;
+    // Bytes of the file itself read so far.
+    virtual std::uint64_t Consumed() const = 0;
+
+    const std::string& path() const { return path_; }
+    std::string why;
+
+  private:
+    std::string path_;
+};
+
+namespace {
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ > STDIN_FILENO) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// A file read as it is, the bytes sniffed first.
+class PlainFile : public TextSource::File {
+  public:
+    PlainFile(std::string path, int fd, std::vector<std::uint8_t> sniffed)
+        : File(std::move(path)), fd_(fd), sniffed_(std::move(sniffed)) {
+        consumed_ = sniffed_.size();
+    }
+
+    bool NextText(std::string& member) override {
+        member.clear();
+        if (begun_) return false;
+        begun_ = true;
+        return true;
+    }
+
+    std::ptrdiff_t Read(std::uint8_t* into, std::size_t capacity) override {
+        if (at_ < sniffed_.size()) {
+            const std::size_t n = std::min(capacity, sniffed_.size() - at_);
+            std::memcpy(into, sniffed_.data() + at_, n);
+            at_ += n;
+            return static_cast<std::ptrdiff_t>(n);
+        }
+        for (;;) {
+            const ssize_t r = ::read(fd_.get(), into, capacity);
+            if (r >= 0) {
+                consumed_ += static_cast<std::uint64_t>(r);
+                return r;
+            }
+            if (errno == EINTR) continue;
+            why = "it cannot be read (" + ErrorText(errno) + ")";
+            return -1;
+        }
+    }
+
+    std::uint64_t Consumed() const override { return consumed_; }
+
+  private:
+    Descriptor fd_;
+    std::vector<std::uint8_t> sniffed_;
+    std::size_t at_ = 0;
+    bool begun_ = false;
+    std::uint64_t consumed_ = 0;
+};
+
+// A compressed file or an archive, through libarchive, streamed: memory
+// stays a few blocks whatever the file unpacks to.
+class PackedFile : public TextSource::File {
+  public:
+    PackedFile(std::string path, int fd, std::vector<std::uint8_t> sniffed, Packing packing)
+        : File(std::move(path)),
+          fd_(fd),
+          sniffed_(std::move(sniffed)),
+          packing_(packing),
+          block_(kArchiveBlock),
+          archive_(archive_read_new()) {
+        if (packing == Packing::kCompressed) {
+            archive_read_support_filter_gzip(archive_);
+            archive_read_support_filter_bzip2(archive_);
+            archive_read_support_filter_xz(archive_);
+            archive_read_support_filter_zstd(archive_);
+        }
+        if (packing != Packing::kZip) archive_read_support_format_tar(archive_);
+        if (packing == Packing::kZip) archive_read_support_format_zip(archive_);
+        if (packing == Packing::kCompressed) {
+            archive_read_support_format_raw(archive_);
+            archive_read_support_format_empty(archive_);
+        }
+        // A file on disk is read again from its start, and may be sought in
+        // (a zip's directory lies at its end); a pipe gives its first bytes
+        // from what was sniffed.
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::lseek(fd_.get(), 0, SEEK_SET) == 0) {
+            sniffed_.clear();
+            archive_read_set_seek_callback(archive_, &PackedFile::Seek);
+        }
+        archive_read_set_read_callback(archive_, &PackedFile::ReadRaw);
+        archive_read_set_callback_data(archive_, this);
+        opened_ = archive_read_open1(archive_) == ARCHIVE_OK;
+        if (!opened_) SetWhy();
+    }
+
+    ~PackedFile() override { archive_read_free(archive_); }
+
+    bool NextText(std::string& member) override {
+        member.clear();
+        if (!opened_ || ended_) return false;
+        for (;;) {
+            archive_entry* entry = nullptr;
+            const int r = archive_read_next_header(archive_, &entry);
+            if (r == ARCHIVE_EOF) {
+                ended_ = true;
+                // A compressed empty text is a text, if an empty one.
+                if (archive_format(archive_) == ARCHIVE_FORMAT_EMPTY && texts_++ == 0) return true;
+                if (texts_ == 0 && archive_format(archive_) != ARCHIVE_FORMAT_RAW &&
+                    archive_format(archive_) != ARCHIVE_FORMAT_EMPTY) {
+                    why = "it holds no files";
+                }
+                return false;
+            }
+            if (r < ARCHIVE_WARN) {
+                SetWhy();
+                return false;
+            }
+            if (archive_format(archive_) == ARCHIVE_FORMAT_RAW) {
+                ++texts_;
+                return true;
+            }
+            const char* name = archive_entry_pathname(entry);
+            const std::string_view named = name != nullptr ? name : "";
+            if (archive_entry_filetype(entry) != AE_IFREG ||
+                archive_entry_hardlink(entry) != nullptr || Hidden(named)) {
+                continue;
+            }
+            member = named;
+            ++texts_;
+            if (archive_entry_is_encrypted(entry)) {
+                why = "it is encrypted";
+                return false;
+            }
+            return true;
+        }
+    }
+
+    std::ptrdiff_t Read(std::uint8_t* into, std::size_t capacity) override {
+        if (archive_format(archive_) == ARCHIVE_FORMAT_EMPTY) return 0;
+        const la_ssize_t r = archive_read_data(archive_, into, capacity);
+        if (r >= 0) return static_cast<std::ptrdiff_t>(r);
+        SetWhy();
+        return -1;
+    }
+
+    std::uint64_t Consumed() const override { return consumed_; }
+
+  private:
+    static la_ssize_t ReadRaw(archive* a, void* self, const void** buffer) {
+        auto* me = static_cast<PackedFile*>(self);
+        if (me->at_ < me->sniffed_.size()) {
+            *buffer = me->sniffed_.data() + me->at_;
+            const std::size_t n = me->sniffed_.size() - me->at_;
+            me->at_ = me->sniffed_.size();
+            return static_cast<la_ssize_t>(n);
+        }
+        for (;;) {
+            const ssize_t r = ::read(me->fd_.get(), me->block_.data(), me->block_.size());
+            if (r >= 0) {
+                me->consumed_ += static_cast<std::uint64_t>(r);
+                *buffer = me->block_.data();
+                return r;
+            }
+            if (errno == EINTR) continue;
+            me->readError_ = errno;
+            archive_set_error(a, errno, "%s", std::strerror(errno));
+            return -1;
+        }
+    }
+
+    static la_int64_t Seek(archive*, void* self, la_int64_t offset, int whence) {
+        auto* me = static_cast<PackedFile*>(self);
+        const off_t at = ::lseek(me->fd_.get(), static_cast<off_t>(offset), whence);
+        return at < 0 ? ARCHIVE_FATAL : static_cast<la_int64_t>(at);
+    }
+
+    void SetWhy() {
+        if (readError_ != 0) {
+            why = "it cannot be read (" + ErrorText(readError_) + ")";
+            return;
+        }
+        const char* said = archive_error_string(archive_);
+        why = std::string("it is damaged or cut short") +
+              (said != nullptr && *said != '\0' ? std::string(" (") + said + ")" : std::string());
+    }
+
+    Descriptor fd_;
+    std::vector<std::uint8_t> sniffed_;
+    std::size_t at_ = 0;
+    Packing packing_;
+    std::vector<std::uint8_t> block_;
+    archive* archive_;
+    bool opened_ = false;
+    bool ended_ = false;
+    int readError_ = 0;
+    std::uint64_t texts_ = 0;
+    std::uint64_t consumed_ = 0;
+};
+
+// Opens a listed file and tells by its first bytes how to read it; null
+// with `why` set when it cannot be opened or read.
+std::unique_ptr<TextSource::File> OpenFile(const std::string& path, std::string& why) {
+    const bool standardInput = path == kStandardInput;
+    int fd = STDIN_FILENO;
+    if (!standardInput) {
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            why = WhyNotReadable(path);
+            if (why.empty()) why = "it cannot be opened for reading (" + ErrorText(errno) + ")";
+            return nullptr;
+        }
+    }
+    Descriptor owned(fd);
+    std::vector<std::uint8_t> sniffed(kSniffBytes);
+    const ssize_t got = ReadFully(fd, sniffed.data(), sniffed.size());
+    if (got < 0) {
+        why = "it cannot be read (" + ErrorText(errno) + ")";
+        return nullptr;
+    }
+    sniffed.resize(static_cast<std::size_t>(got));
+    const Packing packing = PackingOf(sniffed.data(), sniffed.size());
+    const int kept = fd == STDIN_FILENO ? fd : ::dup(fd);
+    if (kept < 0) {
+        why = "it cannot be opened for reading (" + ErrorText(errno) + ")";
+        return nullptr;
+    }
+    if (packing == Packing::kPlain)
+        return std::make_unique<PlainFile>(path, kept, std::move(sniffed));
+    return std::make_unique<PackedFile>(path, kept, std::move(sniffed), packing);
+}
+
+}  // namespace
+
+bool StandardInputNamedTwice(const std::vector<std::string>& texts) {
+    return std::count(texts.begin(), texts.end(), kStandardInput) > 1;
+}
+
+TextSource::TextSource(std::vector<std::string> texts, TextOptions options)
+    : texts_(std::move(texts)), options_(std::move(options)) {}
+
+TextSource::~TextSource() = default;
+
+bool TextSource::Fail(TextReadResult result, std::string file, std::string why) {
+    result_ = result;
+    fault_ = TextFault{std::move(file), std::move(why)};
+    file_.reset();
+    return false;
+}
+
+bool TextSource::List() {
+    listed_ = true;
+    if (StandardInputNamedTwice(texts_))
+        return Fail(TextReadResult::kCannotOpen, kStandardInputShown, kStandardInputTwice);
+    bool sizeKnown = true;
+    for (const std::string& text : texts_) {
+        if (text == kStandardInput) {
+            struct stat st {};
+            if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+                files_.push_back({text, static_cast<std::uint64_t>(st.st_size)});
+            } else {
+                files_.push_back({text, 0});
+                sizeKnown = false;
+            }
+            continue;
+        }
+        struct stat st {};
+        if (::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (!ListFolder(text)) return false;
+            continue;
+        }
+        const std::string why = WhyNotReadable(text);
+        if (!why.empty()) return Fail(TextReadResult::kCannotOpen, text, why);
+        if (!S_ISREG(st.st_mode)) sizeKnown = false;
+        files_.push_back({text, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0});
+    }
+    if (sizeKnown) {
+        for (const Listed& f : files_) total_ += f.size;
+    }
+    return true;
+}
+
+// Every regular file under the folder, hidden ones and those in hidden
+// folders left out, in byte order of the path. A link is followed to a
+// file, never into a folder, so no walk goes round.
+bool TextSource::ListFolder(const std::string& folder) {
+    std::vector<Listed> found;
+    std::vector<std::string> pending{folder};
+    while (!pending.empty()) {
+        const std::string at = std::move(pending.back());
+        pending.pop_back();
+        DIR* dir = ::opendir(at.c_str());
+        if (dir == nullptr)
+            return Fail(TextReadResult::kReadError, at,
+                        "it cannot be read (" + ErrorText(errno) + ")");
+        const std::string prefix = at.back() == '/' ? at : at + "/";
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) break;
+            if (entry->d_name[0] == '.') continue;
+            const std::string path = prefix + entry->d_name;
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0) continue;  // gone since listed
+            if (S_ISLNK(st.st_mode)) {
+                if (::stat(path.c_str(), &st) != 0) {
+                    const int error = errno;
+                    ::closedir(dir);
+                    return Fail(TextReadResult::kReadError, path,
+                                error == ELOOP ? "its symbolic links go round in a loop"
+                                               : "it is a symbolic link to no file");
+                }
+                if (S_ISREG(st.st_mode))
+                    found.push_back({path, static_cast<std::uint64_t>(st.st_size)});
+            } else if (S_ISDIR(st.st_mode)) {
+                pending.push_back(path);
+            } else if (S_ISREG(st.st_mode)) {
+                found.push_back({path, static_cast<std::uint64_t>(st.st_size)});
+            }
+        }
+        const int error = errno;
+        ::closedir(dir);
+        if (error != 0)
+            return Fail(TextReadResult::kReadError, at,
+                        "it cannot be read (" + ErrorText(error) + ")");
+    }
+    if (found.empty()) return Fail(TextReadResult::kReadError, folder, "there are no files in it");
+    std::sort(found.begin(), found.end(),
+              [](const Listed& a, const Listed& b) { return a.path < b.path; });
+    files_.insert(files_.end(), std::make_move_iterator(found.begin()),
+                  std::make_move_iterator(found.end()));
+    return true;
+}
+
+// On to the next text: the next of the open file's, or the first of the
+// next file.
+bool TextSource::NextText() {
+    for (;;) {
+        if (file_) {
+            std::string member;
+            if (file_->NextText(member)) {
+                if (options_.reading) options_.reading(ShownText(member, file_->path()));
+                member_ = member;
+                return true;
+            }
+            if (!file_->why.empty()) {
+                return Fail(TextReadResult::kReadError, ShownText(member, file_->path()),
+                            file_->why);
+            }
+            doneBefore_ += files_[next_ - 1].size;
+            file_.reset();
+        }
+        if (next_ == files_.size()) return false;
+        const Listed& listed = files_[next_++];
+        std::string why;
+        file_ = OpenFile(listed.path, why);
+        if (!file_) {
+            // A text named that vanished or turned unreadable since it was
+            // listed cannot be opened; a file found in a folder cannot be read.
+            const bool named = std::find(texts_.begin(), texts_.end(), listed.path) != texts_.end();
+            return Fail(named ? TextReadResult::kCannotOpen : TextReadResult::kReadError,
+                        ShownPath(listed.path), why);
+        }
+    }
+}
+
+std::string TextSource::Failure() const {
+    return (result_ == TextReadResult::kCannotOpen ? "Cannot open text file "
+                                                   : "Cannot read text file ") +
+           fault_.Text();
+}
+
+void TextSource::Report() {
+    if (!options_.progress) return;
+    std::uint64_t done = doneBefore_ + (file_ ? file_->Consumed() : 0);
+    if (total_ != 0) done = std::min(done, total_);
+    done = std::max(done, reported_);
+    reported_ = done;
+    options_.progress(done, total_);
+}
+
+std::size_t TextSource::Read(std::uint8_t* into, std::size_t capacity) {
+    if (!listed_ && !List()) return 0;
+    while (result_ == TextReadResult::kRead && capacity > 0) {
+        if (lineBreakDue_) {
+            lineBreakDue_ = false;
+            into[0] = '\n';
+            return 1;
+        }
+        if (!inText_) {
+            if (!NextText()) {
+                if (options_.reading) options_.reading({});
+                // A length unknown until now is what was read.
+                if (result_ == TextReadResult::kRead && options_.progress) {
+                    reported_ = std::max(reported_, total_);
+                    options_.progress(reported_, reported_);
+                }
+                return 0;
+            }
+            inText_ = true;
+            if (textsBegun_++ > 0) {
+                lineBreakDue_ = true;
+                continue;
+            }
+        }
+        const std::ptrdiff_t got = file_->Read(into, capacity);
+        if (got > 0) {
+            Report();
+            return static_cast<std::size_t>(got);
+        }
+        if (got < 0) {
+            Fail(TextReadResult::kReadError, ShownText(member_, file_->path()), file_->why);
+            return 0;
+        }
+        inText_ = false;
+    }
+    return 0;
+}
+
+}  // namespace lexicard
