@@ -220,7 +220,15 @@ class PackedFile : public TextSource::File {
         archive_read_set_read_callback(archive_, &PackedFile::ReadRaw);
         archive_read_set_callback_data(archive_, this);
         opened_ = archive_read_open1(archive_) == ARCHIVE_OK;
-        if (!opened_) SetWhy();
+        if (!opened_) {
+            SetWhy();
+        } else if (packing == Packing::kCompressed &&
+                   archive_filter_code(archive_, 0) == ARCHIVE_FILTER_NONE) {
+            // Its first bytes promised compression that libarchive could not
+            // take up: a header cut short.
+            opened_ = false;
+            why = "it is damaged or cut short";
+        }
     }
 
     ~PackedFile() override { archive_read_free(archive_); }

@@ -51,9 +51,17 @@ void ChainTabOrder(const std::vector<QWidget*>& order) {
 
 namespace {
 
-// "Text files (*.txt *.text)" of "Text files" and "*.txt;*.text".
+// "Text files (*.txt *.text)" of "Text files" and "*.txt;*.text", and any
+// file beside it.
 QString FilterOf(const QString& description, const QString& pattern) {
-    return description + " (" + QString(pattern).replace(';', ' ') + ")";
+    return description + " (" + QString(pattern).replace(';', ' ') + ");;All files (*)";
+}
+
+// Put in the edit: alone, or after what it names already.
+void Fill(QLineEdit* edit, const QString& chosen, bool adding) {
+    edit->setText(adding && !edit->text().trimmed().isEmpty()
+                      ? edit->text() + QStringLiteral("; ") + chosen
+                      : chosen);
 }
 
 }  // namespace
@@ -63,6 +71,13 @@ FileChooser& Chooser() {
                                     const QString& pattern) {
         return QFileDialog::getOpenFileName(parent, QString(), QString(),
                                             FilterOf(description, pattern));
+    };
+    return chooser;
+}
+
+FolderChooser& ChooseFolder() {
+    static FolderChooser chooser = [](QWidget* parent) {
+        return QFileDialog::getExistingDirectory(parent);
     };
     return chooser;
 }
@@ -224,10 +239,25 @@ void JobDialog::AddBrowse(QLineEdit* edit, int buttonId, const QString& descript
     grid_->addWidget(browse, row, 2);
     connect(browse, &QPushButton::clicked, this, [this, edit, description, pattern, adding] {
         QString chosen = Chooser()(this, description, pattern);
-        if (chosen.isEmpty()) return;
-        edit->setText(adding && !edit->text().trimmed().isEmpty()
-                          ? edit->text() + QStringLiteral("; ") + chosen
-                          : chosen);
+        if (!chosen.isEmpty()) Fill(edit, chosen, adding);
+    });
+}
+
+void JobDialog::AddTextBrowse(QLineEdit* edit, int buttonId, bool adding) {
+    AddBrowse(edit, buttonId, QStringLiteral("Texts and archives"),
+              QStringLiteral("*.txt;*.text;*.gz;*.tgz;*.bz2;*.xz;*.zst;*.tar;*.zip"), adding);
+    auto* folder = new QPushButton(QStringLiteral("Folder..."), this);
+    folder->setObjectName(QStringLiteral("folder%1").arg(buttonId));
+    folder->setToolTip(QStringLiteral("Every file under a folder, hidden ones left out"));
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid_->getItemPosition(grid_->indexOf(edit), &row, &column, &rowSpan, &columnSpan);
+    grid_->addWidget(folder, row, 3);
+    connect(folder, &QPushButton::clicked, this, [this, edit, adding] {
+        QString chosen = ChooseFolder()(this);
+        if (!chosen.isEmpty()) Fill(edit, chosen, adding);
     });
 }
 
@@ -364,10 +394,10 @@ CSCANTEXTDlg::CSCANTEXTDlg(const ScanTextFields& f)
         AddRow(1002, QStringLiteral("Min word length"), QString::fromUtf8(f.m_minLength.c_str()));
     max_ =
         AddRow(1007, QStringLiteral("Max word length"), QString::fromUtf8(f.m_maxLength.c_str()));
-    AddBrowse(text_, 1004, QStringLiteral("Text files"), QStringLiteral("*.txt"));
+    AddTextBrowse(text_, 1004);
     Finish();
-    TabOrder(this, {"button1", "button2", "edit1000", "button1004", "edit1001", "encoding",
-                    "edit1002", "edit1007"});
+    TabOrder(this, {"button1", "button2", "edit1000", "button1004", "folder1004", "edit1001",
+                    "encoding", "edit1002", "edit1007"});
 }
 
 ScanTextFields CSCANTEXTDlg::Fields() const {
@@ -438,10 +468,11 @@ CMAKEDICTDlg::CMAKEDICTDlg(const MakeFields& f)
     mostFrequent_->setObjectName(QStringLiteral("mostFrequent"));
     mostFrequent_->setChecked(f.m_mostFrequentOnly);
     grid_->addWidget(mostFrequent_, rows_++, 1);
-    texts_->setToolTip(QStringLiteral("Several files are parted by ';'; Browse adds one"));
+    texts_->setToolTip(
+        QStringLiteral("Files, folders or archives, parted by ';'; Browse and Folder... add one"));
     counts_->setToolTip(
         QStringLiteral("A word and a count a line, either first; several files are parted by ';'"));
-    AddBrowse(texts_, 1120, QStringLiteral("Text files"), QStringLiteral("*.txt"), true);
+    AddTextBrowse(texts_, 1120, true);
     AddBrowse(counts_, 1121, QStringLiteral("Count files"), QStringLiteral("*.txt"), true);
     AddBrowse(phrases_, 1122, QStringLiteral("Text files"), QStringLiteral("*.txt"));
     AddBrowse(ref_, 1123, QStringLiteral("Palm database files"), QStringLiteral("*.pdb"));

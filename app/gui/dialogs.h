@@ -26,6 +26,9 @@ using FileChooser = std::function<QString(QWidget*, const QString&, const QStrin
 FileChooser& Chooser();
 // The same for a file to write.
 FileChooser& SaveChooser();
+// Chooses a folder: (dialog) -> path, or an empty string when cancelled.
+using FolderChooser = std::function<QString(QWidget*)>;
+FolderChooser& ChooseFolder();
 
 QIcon ApplicationIcon();
 
@@ -72,6 +75,9 @@ class JobDialog : public QDialog {
     // With `adding`, a file chosen is added to those the edit names.
     void AddBrowse(QLineEdit* edit, int buttonId, const QString& description,
                    const QString& pattern, bool adding = false);
+    // Browse for a text (a file, an archive or a compressed file) and
+    // "Folder..." beside it (object name "folder" and the id).
+    void AddTextBrowse(QLineEdit* edit, int buttonId, bool adding = false);
     // The encoding of the dialog's text files, on a row of its own.
     QComboBox* AddEncoding(TextEncoding encoding);
     static TextEncoding EncodingOf(const QComboBox* choice);

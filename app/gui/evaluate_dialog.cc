@@ -30,7 +30,7 @@ EvaluateDialog::EvaluateDialog(const EvaluateFields& f, QWidget* parent)
     grid_->addWidget(caption, rows_, 0);
     grid_->addWidget(count_, rows_, 1);
     ++rows_;
-    AddBrowse(text_, 1101, QStringLiteral("Text files"), QStringLiteral("*.txt"));
+    AddTextBrowse(text_, 1101);
     auto* note =
         new QLabel(QStringLiteral("Every word of the text is typed, picked as soon as the handheld "
                                   "offers it. Phrases are not part of the simulation."),

@@ -581,6 +581,61 @@ TEST_F(Driver, Utf8JobsReadAndWriteUtf8AndSayWhatTheySkipped) {
     EXPECT_EQ(Text("w.txt"), "5       caf\xC3\xA9\r\n");
 }
 
+// A gzip header and the start of its data, and no more.
+const std::string kCutGzip("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\xCB\x48\xCD\xC9", 14);
+
+TEST_F(Driver, ScanReadsEveryTextNamedAndWritesNothingOnAFault) {
+    std::filesystem::create_directories(Path("texts/sub"));
+    WriteText("texts/1.txt", "the cat");
+    WriteText("texts/sub/2.txt", "s sat");
+    WriteText("3.txt", "on the mat");
+    WriteText("joined.txt", "the cat\ns sat\non the mat");
+    WriteText("cut.gz", kCutGzip);
+    std::filesystem::create_directory(Path("empty"));
+    auto scan = [&](std::vector<std::string> texts) {
+        Configure = [=, this](testing::ScriptedServices& s) {
+            s.scanText = [=, this](ScanTextFields& f) {
+                f.m_textFile = texts[0];
+                f.m_moreTextFiles.assign(texts.begin() + 1, texts.end());
+                f.m_wordListFile = Path("w.txt");
+            };
+        };
+        return Press(JobScanText);
+    };
+    const Boxes saved{
+        InfoBox("6 words scaned in input file.  Word list saved.", "Word list saved")};
+    EXPECT_EQ(scan({Path("joined.txt")}), saved);
+    const std::string expected = Text("w.txt");
+    std::filesystem::remove(Path("w.txt"));
+    EXPECT_EQ(scan({Path("texts"), Path("3.txt")}), saved);
+    EXPECT_EQ(Text("w.txt"), expected);
+    EXPECT_EQ(services.files,
+              (std::vector<std::string>{Path("texts/1.txt"), Path("texts/sub/2.txt"), Path("3.txt"),
+                                        ""}));
+
+    std::filesystem::remove(Path("w.txt"));
+    // Read part way, or not at all: no list either way.
+    Boxes shown = scan({Path("3.txt"), Path("cut.gz")});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.starts_with("Cannot read text file " + Path("cut.gz") +
+                                          ": it is damaged or cut short ("))
+        << shown[0].text;
+    EXPECT_TRUE(shown[0].text.ends_with(") - word list not saved")) << shown[0].text;
+    EXPECT_EQ(scan({Path("empty")}),
+              (Boxes{ErrorBox("Cannot read text file " + Path("empty") +
+                              ": there are no files in it - word list not saved")}));
+    EXPECT_EQ(scan({Path("3.txt"), Path("missing.txt")}),
+              (Boxes{ErrorBox("Cannot open text file " + Path("missing.txt") +
+                              ": there is no such file - word list not saved")}));
+    EXPECT_FALSE(Exists("w.txt"));
+    // One text that cannot be opened still gives the old outcome.
+    EXPECT_EQ(
+        scan({Path("missing.txt")}),
+        (Boxes{InfoBox("0 words scaned in input file.  Word list saved.", "Word list saved")}));
+    EXPECT_EQ(services.reasons,
+              (std::vector<std::string>{Path("missing.txt") + ": there is no such file"}));
+}
+
 // The job beside the four: a dictionary made to measure from texts and
 // count files, its messages, its lists, and nothing written on bad input.
 class MakeJob : public Driver {
@@ -678,7 +733,15 @@ TEST_F(MakeJob, BadInputWritesNothing) {
          "dictionary made!"},
         {[&](MakeFields& f) { f.m_phraseListFile = Path("missing.txt"); },
          "Cannot open phrase list file!"},
+        {[&](MakeFields& f) { f.m_textFiles.push_back(Path("empty")); },
+         "Cannot read " + Path("empty") + ": there are no files in it - no dictionary made!"},
+        {[&](MakeFields& f) {
+             f.m_textFiles = {"-", "-"};
+         },
+         "Cannot open standard input: it is named more than once, and can be read once - no "
+         "dictionary made!"},
     };
+    std::filesystem::create_directory(Path("empty"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         EXPECT_EQ(Make([&](MakeFields& f) {

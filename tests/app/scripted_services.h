@@ -53,6 +53,8 @@ class ScriptedServices final : public JobServices {
     int deepest = 0;
     int dialogs = 0;
     std::vector<ProgressReport> progress;
+    std::vector<std::string> files;    // named with the progress
+    std::vector<std::string> reasons;  // given for the messages
     int progressEnds = 0;
     // Message boxes shown while progress was on show: never expected.
     int boxesOverProgress = 0;
@@ -77,6 +79,8 @@ class ScriptedServices final : public JobServices {
         progress.push_back(ProgressReport{std::string(step), done, total});
         progressShown_ = true;
     }
+    void ShowProgressFile(std::string_view file) override { files.emplace_back(file); }
+    void Reason(std::string_view reason) override { reasons.emplace_back(reason); }
     void EndProgress() override {
         ++progressEnds;
         progressShown_ = false;

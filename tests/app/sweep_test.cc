@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -193,6 +194,21 @@ TEST_F(SweepTest, EachPointIsWhatSeparateRunsGive) {
         ExpectSame(*point.classic, Measured(Path("built.pdb"), Path("held.txt"), 4));
     }
     EXPECT_LT(swept.points[0].made.bytes, 10 * 1024 + 1);
+
+    // The same texts each in a folder of its own: the same points.
+    for (const char* name : {"a", "b"}) {
+        std::filesystem::create_directory(Path(name));
+        std::filesystem::copy_file(Path(std::string(name) + ".txt"),
+                                   Path(std::string(name) + "/text.txt"));
+    }
+    in.make.texts = {Path("a"), Path("b")};
+    Swept fromFolders;
+    ASSERT_EQ(Sweep(in, fromFolders), SweepResult::kDone);
+    ASSERT_EQ(fromFolders.points.size(), swept.points.size());
+    for (std::size_t i = 0; i < swept.points.size(); ++i) {
+        ExpectSame(fromFolders.points[i].made, swept.points[i].made);
+        ExpectSame(*fromFolders.points[i].classic, *swept.points[i].classic);
+    }
     EXPECT_GT(swept.points[2].made.savings.rate(), swept.points[0].made.savings.rate());
 
     // The CSV reads back as the points.

@@ -137,6 +137,34 @@ expect export-utf8 0 "Word list saved: Word list file created successfully!" "" 
 check utf8-round-trip cmp -s utf8-w.txt utf8-back.txt
 expect quiet 0 "" "" -- "$lexicard" --quiet export --pdb utf8.pdb --words q.txt --phrases ""
 
+# Corpora as people keep them: compressed, in a folder, in an archive, piped.
+mkdir -p corpus/sub
+printf 'The fox and the dog.' >corpus/a.txt
+printf ' The fox runs!\n' >corpus/sub/b.txt
+printf 'The fox and the dog.\n The fox runs!\n' >joined.txt
+"$lexicard" scan --text joined.txt --words joined-w.txt >/dev/null
+gzip -c joined.txt >joined.gz
+tar -czf corpus.tgz -C corpus a.txt sub/b.txt
+for form in "corpus" "joined.gz" "corpus.tgz" "corpus/a.txt --text corpus/sub/b.txt"; do
+    # shellcheck disable=SC2086 # the form is words on purpose
+    expect "scan $form" 0 "Word list saved: 8 words scaned in input file.  Word list saved." "" -- \
+        "$lexicard" scan --text $form --words form-w.txt
+    check "scan $form wrote the joined text's list" cmp -s form-w.txt joined-w.txt
+done
+expect scan-piped 0 "Word list saved: 8 words scaned in input file.  Word list saved." "" -- \
+    bash -c "gzip -c joined.txt | '$lexicard' scan --text - --words piped-w.txt"
+check scan-piped-list cmp -s piped-w.txt joined-w.txt
+head -c -12 joined.gz >cut.gz
+expect scan-cut 1 "" "Error: Cannot read text file cut.gz: it is damaged or cut short (truncated gzip input) - word list not saved" -- \
+    "$lexicard" scan --text cut.gz --words cut-w.txt
+mkdir empty
+expect make-empty 1 "" "Error: Cannot read empty: there are no files in it - no dictionary made!" -- \
+    "$lexicard" make --text corpus --text empty --out Empty.pdb
+check cut-and-empty-wrote-nothing [ ! -e cut-w.txt ] && [ ! -e Empty.pdb ]
+expect evaluate-archive 0 "*" "" -- "$lexicard" evaluate LexicardDB.pdb corpus.tgz
+expect sweep-stdin-twice 2 "" "Error: Cannot open standard input: it is named more than once, and can be read once" -- \
+    "$lexicard" sweep --text - --held-out - --limits 10
+
 # Under a terminal the progress bar is drawn on standard error and erased
 # before the outcome line; --quiet draws nothing. Redirected, as in every
 # run above, nothing but messages appears.

@@ -107,9 +107,9 @@ class GuiTest : public QObject {
         QCOMPARE(EditOf(&c, 1000)->text(), QString());
         QCOMPARE(EditOf(&c, 1002)->text(), QStringLiteral("2"));
         QCOMPARE(EditOf(&c, 1007)->text(), QStringLiteral("30"));
-        QCOMPARE(TabOrder(ButtonOf(&c, 1), 8),
-                 (QStringList{"button1", "button2", "edit1000", "button1004", "edit1001",
-                              "encoding", "edit1002", "edit1007"}));
+        QCOMPARE(TabOrder(ButtonOf(&c, 1), 9),
+                 (QStringList{"button1", "button2", "edit1000", "button1004", "folder1004",
+                              "edit1001", "encoding", "edit1002", "edit1007"}));
         for (QWidget* dialog : std::initializer_list<QWidget*>{&a, &b, &c}) {
             auto* encoding = dialog->findChild<QComboBox*>(QStringLiteral("encoding"));
             QVERIFY(encoding != nullptr);
@@ -293,6 +293,32 @@ class GuiTest : public QObject {
         QCOMPARE(list.readAll(), QByteArray("2       caf\xC3\xA9\r\n"));
     }
 
+    // A text row takes an archive through Browse, or a folder; the make
+    // dialog adds each to the texts it names.
+    void textRowsTakeArchivesAndFolders() {
+        QString patternSeen;
+        Chooser() = [&](QWidget*, const QString&, const QString& pattern) {
+            patternSeen = pattern;
+            return QStringLiteral("/corpora/letters.tar.gz");
+        };
+        ChooseFolder() = [](QWidget*) { return QStringLiteral("/corpora/novels"); };
+        CSCANTEXTDlg scan{ScanTextFields{}};
+        scan.findChild<QPushButton*>(QStringLiteral("folder1004"))->click();
+        QCOMPARE(scan.Fields().m_textFile, std::string("/corpora/novels"));
+        ButtonOf(&scan, 1004)->click();
+        QCOMPARE(scan.Fields().m_textFile, std::string("/corpora/letters.tar.gz"));
+        for (const char* kind : {"*.gz", "*.zip", "*.tar", "*.zst", "*.txt"})
+            QVERIFY2(patternSeen.split(';').contains(QString::fromUtf8(kind)), kind);
+
+        MakeFields fields;
+        fields.m_textFiles = {"a.txt"};
+        CMAKEDICTDlg make(fields);
+        make.findChild<QPushButton*>(QStringLiteral("folder1120"))->click();
+        ButtonOf(&make, 1120)->click();
+        QCOMPARE(make.Fields().m_textFiles,
+                 (std::vector<std::string>{"a.txt", "/corpora/novels", "/corpora/letters.tar.gz"}));
+    }
+
     // "Make dictionary..." beside "View dictionary...": its dialog takes
     // several texts through Browse, and the job reports in a box.
     void makeDictionaryRunsItsOwnJob() {
@@ -433,6 +459,13 @@ class GuiTest : public QObject {
         services.ShowProgress("Reading word list", 50, 200);
         QCOMPARE(progress->labelText(), QStringLiteral("Reading word list"));
         QCOMPARE(progress->value(), progress->maximum() / 4);
+        // The file a step reads is named under it, until the reading ends.
+        services.ShowProgressFile("b.txt in corpus.zip");
+        services.ShowProgress("Reading word list", 60, 200);
+        QCOMPARE(progress->labelText(), QStringLiteral("Reading word list\nb.txt in corpus.zip"));
+        services.ShowProgressFile("");
+        services.ShowProgress("Reading word list", 70, 200);
+        QCOMPARE(progress->labelText(), QStringLiteral("Reading word list"));
         services.EndProgress();
         QVERIFY(progress == nullptr);
         services.EndProgress();  // nothing left to end

@@ -230,6 +230,7 @@ TEST_F(Corpus, FaultsNameTheFileAndSayWhy) {
     std::string gz = FileBytes(
         Archive("whole.gz", Container::kRaw, Filter::kGzip, {{"x", std::string(100'000, 'a')}}));
     Write("cut.gz", gz.substr(0, gz.size() / 2));
+    Write("header.gz", gz.substr(0, 12));
     std::string tar = FileBytes(Archive("whole.tar", Container::kTar, Filter::kNone, two));
     Write("cut.tar", tar.substr(0, 512 * 3 + 2000));
     // A member's stored bytes changed: its check fails.
@@ -262,6 +263,9 @@ TEST_F(Corpus, FaultsNameTheFileAndSayWhy) {
              {{Path("cut.gz")},
               TextReadResult::kReadError,
               "Cannot read text file " + Path("cut.gz") + ": it is damaged or cut short ("},
+             {{Path("header.gz")},
+              TextReadResult::kReadError,
+              "Cannot read text file " + Path("header.gz") + ": it is damaged or cut short"},
              {{Path("cut.tar")},
               TextReadResult::kReadError,
               "Cannot read text file 2.txt in " + Path("cut.tar") + ": it is damaged or cut short"},
