@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The word list first, of a length the input chooses; then the text.
     const std::string list = input.ConsumeRandomLengthString(4096);
     const std::string text = input.ConsumeRemainingBytesAsString();
+    // A text that begins as an archive would is read unpacked: fuzz_archive's.
+    if (ReadAsPacked(text)) return 0;
 
     Workbench bench;
     const std::string listPath =
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PutFile("text.txt", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const OfferTable offers(image, count);
     KeystrokeSavings savings;
-    if (EvaluateText(offers, textPath, TextOptions{}, savings) != TextReadResult::kRead)
+    TextSource source({textPath});
+    if (EvaluateText(offers, source, savings) != TextReadResult::kRead)
         Broken("a text did not read");
     const testing::Figures got{savings.words, savings.keystrokesWithout, savings.keystrokesWith,
                                savings.offered, savings.unknown};

@@ -15,6 +15,7 @@
 #include "lists/list_files.h"
 #include "lists/reference_scanner.h"
 #include "lists/text_scanner.h"
+#include "lists/text_source.h"
 #include "lists/text_words.h"
 
 namespace {
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto minimum = input.ConsumeIntegralInRange<std::uint16_t>(2, 50);
     const auto maximum = input.ConsumeIntegralInRange<std::uint16_t>(minimum, 50);
     Bytes text = input.ConsumeRemainingBytes<std::uint8_t>();
+    // A text that begins as an archive would is read unpacked: fuzz_archive's.
+    if (ReadAsPacked(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())))
+        return 0;
     std::string path = PutFile("in.txt", text.data(), text.size());
 
     std::vector<Bytes> expected;

@@ -10,6 +10,7 @@
 
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
+#include "lists/archive_writer.h"
 #include "lists/text_encoding.h"
 #include "run_job.h"
 
@@ -159,6 +160,40 @@ int Run(const fs::path& samples, const fs::path& out) {
         out / "scan" / "mixed.txt",
         Text("It's the\r\nend-of-line\x1A caf\xE9 na\xEFve 'quoted' don't\tO'Neil\0x "
              "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa \xFF\x80\x9F\n"s));
+
+    // Corpora in every packing, small: two short texts in archives, one text
+    // compressed on its own, and one as it is.
+    {
+        using testing::Container;
+        using testing::Filter;
+        const Bytes sampleText = ReadAll(samples / "sample.txt");
+        const std::string first(sampleText.begin(),
+                                sampleText.begin() + static_cast<std::ptrdiff_t>(
+                                                     std::min<std::size_t>(sampleText.size(), 160)));
+        const std::vector<testing::Member> members{{"texts/one.txt", first},
+                                                   {"texts", "", testing::Member::kFolder},
+                                                   {".hidden", "x"},
+                                                   {"two.txt", "the end\r\n"}};
+        const fs::path dir = out / "archive";
+        fs::create_directories(dir);
+        auto write = [&](const char* name, Container container, Filter filter,
+                         const std::string& options = {}) {
+            if (!testing::WriteArchive((dir / name).string(), container, filter, members, options))
+                std::fprintf(stderr, "make_seeds: cannot write %s\n", name);
+        };
+        write("texts.tar", Container::kTar, Filter::kNone);
+        write("texts.tar.gz", Container::kTar, Filter::kGzip);
+        write("texts.zip", Container::kZip, Filter::kNone);
+        write("stored.zip", Container::kZip, Filter::kNone, "zip:compression=store");
+        for (auto [filter, name] :
+             {std::pair{Filter::kGzip, "one.gz"}, std::pair{Filter::kBzip2, "one.bz2"},
+              std::pair{Filter::kXz, "one.xz"}, std::pair{Filter::kZstd, "one.zst"}}) {
+            if (!testing::WriteArchive((dir / name).string(), Container::kRaw, filter,
+                                       {{"one", first}}))
+                std::fprintf(stderr, "make_seeds: cannot write %s\n", name);
+        }
+        WriteAll(dir / "plain.txt", Text(first));
+    }
 
     // Bucket records in the .pdb's byte order, each followed by a few
     // operations and then, read from the end, its bucket and its size.

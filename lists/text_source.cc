@@ -193,7 +193,6 @@ class PackedFile : public TextSource::File {
         : File(std::move(path)),
           fd_(fd),
           sniffed_(std::move(sniffed)),
-          packing_(packing),
           block_(kArchiveBlock),
           archive_(archive_read_new()) {
         if (packing == Packing::kCompressed) {
@@ -325,7 +324,6 @@ class PackedFile : public TextSource::File {
     Descriptor fd_;
     std::vector<std::uint8_t> sniffed_;
     std::size_t at_ = 0;
-    Packing packing_;
     std::vector<std::uint8_t> block_;
     archive* archive_;
     bool opened_ = false;
@@ -370,6 +368,11 @@ std::unique_ptr<TextSource::File> OpenFile(const std::string& path, std::string&
 }
 
 }  // namespace
+
+bool ReadAsPacked(std::string_view first) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(first.data());
+    return PackingOf(bytes, std::min(first.size(), kSniffBytes)) != Packing::kPlain;
+}
 
 bool StandardInputNamedTwice(const std::vector<std::string>& texts) {
     return std::count(texts.begin(), texts.end(), kStandardInput) > 1;

@@ -30,6 +30,11 @@ struct TextFault {
 inline constexpr std::string_view kStandardInput = "-";
 inline constexpr char kStandardInputShown[] = "standard input";
 
+// True when a file beginning with `first` (its first 512 bytes, or all of
+// a shorter one) is read unpacked: its bytes are those of gzip, bzip2, xz,
+// zstd, zip or a tar header. No text written as text begins so.
+bool ReadAsPacked(std::string_view first);
+
 // True when standard input is among `texts` more than once: it can be read
 // once in a job.
 bool StandardInputNamedTwice(const std::vector<std::string>& texts);

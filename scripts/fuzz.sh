@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pdb wde lists scan bucket counts evaluate make)
+[ ${#targets[@]} -gt 0 ] || targets=(pdb wde lists scan bucket counts evaluate make archive)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
