@@ -167,9 +167,10 @@ int Run(const fs::path& samples, const fs::path& out) {
         using testing::Container;
         using testing::Filter;
         const Bytes sampleText = ReadAll(samples / "sample.txt");
-        const std::string first(sampleText.begin(),
-                                sampleText.begin() + static_cast<std::ptrdiff_t>(
-                                                     std::min<std::size_t>(sampleText.size(), 160)));
+        const std::string first(
+            sampleText.begin(),
+            sampleText.begin() +
+                static_cast<std::ptrdiff_t>(std::min<std::size_t>(sampleText.size(), 160)));
         const std::vector<testing::Member> members{{"texts/one.txt", first},
                                                    {"texts", "", testing::Member::kFolder},
                                                    {".hidden", "x"},

@@ -9,7 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "lists/text_file.h"
 
@@ -136,6 +141,7 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -157,17 +163,20 @@ class PlainFile : public TextSource::File {
     }
 
     std::ptrdiff_t Read(std::uint8_t* into, std::size_t capacity) override {
+        std::size_t n = 0;
         if (at_ < sniffed_.size()) {
-            const std::size_t n = std::min(capacity, sniffed_.size() - at_);
+            n = std::min(capacity, sniffed_.size() - at_);
             std::memcpy(into, sniffed_.data() + at_, n);
             at_ += n;
-            return static_cast<std::ptrdiff_t>(n);
+            // Fewer bytes sniffed than asked for: the file ended there.
+            if (n == capacity || sniffed_.size() < kSniffBytes)
+                return static_cast<std::ptrdiff_t>(n);
         }
         for (;;) {
-            const ssize_t r = ::read(fd_.get(), into, capacity);
+            const ssize_t r = ::read(fd_.get(), into + n, capacity - n);
             if (r >= 0) {
                 consumed_ += static_cast<std::uint64_t>(r);
-                return r;
+                return static_cast<std::ptrdiff_t>(n) + r;
             }
             if (errno == EINTR) continue;
             why = "it cannot be read (" + ErrorText(errno) + ")";
@@ -333,6 +342,127 @@ class PackedFile : public TextSource::File {
     std::uint64_t consumed_ = 0;
 };
 
+// A file unpacked on a thread of its own, a few blocks ahead of the reader,
+// so that the two cores share the work: the same texts, the same bytes.
+class ReadAhead : public TextSource::File {
+  public:
+    explicit ReadAhead(std::unique_ptr<TextSource::File> inner)
+        : File(inner->path()), inner_(std::move(inner)) {
+        thread_ = std::thread([this] { Produce(); });
+    }
+    ~ReadAhead() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    bool NextText(std::string& member) override {
+        held_.clear();
+        heldAt_ = 0;
+        for (;;) {
+            Event e = Pop();
+            switch (e.kind) {
+                case Event::kText:
+                    member = std::move(e.text);
+                    return true;
+                case Event::kBytes:
+                case Event::kTextEnd:
+                    continue;  // the rest of a text not read to its end
+                case Event::kFault:
+                    member = std::move(e.member);
+                    why = std::move(e.text);
+                    return false;
+                case Event::kEnd:
+                    return false;
+            }
+        }
+    }
+
+    std::ptrdiff_t Read(std::uint8_t* into, std::size_t capacity) override {
+        if (heldAt_ == held_.size()) {
+            Event e = Pop();
+            if (e.kind == Event::kFault) {
+                why = std::move(e.text);
+                return -1;
+            }
+            if (e.kind != Event::kBytes) return 0;
+            held_ = std::move(e.bytes);
+            heldAt_ = 0;
+            consumed_ = e.consumed;
+        }
+        const std::size_t n = std::min(capacity, held_.size() - heldAt_);
+        std::memcpy(into, held_.data() + heldAt_, n);
+        heldAt_ += n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+
+    std::uint64_t Consumed() const override { return consumed_; }
+
+  private:
+    struct Event {
+        enum Kind { kText, kBytes, kTextEnd, kFault, kEnd } kind;
+        std::string text;  // the member begun, or why it stopped
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t consumed = 0;  // of the file, with these bytes
+        std::string member;          // that a fault stopped at, beginning it
+    };
+    static constexpr std::size_t kAhead = 4;  // events waiting, at most
+
+    void Produce() {
+        std::string member;
+        while (inner_->NextText(member)) {
+            if (!Push(Event{Event::kText, member, {}, 0, {}})) return;
+            for (;;) {
+                std::vector<std::uint8_t> block(kArchiveBlock);
+                const std::ptrdiff_t got = inner_->Read(block.data(), block.size());
+                if (got < 0) {
+                    Push(Event{Event::kFault, inner_->why, {}, 0, {}});
+                    return;
+                }
+                if (got == 0) break;
+                block.resize(static_cast<std::size_t>(got));
+                if (!Push(Event{Event::kBytes, {}, std::move(block), inner_->Consumed(), {}}))
+                    return;
+            }
+            if (!Push(Event{Event::kTextEnd, {}, {}, 0, {}})) return;
+        }
+        Push(inner_->why.empty() ? Event{Event::kEnd, {}, {}, 0, {}}
+                                 : Event{Event::kFault, inner_->why, {}, 0, member});
+    }
+
+    // False when the reader has gone.
+    bool Push(Event e) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return stop_ || events_.size() < kAhead; });
+        if (stop_) return false;
+        events_.push_back(std::move(e));
+        changed_.notify_all();
+        return true;
+    }
+
+    Event Pop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !events_.empty(); });
+        Event e = std::move(events_.front());
+        events_.pop_front();
+        changed_.notify_all();
+        return e;
+    }
+
+    std::unique_ptr<TextSource::File> inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Event> events_;
+    bool stop_ = false;
+    std::vector<std::uint8_t> held_;  // of the last block, what is left from heldAt_
+    std::size_t heldAt_ = 0;
+    std::uint64_t consumed_ = 0;
+    std::thread thread_;
+};
+
 // Opens a listed file and tells by its first bytes how to read it; null
 // with `why` set when it cannot be opened or read.
 std::unique_ptr<TextSource::File> OpenFile(const std::string& path, std::string& why) {
@@ -357,14 +487,11 @@ std::unique_ptr<TextSource::File> OpenFile(const std::string& path, std::string&
     }
     sniffed.resize(static_cast<std::size_t>(got));
     const Packing packing = PackingOf(sniffed.data(), sniffed.size());
-    const int kept = fd == STDIN_FILENO ? fd : ::dup(fd);
-    if (kept < 0) {
-        why = "it cannot be opened for reading (" + ErrorText(errno) + ")";
-        return nullptr;
-    }
+    const int kept = owned.release();
     if (packing == Packing::kPlain)
         return std::make_unique<PlainFile>(path, kept, std::move(sniffed));
-    return std::make_unique<PackedFile>(path, kept, std::move(sniffed), packing);
+    return std::make_unique<ReadAhead>(
+        std::make_unique<PackedFile>(path, kept, std::move(sniffed), packing));
 }
 
 }  // namespace
@@ -523,12 +650,8 @@ void TextSource::Report() {
 
 std::size_t TextSource::Read(std::uint8_t* into, std::size_t capacity) {
     if (!listed_ && !List()) return 0;
-    while (result_ == TextReadResult::kRead && capacity > 0) {
-        if (lineBreakDue_) {
-            lineBreakDue_ = false;
-            into[0] = '\n';
-            return 1;
-        }
+    std::size_t n = 0;
+    while (result_ == TextReadResult::kRead && n < capacity) {
         if (!inText_) {
             if (!NextText()) {
                 if (options_.reading) options_.reading({});
@@ -540,23 +663,23 @@ std::size_t TextSource::Read(std::uint8_t* into, std::size_t capacity) {
                 return 0;
             }
             inText_ = true;
-            if (textsBegun_++ > 0) {
-                lineBreakDue_ = true;
-                continue;
-            }
+            // The line break before a text goes with its first bytes.
+            if (textsBegun_++ > 0) into[n++] = '\n';
+            continue;
         }
-        const std::ptrdiff_t got = file_->Read(into, capacity);
+        const std::ptrdiff_t got = file_->Read(into + n, capacity - n);
         if (got > 0) {
             Report();
-            return static_cast<std::size_t>(got);
+            return n + static_cast<std::size_t>(got);
         }
         if (got < 0) {
             Fail(TextReadResult::kReadError, ShownText(member_, file_->path()), file_->why);
             return 0;
         }
         inText_ = false;
+        if (n > 0) return n;  // the line break before an empty text
     }
-    return 0;
+    return n;
 }
 
 }  // namespace lexicard

@@ -92,7 +92,6 @@ class TextSource {
     std::unique_ptr<File> file_;
     std::string member_;  // of the text being read, in an archive
     bool inText_ = false;
-    bool lineBreakDue_ = false;
     std::uint64_t textsBegun_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t doneBefore_ = 0;  // bytes of the files read to their end
