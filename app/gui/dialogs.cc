@@ -228,15 +228,19 @@ QLineEdit* JobDialog::AddRow(int editId, const QString& label, const QString& te
     return edit;
 }
 
-void JobDialog::AddBrowse(QLineEdit* edit, int buttonId, const QString& description,
-                          const QString& pattern, bool adding) {
-    auto* browse = Button(this, QStringLiteral("Browse"), buttonId);
+int JobDialog::RowOf(QLineEdit* edit) const {
     int row = 0;
     int column = 0;
     int rowSpan = 0;
     int columnSpan = 0;
     grid_->getItemPosition(grid_->indexOf(edit), &row, &column, &rowSpan, &columnSpan);
-    grid_->addWidget(browse, row, 2);
+    return row;
+}
+
+void JobDialog::AddBrowse(QLineEdit* edit, int buttonId, const QString& description,
+                          const QString& pattern, bool adding) {
+    auto* browse = Button(this, QStringLiteral("Browse"), buttonId);
+    grid_->addWidget(browse, RowOf(edit), 2);
     connect(browse, &QPushButton::clicked, this, [this, edit, description, pattern, adding] {
         QString chosen = Chooser()(this, description, pattern);
         if (!chosen.isEmpty()) Fill(edit, chosen, adding);
@@ -246,15 +250,18 @@ void JobDialog::AddBrowse(QLineEdit* edit, int buttonId, const QString& descript
 void JobDialog::AddTextBrowse(QLineEdit* edit, int buttonId, bool adding) {
     AddBrowse(edit, buttonId, QStringLiteral("Texts and archives"),
               QStringLiteral("*.txt;*.text;*.gz;*.tgz;*.bz2;*.xz;*.zst;*.tar;*.zip"), adding);
+    // Beside Browse, in the same column: what stands right of the rows stays.
+    const int row = RowOf(edit);
+    QLayoutItem* browse = grid_->itemAtPosition(row, 2);
+    grid_->removeItem(browse);
     auto* folder = new QPushButton(QStringLiteral("Folder..."), this);
     folder->setObjectName(QStringLiteral("folder%1").arg(buttonId));
     folder->setToolTip(QStringLiteral("Every file under a folder, hidden ones left out"));
-    int row = 0;
-    int column = 0;
-    int rowSpan = 0;
-    int columnSpan = 0;
-    grid_->getItemPosition(grid_->indexOf(edit), &row, &column, &rowSpan, &columnSpan);
-    grid_->addWidget(folder, row, 3);
+    auto* both = new QHBoxLayout;
+    both->addWidget(browse->widget());
+    both->addWidget(folder);
+    delete browse;
+    grid_->addLayout(both, row, 2);
     connect(folder, &QPushButton::clicked, this, [this, edit, adding] {
         QString chosen = ChooseFolder()(this);
         if (!chosen.isEmpty()) Fill(edit, chosen, adding);

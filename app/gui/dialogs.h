@@ -78,6 +78,7 @@ class JobDialog : public QDialog {
     // Browse for a text (a file, an archive or a compressed file) and
     // "Folder..." beside it (object name "folder" and the id).
     void AddTextBrowse(QLineEdit* edit, int buttonId, bool adding = false);
+    int RowOf(QLineEdit* edit) const;
     // The encoding of the dialog's text files, on a row of its own.
     QComboBox* AddEncoding(TextEncoding encoding);
     static TextEncoding EncodingOf(const QComboBox* choice);

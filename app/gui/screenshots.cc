@@ -46,6 +46,7 @@ bool Save(QWidget& window, const QString& path) {
 bool SaveProgress(lexicard::gui::CMainDlg& main, const QString& path) {
     main.show();
     lexicard::gui::GuiServices services(main);
+    services.ShowProgressFile("letters/1998/march.txt in corpus.tar.gz");
     services.ShowProgress("Scanning text file", 420, 1000);
     QProgressDialog* progress = services.progressDialog();
     progress->show();
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     gui::CPDBTOLISTSDlg pdbToLists{PdbToListsFields{}};
     gui::CLISTSTOPDBDlg listsToPdb{ListsToPdbFields{}};
     ScanTextFields scanFields;
-    scanFields.m_textFile = "notes.txt";
+    scanFields.m_textFile = "corpus.tar.gz";
     scanFields.m_encoding = TextEncoding::Utf8;
     gui::CSCANTEXTDlg scanText{scanFields};
     gui::CFORMATDlg format{FormatFields{}};
