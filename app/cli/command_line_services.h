@@ -1,0 +1,64 @@
+// The job services on a terminal: each dialog filled from the options, each
+// message box one line (a success on standard output, an error on standard
+// error), the progress a bar on standard error.
+#pragma once
+
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "app/cli/terminal_progress.h"
+#include "app/job_services.h"
+
+namespace lexicard {
+
+class CommandLineServices final : public JobServices {
+  public:
+    int job = 0;
+    PdbToListsFields pdbToLists;
+    ListsToPdbFields listsToPdb;
+    ScanTextFields scanText;
+    FormatFields format;
+    MakeFields make;
+    bool errorShown = false;
+    bool quiet = false;
+    TerminalProgress progress{stderr, false};
+
+    int CheckedJob() override { return job; }
+    bool RunDialog(PdbToListsFields& f) override { return Fill(f, pdbToLists); }
+    bool RunDialog(ListsToPdbFields& f) override { return Fill(f, listsToPdb); }
+    bool RunDialog(ScanTextFields& f) override { return Fill(f, scanText); }
+    bool RunDialog(FormatFields& f) override { return Fill(f, format); }
+    bool RunDialog(MakeFields& f) override { return Fill(f, make); }
+    void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
+        progress.Erase();
+        if (icon == MessageIcon::Error) {
+            errorShown = true;
+            std::cerr << "Error: " << text;
+            if (!reason.empty()) std::cerr << " (" << reason << ")";
+            std::cerr << std::endl;
+        } else {
+            if (!reason.empty()) std::cerr << "Note: " << reason << std::endl;
+            if (!quiet) std::cout << caption << ": " << text << std::endl;
+        }
+        reason.clear();
+    }
+    void Reason(std::string_view why) override { reason = why; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override {
+        progress.Show(step, done, total);
+    }
+    void ShowProgressFile(std::string_view file) override { progress.ShowFile(file); }
+    void EndProgress() override { progress.Erase(); }
+
+  private:
+    std::string reason;  // of the next message
+    template <typename Fields>
+    static bool Fill(Fields& shown, const Fields& given) {
+        shown = given;
+        return true;
+    }
+};
+
+}  // namespace lexicard

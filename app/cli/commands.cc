@@ -1,0 +1,365 @@
+#include "app/cli/commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/inspect_report.h"
+#include "app/operations_driver.h"
+#include "app/sweep_report.h"
+#include "engine/record_store.h"
+
+namespace lexicard {
+namespace {
+
+constexpr char kTexts[] = "a file, a folder, an archive, a compressed file or - (repeatable)";
+constexpr char kDictionaryFile[] = "Dictionary .pdb or .wde file";
+constexpr char kJsonHelp[] = "Print one JSON object";
+
+void AddEncoding(CLI::App& command, std::string& encoding, const char* what) {
+    command
+        .add_option("--encoding", encoding,
+                    std::string("Encoding of ") + what + ": cp1252 (Windows-1252) or utf-8")
+        ->check(CLI::IsMember({"cp1252", "utf-8"}))
+        ->capture_default_str();
+}
+
+TextEncoding EncodingNamed(const std::string& name) {
+    TextEncoding encoding = TextEncoding::Windows1252;
+    TextEncodingNamed(name, encoding);
+    return encoding;
+}
+
+bool DrawsProgress(const CommandLine& line) {
+    return !line.services.quiet && ::isatty(STDERR_FILENO) == 1;
+}
+
+// A job of the driver on a fresh engine; 1 when it showed an error.
+int RunJob(CommandLine& line, const std::function<void(OperationsDriver&)>& run) {
+    line.services.progress = TerminalProgress(stderr, DrawsProgress(line));
+    RecordStore store;
+    theStore = &store;
+    store.Initialize();
+    {
+        OperationsDriver driver(line.services);
+        run(driver);
+    }
+    store.Shutdown();
+    return line.services.errorShown ? 1 : 0;
+}
+
+// One of the four jobs, its dialog filled from the options.
+int RunChecked(CommandLine& line, int job) {
+    line.services.job = job;
+    return RunJob(line, [](OperationsDriver& driver) { driver.OnOk(); });
+}
+
+int Print(const CommandResult& result) {
+    std::cout << result.output << std::flush;
+    std::cerr << result.error;
+    return result.exitCode;
+}
+
+RunCommand DefineExport(CLI::App& c) {
+    struct State {
+        PdbToListsFields f;
+        std::string encoding = "cp1252";
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("--pdb", s->f.m_pdbFile, "Dictionary .pdb file")->capture_default_str();
+    c.add_option("--words", s->f.m_wordListFile, "Word list to write")->capture_default_str();
+    c.add_option("--phrases", s->f.m_phraseListFile, "Phrase list to write")->capture_default_str();
+    AddEncoding(c, s->encoding, "the lists");
+    return [s](CommandLine& line) {
+        s->f.m_encoding = EncodingNamed(s->encoding);
+        line.services.pdbToLists = s->f;
+        return RunChecked(line, JobPdbToLists);
+    };
+}
+
+RunCommand DefineBuild(CLI::App& c) {
+    struct State {
+        ListsToPdbFields f;
+        std::string encoding = "cp1252";
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("--words", s->f.m_wordListFile, "Word list to read")->capture_default_str();
+    c.add_option("--phrases", s->f.m_phraseListFile, "Phrase list to read")->capture_default_str();
+    c.add_option("--ref", s->f.m_refPdbFile, "Reference .pdb whose header is used")
+        ->capture_default_str();
+    c.add_option("--out", s->f.m_outPdbFile, ".pdb file to write")->capture_default_str();
+    c.add_option("--name", s->f.m_dbName, "Database name (1 to 31 characters)")
+        ->capture_default_str();
+    c.add_option("--limit", s->f.m_sizeLimit, "Size limit in K (10 to 999)")->capture_default_str();
+    c.add_option("--pruned-words", s->f.m_prunedWordsFile,
+                 "Word list to write of the words pruning removed");
+    c.add_option("--pruned-phrases", s->f.m_prunedPhrasesFile,
+                 "Phrase list to write of the phrases pruning removed");
+    AddEncoding(c, s->encoding, "the lists read and written");
+    return [s](CommandLine& line) {
+        s->f.m_encoding = EncodingNamed(s->encoding);
+        line.services.listsToPdb = s->f;
+        return RunChecked(line, JobListsToPdb);
+    };
+}
+
+RunCommand DefineScan(CLI::App& c) {
+    struct State {
+        ScanTextFields f;
+        std::vector<std::string> texts;
+        std::string encoding = "cp1252";
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("--text", s->texts, std::string("Text to scan: ") + kTexts)
+        ->allow_extra_args(false);
+    c.add_option("--words", s->f.m_wordListFile, "Word list to write")->capture_default_str();
+    c.add_option("--min", s->f.m_minLength, "Minimum word length (at least 2)")
+        ->capture_default_str();
+    c.add_option("--max", s->f.m_maxLength, "Maximum word length (at most 50)")
+        ->capture_default_str();
+    AddEncoding(c, s->encoding, "the text and the word list");
+    return [s](CommandLine& line) {
+        s->f.m_encoding = EncodingNamed(s->encoding);
+        if (!s->texts.empty()) {
+            s->f.m_textFile = s->texts.front();
+            s->f.m_moreTextFiles.assign(s->texts.begin() + 1, s->texts.end());
+        }
+        line.services.scanText = s->f;
+        return RunChecked(line, JobScanText);
+    };
+}
+
+RunCommand DefineConvert(CLI::App& c) {
+    struct State {
+        FormatFields f;
+        std::string direction = "wde";
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("--to", s->direction, "Format to write: wde (from .pdb) or pdb (from .wde)")
+        ->check(CLI::IsMember({"wde", "pdb"}))
+        ->capture_default_str();
+    c.add_option("--in", s->f.m_inputFile, "Input database file")->capture_default_str();
+    c.add_option("--out", s->f.m_outputFile, "Output database file")->capture_default_str();
+    return [s](CommandLine& line) {
+        s->f.m_direction = s->direction == "pdb" ? DirectionWindowsToPalm : DirectionPalmToWindows;
+        line.services.format = s->f;
+        return RunChecked(line, JobChangeFormat);
+    };
+}
+
+RunCommand DefineMake(CLI::App& c) {
+    struct State {
+        MakeFields f;
+        std::string encoding = "cp1252";
+    };
+    auto s = std::make_shared<State>();
+    MakeFields& mk = s->f;
+    c.add_option("--text", mk.m_textFiles, std::string("Text whose words are counted: ") + kTexts)
+        ->allow_extra_args(false);
+    c.add_option("--counts", mk.m_countFiles,
+                 "Count file: a word and a count a line, either first (repeatable)")
+        ->allow_extra_args(false);
+    c.add_option("--phrases", mk.m_phraseListFile, "Phrase list to read (none by default)");
+    c.add_option("--ref", mk.m_refPdbFile, "Reference .pdb whose header is used")
+        ->capture_default_str();
+    c.add_option("--out", mk.m_outPdbFile, ".pdb file to write")->capture_default_str();
+    c.add_option("--name", mk.m_dbName, "Database name (1 to 31 characters)")
+        ->capture_default_str();
+    c.add_option("--limit", mk.m_sizeLimit, "Size limit in K (10 to 999)")->capture_default_str();
+    c.add_option("--min", mk.m_minLength, "Minimum length of a text's words (at least 2)")
+        ->capture_default_str();
+    c.add_option("--max", mk.m_maxLength, "Maximum length of a text's words (at most 50)")
+        ->capture_default_str();
+    c.add_option("--kept-words", mk.m_keptWordsFile,
+                 "Word list to write of the words kept, with their frequencies");
+    c.add_option("--dropped-words", mk.m_droppedWordsFile,
+                 "Word list to write of the words left out, most frequent first, with "
+                 "their counts");
+    c.add_option("--save-counts", mk.m_countsFile, "Count file to write of every word counted");
+    c.add_flag("--most-frequent", mk.m_mostFrequentOnly,
+               "Keep the most frequent words that fit, for comparison");
+    AddEncoding(c, s->encoding, "the texts, count files and lists");
+    return [s](CommandLine& line) {
+        s->f.m_encoding = EncodingNamed(s->encoding);
+        line.services.make = s->f;
+        return RunJob(line, [](OperationsDriver& driver) { driver.MakeDictionary(); });
+    };
+}
+
+RunCommand DefineNew(CLI::App& c) {
+    auto fresh = std::make_shared<NewDictionaryFields>();
+    c.add_option("--out", fresh->m_outPdbFile, ".pdb file to write")->capture_default_str();
+    c.add_option("--name", fresh->m_dbName, "Database name")->capture_default_str();
+    c.add_flag("--force", fresh->m_replace, "Replace an existing file");
+    return [fresh](CommandLine& line) {
+        return RunJob(line, [&](OperationsDriver& driver) { driver.NewDictionary(*fresh); });
+    };
+}
+
+RunCommand DefineInfo(CLI::App& c) {
+    struct State {
+        std::string file;
+        bool json = false;
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("FILE", s->file, kDictionaryFile)->required();
+    c.add_flag("--json", s->json, kJsonHelp);
+    return [s](CommandLine&) { return Print(RunInfo(s->file, s->json)); };
+}
+
+RunCommand DefineCheck(CLI::App& c) {
+    auto file = std::make_shared<std::string>();
+    c.add_option("FILE", *file, kDictionaryFile)->required();
+    return [file](CommandLine&) { return Print(RunCheck(*file)); };
+}
+
+RunCommand DefinePredict(CLI::App& c) {
+    struct State {
+        std::string file;
+        std::string prefix;
+        std::size_t count = 10;
+        bool phrases = false;
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("FILE", s->file, kDictionaryFile)->required();
+    c.add_option("PREFIX", s->prefix, "The letters typed")->required();
+    c.add_option("--count", s->count, "How many entries to show")->capture_default_str();
+    c.add_flag("--phrases", s->phrases, "Offer phrases instead of words");
+    return
+        [s](CommandLine&) { return Print(RunPredict(s->file, s->prefix, s->count, s->phrases)); };
+}
+
+RunCommand DefineDiff(CLI::App& c) {
+    struct State {
+        std::string a;
+        std::string b;
+        bool json = false;
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("A", s->a, "First dictionary")->required();
+    c.add_option("B", s->b, "Second dictionary")->required();
+    c.add_flag("--json", s->json, kJsonHelp);
+    return [s](CommandLine&) { return Print(RunDiff(s->a, s->b, s->json)); };
+}
+
+RunCommand DefineEvaluate(CLI::App& c) {
+    struct State {
+        std::string file;
+        std::string text;
+        std::size_t offers = 5;
+        std::string encoding = "cp1252";
+        bool json = false;
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("FILE", s->file, kDictionaryFile)->required();
+    c.add_option("TEXT", s->text,
+                 "Text whose words are typed: a file, a folder, an archive, a compressed "
+                 "file or -")
+        ->required();
+    c.add_option("--count", s->offers, "How many entries the handheld offers for a prefix")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    AddEncoding(c, s->encoding, "the text");
+    c.add_flag("--json", s->json, kJsonHelp);
+    return [s](CommandLine&) {
+        return Print(RunEvaluate(s->file, s->text, s->offers, EncodingNamed(s->encoding), s->json));
+    };
+}
+
+RunCommand DefineSweep(CLI::App& c) {
+    struct State {
+        SweepInputs in;
+        std::string limits = kDefaultSweepLimits;
+        std::string csv;
+        std::string encoding = "cp1252";
+        bool json = false;
+    };
+    auto s = std::make_shared<State>();
+    SweepInputs& in = s->in;
+    c.add_option("--text", in.make.texts, std::string("Text whose words are counted: ") + kTexts)
+        ->allow_extra_args(false);
+    c.add_option("--counts", in.make.countFiles,
+                 "Count file: a word and a count a line, either first (repeatable)")
+        ->allow_extra_args(false);
+    c.add_option("--phrases", in.phraseList, "Phrase list to read (none by default)");
+    c.add_option("--held-out", in.heldOut,
+                 "Text to type (by default every tenth block of 40 lines of the texts, "
+                 "which are then not counted)");
+    c.add_option("--limits", s->limits, "Size limits in K, comma-separated, going up")
+        ->capture_default_str();
+    c.add_option("--count", in.count, "How many entries the handheld offers for a prefix")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    c.add_option("--min", in.make.minLength, "Minimum length of a text's words")
+        ->check(CLI::Range(2, 50))
+        ->capture_default_str();
+    c.add_option("--max", in.make.maxLength, "Maximum length of a text's words")
+        ->check(CLI::Range(2, 50))
+        ->capture_default_str();
+    c.add_option("--csv", s->csv, "CSV file to write the points to");
+    AddEncoding(c, s->encoding, "the texts, count files and lists");
+    c.add_flag("--json", s->json, kJsonHelp);
+    return [s](CommandLine& line) {
+        SweepInputs& sweep = s->in;
+        std::string error;
+        if (!ParseSweepLimits(s->limits, sweep.limits, error)) {
+            std::cerr << "Error: " << error << "\n";
+            return 2;
+        }
+        if (sweep.make.minLength > sweep.make.maxLength) {
+            std::cerr << "Error: Maximum word length can not be less than minimum word length!\n";
+            return 2;
+        }
+        sweep.make.encoding = EncodingNamed(s->encoding);
+        TerminalProgress progress(stderr, DrawsProgress(line));
+        sweep.make.progress = [&progress](const char* what, std::uint64_t done,
+                                          std::uint64_t total) {
+            progress.Show(what, done, total);
+        };
+        sweep.make.reading = [&progress](std::string_view name) { progress.ShowFile(name); };
+        RecordStore store;
+        theStore = &store;
+        store.Initialize();
+        CommandResult result = RunSweep(sweep, s->json, s->csv);
+        progress.Erase();
+        theStore = nullptr;
+        return Print(result);
+    };
+}
+
+}  // namespace
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands{
+        {"export", "Write a dictionary .pdb out as a word list and a phrase list", DefineExport},
+        {"build", "Build a dictionary .pdb from lists, pruned to a size limit", DefineBuild},
+        {"scan", "Scan a text file into a word list with counted frequencies", DefineScan},
+        {"convert", "Convert a .pdb to a .wde database file, or back", DefineConvert},
+        {"make",
+         "Make the dictionary .pdb that saves the most keystrokes for its size, from texts and "
+         "count files",
+         DefineMake},
+        {"new", "Write a fresh, empty dictionary .pdb to start from", DefineNew},
+        {"info", "Show a dictionary's header, totals and buckets (.pdb or .wde)", DefineInfo},
+        {"check", "Report every problem the handheld would meet in a dictionary (.pdb or .wde)",
+         DefineCheck},
+        {"predict", "Show the entries the handheld offers for a prefix, most frequent first",
+         DefinePredict},
+        {"diff", "Show the words and phrases two dictionaries do not share (.pdb or .wde)",
+         DefineDiff},
+        {"evaluate",
+         "Simulate typing a text's words with a dictionary (.pdb or .wde) and report the "
+         "keystrokes it saves; phrases are not part of the simulation",
+         DefineEvaluate},
+        {"sweep",
+         "Make dictionaries at a row of size limits, as make and as scan + build do, and report "
+         "the keystrokes each saves on held-out text",
+         DefineSweep},
+    };
+    return commands;
+}
+
+}  // namespace lexicard
