@@ -57,6 +57,24 @@ int RunChecked(CommandLine& line, int job) {
     return RunJob(line, [](OperationsDriver& driver) { driver.OnOk(); });
 }
 
+// A checked job's options: its dialog's fields and the encoding named.
+template <typename Fields>
+struct JobOptions {
+    Fields f;
+    std::string encoding = "cp1252";
+};
+
+// Runs the job with its fields, in the encoding named, as its dialog's.
+template <typename Fields>
+RunCommand RunsJob(std::shared_ptr<JobOptions<Fields>> s, Fields CommandLineServices::*dialog,
+                   int job) {
+    return [s, dialog, job](CommandLine& line) {
+        s->f.m_encoding = EncodingNamed(s->encoding);
+        line.services.*dialog = s->f;
+        return RunChecked(line, job);
+    };
+}
+
 int Print(const CommandResult& result) {
     std::cout << result.output << std::flush;
     std::cerr << result.error;
@@ -64,28 +82,16 @@ int Print(const CommandResult& result) {
 }
 
 RunCommand DefineExport(CLI::App& c) {
-    struct State {
-        PdbToListsFields f;
-        std::string encoding = "cp1252";
-    };
-    auto s = std::make_shared<State>();
+    auto s = std::make_shared<JobOptions<PdbToListsFields>>();
     c.add_option("--pdb", s->f.m_pdbFile, "Dictionary .pdb file")->capture_default_str();
     c.add_option("--words", s->f.m_wordListFile, "Word list to write")->capture_default_str();
     c.add_option("--phrases", s->f.m_phraseListFile, "Phrase list to write")->capture_default_str();
     AddEncoding(c, s->encoding, "the lists");
-    return [s](CommandLine& line) {
-        s->f.m_encoding = EncodingNamed(s->encoding);
-        line.services.pdbToLists = s->f;
-        return RunChecked(line, JobPdbToLists);
-    };
+    return RunsJob(s, &CommandLineServices::pdbToLists, JobPdbToLists);
 }
 
 RunCommand DefineBuild(CLI::App& c) {
-    struct State {
-        ListsToPdbFields f;
-        std::string encoding = "cp1252";
-    };
-    auto s = std::make_shared<State>();
+    auto s = std::make_shared<JobOptions<ListsToPdbFields>>();
     c.add_option("--words", s->f.m_wordListFile, "Word list to read")->capture_default_str();
     c.add_option("--phrases", s->f.m_phraseListFile, "Phrase list to read")->capture_default_str();
     c.add_option("--ref", s->f.m_refPdbFile, "Reference .pdb whose header is used")
@@ -99,11 +105,7 @@ RunCommand DefineBuild(CLI::App& c) {
     c.add_option("--pruned-phrases", s->f.m_prunedPhrasesFile,
                  "Phrase list to write of the phrases pruning removed");
     AddEncoding(c, s->encoding, "the lists read and written");
-    return [s](CommandLine& line) {
-        s->f.m_encoding = EncodingNamed(s->encoding);
-        line.services.listsToPdb = s->f;
-        return RunChecked(line, JobListsToPdb);
-    };
+    return RunsJob(s, &CommandLineServices::listsToPdb, JobListsToPdb);
 }
 
 RunCommand DefineScan(CLI::App& c) {
