@@ -77,10 +77,6 @@ bool FindPath(const BucketView& v, std::string_view key, Path& path) {
     return true;
 }
 
-bool IsEntryEnd(const BucketView& v, std::uint16_t node) {
-    return v.frequency(node) != 0 || (v.child(node) == 0 && v.next(node) == 0);
-}
-
 // Sets the frequency of the node at path[n] and brings maxBelow up to date
 // from there to the root.
 void ApplyFrequency(BucketView& v, const Path& path, std::size_t n, std::uint16_t f) {
@@ -102,19 +98,6 @@ void ApplyFrequency(BucketView& v, const Path& path, std::size_t n, std::uint16_
         old = v.maxBelow(a);
         v.setMaxBelow(a, m);
         s = m;
-    }
-}
-
-void VisitSiblings(const BucketView& v, std::uint16_t node, char* text, std::size_t depth,
-                   std::uint32_t& budget, const Bucket::Visitor& visitor) {
-    for (std::uint16_t n = node; n != 0 && budget > 0; n = v.Next(n)) {
-        --budget;
-        text[depth] = static_cast<char>(v.ch(n));
-        if (v.frequency(n) != 0) visitor(std::string_view(text, depth + 1), v.frequency(n));
-        std::uint16_t child = v.Child(n);
-        if (child != 0 && depth + 1 < kMaxEntryText) {
-            VisitSiblings(v, child, text, depth + 1, budget, visitor);
-        }
     }
 }
 
@@ -188,7 +171,7 @@ std::uint16_t Bucket::Contains(std::string_view key) const {
     Path path;
     if (!FindPath(locked.view(), key, path)) return 0;
     std::uint16_t node = path[key.size()];
-    return IsEntryEnd(locked.view(), node) ? node : 0;
+    return locked.view().IsEntryEnd(node) ? node : 0;
 }
 
 bool Bucket::Insert(std::string_view key, std::uint16_t frequency) {
@@ -213,7 +196,7 @@ bool Bucket::Insert(std::string_view key, std::uint16_t frequency) {
         }
         if (n == 0 || v->ch(n) != c) {
             // Appended at the record's end, which is where `length` points.
-            std::uint16_t at = v->size();
+            auto at = static_cast<std::uint16_t>(v->size());
             std::uint16_t above = n;
             locked.Changed();
             if (!locked.Resize(static_cast<std::uint16_t>(at + kNodeSize))) return false;
@@ -224,7 +207,7 @@ bool Bucket::Insert(std::string_view key, std::uint16_t frequency) {
             } else {
                 v->setNext(before, at);
             }
-            v->setLength(v->size());
+            v->setLength(static_cast<std::uint16_t>(v->size()));
             n = at;
         }
         if (i + 1 == key.size()) {
@@ -265,24 +248,15 @@ bool Bucket::Bump(std::string_view key, std::uint16_t maxLength) {
     if (!locked.ok()) return false;
     BucketView& v = locked.view();
     Path path;
-    if (!FindPath(v, key, path) || !IsEntryEnd(v, path[key.size()])) return false;
-    std::uint32_t current = v.frequency(path[key.size()]);
-    std::uint32_t top = v.maxBelow(kRootOffset);
-    std::uint32_t step = top >> shift_;
-    if (step == 0) step = 1;
-    std::uint32_t raised = current + step;
-    if (raised > top) raised = top + 1;
-    if (raised > 0xFFFF) raised = 0xFFFF;
+    if (!FindPath(v, key, path) || !v.IsEntryEnd(path[key.size()])) return false;
+    const std::uint32_t raised =
+        RaisedFrequency(v.frequency(path[key.size()]), v.maxBelow(kRootOffset), shift_);
     ApplyFrequency(v, path, key.size(), static_cast<std::uint16_t>(raised));
     locked.Changed();
-    if (raised > 32767) {
-        auto scale = [](std::uint16_t value) -> std::uint16_t {
-            auto scaled = static_cast<std::uint16_t>(value / 8);
-            return value != 0 && scaled == 0 ? std::uint16_t{1} : scaled;
-        };
+    if (raised > kLargestFrequency) {
         for (std::uint32_t n = kRootOffset; n + kNodeSize <= v.size(); n += kNodeSize) {
-            v.setFrequency(n, scale(v.frequency(n)));
-            v.setMaxBelow(n, scale(v.maxBelow(n)));
+            v.setFrequency(n, Rescaled(v.frequency(n)));
+            v.setMaxBelow(n, Rescaled(v.maxBelow(n)));
         }
     }
     return true;
@@ -352,22 +326,7 @@ bool Bucket::Remove(std::string_view key) {
 void Bucket::Walk(bool fromRoot, const Visitor& visitor) const {
     LockedBucket locked(db_, record_);
     if (!locked.ok()) return;
-    const BucketView& v = locked.view();
-    std::uint16_t start = fromRoot ? kRootOffset : v.Child(kRootOffset);
-    if (start == 0) return;
-    char text[kMaxEntryText];
-    // Every node is visited at most once in a tree; the budget also ends a
-    // walk through a damaged record whose links loop.
-    std::uint32_t budget = v.nodeCount();
-    if (fromRoot) {
-        --budget;
-        text[0] = static_cast<char>(v.ch(start));
-        if (v.frequency(start) != 0) visitor(std::string_view(text, 1), v.frequency(start));
-        std::uint16_t child = v.Child(start);
-        if (child != 0) VisitSiblings(v, child, text, 1, budget, visitor);
-        return;
-    }
-    VisitSiblings(v, start, text, 0, budget, visitor);
+    WalkEntries(locked.view(), fromRoot, visitor);
 }
 
 bool Bucket::RemoveLeastFrequent() {

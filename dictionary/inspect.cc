@@ -14,38 +14,6 @@
 namespace lexicard {
 namespace {
 
-constexpr std::uint16_t kLargestFrequency = 32767;
-
-// Visits entries in list order as the list writers do: pre-order, siblings
-// as linked, an entry wherever a frequency is not 0, each node at most once.
-template <typename Visit>
-void VisitSiblings(const ImageTree& t, std::uint16_t node, std::string& text, std::uint32_t& budget,
-                   Visit& visit) {
-    for (std::uint16_t n = node; n != 0 && budget > 0; n = t.Next(n)) {
-        --budget;
-        text.push_back(static_cast<char>(t.ch(n)));
-        if (t.frequency(n) != 0) visit(text, t.frequency(n));
-        std::uint16_t child = t.Child(n);
-        if (child != 0 && text.size() < kMaxEntryText) VisitSiblings(t, child, text, budget, visit);
-        text.pop_back();
-    }
-}
-
-template <typename Visit>
-void WalkBucket(const ImageTree& t, bool fromRoot, Visit&& visit) {
-    if (!t.HasRoot()) return;
-    std::uint32_t budget = t.nodeCount();
-    std::string text;
-    if (!fromRoot) {
-        VisitSiblings(t, t.Child(kRootOffset), text, budget, visit);
-        return;
-    }
-    --budget;
-    text.push_back(static_cast<char>(t.ch(kRootOffset)));
-    if (t.frequency(kRootOffset) != 0) visit(text, t.frequency(kRootOffset));
-    VisitSiblings(t, t.Child(kRootOffset), text, budget, visit);
-}
-
 __attribute__((format(printf, 1, 2))) std::string Describe(const char* format, ...) {
     char text[160];
     std::va_list arguments;
@@ -57,7 +25,7 @@ __attribute__((format(printf, 1, 2))) std::string Describe(const char* format, .
 
 // The checks of one bucket's tree; returns its entries counted as the
 // format counts them.
-std::uint32_t CheckBucket(const ImageTree& t, int bucket, std::vector<Problem>& problems) {
+std::uint32_t CheckBucket(const TreeReader& t, int bucket, std::vector<Problem>& problems) {
     auto report = [&](std::uint32_t offset, std::string text) {
         problems.push_back(Problem{bucket, offset, std::move(text)});
     };
@@ -85,14 +53,14 @@ std::uint32_t CheckBucket(const ImageTree& t, int bucket, std::vector<Problem>& 
         Frame frame = stack.back();
         stack.pop_back();
         std::uint16_t n = frame.node;
-        std::size_t i = ImageTree::IndexOf(n);
+        std::size_t i = TreeReader::IndexOf(n);
         if (frame.visited) {
             if (t.maxBelow(n) != largestBelow[i]) {
                 report(n, Describe("maxBelow %u is not %u, the largest frequency below it",
                                    t.maxBelow(n), largestBelow[i]));
             }
             if (n != kRootOffset) {
-                std::size_t p = ImageTree::IndexOf(parentOf[i]);
+                std::size_t p = TreeReader::IndexOf(parentOf[i]);
                 std::uint16_t up = std::max(largestBelow[i], t.frequency(n));
                 largestBelow[p] = std::max(largestBelow[p], up);
             }
@@ -112,7 +80,7 @@ std::uint32_t CheckBucket(const ImageTree& t, int bucket, std::vector<Problem>& 
                 report(from, Describe("link %u leads outside the record or between nodes", link));
                 break;
             }
-            std::size_t j = ImageTree::IndexOf(link);
+            std::size_t j = TreeReader::IndexOf(link);
             if (reached[j]) {
                 report(link, "node reached twice");
                 break;
@@ -152,7 +120,7 @@ DictionarySummary Summarize(const DictionaryImage& image) {
     s.totalSize = header.U32(4);
     s.maxFrequency = header.U16(8);
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        ImageTree t = BucketTree(image, i);
+        TreeReader t = BucketTree(image, i);
         BucketSummary b;
         b.index = i;
         b.keyChar = BucketKeyChar(i);
@@ -182,7 +150,7 @@ std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
     std::uint64_t totalSize = kHeaderSize;
     std::uint64_t words = 0;
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        ImageTree t = BucketTree(image, i);
+        TreeReader t = BucketTree(image, i);
         int bucket = static_cast<int>(i);
         if (RecordOf(image, i + 2) == nullptr) {
             problems.push_back(Problem{bucket, 0, Describe("record %zu missing", i + 2)});
@@ -219,15 +187,15 @@ std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
 
 std::vector<ListedEntry> ListEntries(const DictionaryImage& image, bool phrases) {
     std::vector<ListedEntry> entries;
-    auto take = [&](const std::string& text, std::uint16_t frequency) {
-        entries.push_back(ListedEntry{text, frequency});
+    auto take = [&](std::string_view text, std::uint16_t frequency) {
+        entries.push_back(ListedEntry{std::string(text), frequency});
     };
     if (phrases) {
-        WalkBucket(BucketTree(image, kPhraseBucket), false, take);
+        WalkEntries(BucketTree(image, kPhraseBucket), false, take);
         return entries;
     }
     for (std::size_t i = 0; i < kBucketCount; ++i) {
-        if (i != kPhraseBucket) WalkBucket(BucketTree(image, i), true, take);
+        if (i != kPhraseBucket) WalkEntries(BucketTree(image, i), true, take);
     }
     return entries;
 }
@@ -253,7 +221,7 @@ std::vector<ListedEntry> Predict(const DictionaryImage& image, std::string_view 
         spelled = folded.substr(0, 1);
         key.remove_prefix(1);
     }
-    ImageTree t = BucketTree(image, index);
+    TreeReader t = BucketTree(image, index);
     if (!t.HasRoot()) return done();
 
     // Down to the prefix's node, one sibling list a character.
@@ -296,8 +264,8 @@ std::vector<ListedEntry> Predict(const DictionaryImage& image, std::string_view 
     auto pushChildren = [&](std::uint16_t parent, const std::string& text) {
         if (text.size() >= kMaxEntryText) return;
         for (std::uint16_t c = t.Child(parent); c != 0; c = t.Next(c)) {
-            if (seen[ImageTree::IndexOf(c)]) break;  // a damaged record's loop
-            seen[ImageTree::IndexOf(c)] = 1;
+            if (seen[TreeReader::IndexOf(c)]) break;  // a damaged record's loop
+            seen[TreeReader::IndexOf(c)] = 1;
             ++looked;
             queue.push(Item{std::max(t.frequency(c), t.maxBelow(c)),
                             text + static_cast<char>(t.ch(c)), c, true});
@@ -307,7 +275,7 @@ std::vector<ListedEntry> Predict(const DictionaryImage& image, std::string_view 
     if ((node != kRootOffset || !phrases) && t.frequency(node) != 0) {
         queue.push(Item{t.frequency(node), spelled, node, false});
     }
-    seen[ImageTree::IndexOf(node)] = 1;
+    seen[TreeReader::IndexOf(node)] = 1;
     pushChildren(node, spelled);
     while (!queue.empty() && found.size() < count) {
         Item item = queue.top();

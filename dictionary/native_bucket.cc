@@ -12,9 +12,8 @@ constexpr std::uint16_t kNoNode = 0xFFFF;
 // leads off the nodes of a record of `size` bytes.
 std::uint16_t NodeOfLink(std::uint16_t link, std::uint16_t size) {
     if (link == 0) return 0;
-    BucketView probe(nullptr, size);
     // A link back to the root can only make a loop.
-    if (!probe.IsNode(link) || link == kRootOffset) return kNoNode;
+    if (!BucketView::IsNodeOf(link, size) || link == kRootOffset) return kNoNode;
     return static_cast<std::uint16_t>(BucketView::IndexOf(link));
 }
 
@@ -248,12 +247,8 @@ void NativeBucket::RemoveEntry(std::uint16_t last) {
 // Dividing keeps the order of any two values, so maxBelow stays the largest
 // frequency below.
 void NativeBucket::Rescale() {
-    auto scale = [](std::uint16_t value) -> std::uint16_t {
-        auto scaled = static_cast<std::uint16_t>(value / 8);
-        return value != 0 && scaled == 0 ? std::uint16_t{1} : scaled;
-    };
-    for (NativeNode& n : nodes_) n.frequency = scale(n.frequency);
-    maximum_ = scale(MaxFrequency());
+    for (NativeNode& n : nodes_) n.frequency = Rescaled(n.frequency);
+    maximum_ = Rescaled(MaxFrequency());
 }
 
 }  // namespace lexicard

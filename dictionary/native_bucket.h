@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/bucket_layout.h"
+
 namespace lexicard {
 
 struct NativeNode {
@@ -58,7 +60,7 @@ class NativeBucket {
     // Counts as a stored entry's end, as the record operations decide.
     bool IsEntryEnd(std::uint16_t n) const {
         const NativeNode& x = nodes_[n];
-        return x.frequency != 0 || (x.child == 0 && x.next == 0);
+        return lexicard::IsEntryEnd(x.frequency, x.child, x.next);
     }
     // As a record's insertion: refused when the bucket is at its size limit;
     // the node that ends the key, or 0 when refused.
@@ -66,15 +68,11 @@ class NativeBucket {
     // Raises the entry ending at `target` by the bucket's step (`shift`),
     // rescaling the whole bucket when it passes 32767.
     void Bump(std::uint16_t target, std::uint16_t shift) {
-        std::uint32_t top = MaxFrequency();
-        std::uint32_t step = shift < 32 ? top >> shift : 0;
-        if (step == 0) step = 1;
-        std::uint32_t raised = nodes_[target].frequency + step;
-        if (raised > top) raised = top + 1;
-        if (raised > 0xFFFF) raised = 0xFFFF;
+        const std::uint32_t raised =
+            RaisedFrequency(nodes_[target].frequency, MaxFrequency(), shift);
         nodes_[target].frequency = static_cast<std::uint16_t>(raised);
         if (raised > maximum_) maximum_ = static_cast<std::uint16_t>(raised);
-        if (raised > 32767) Rescale();
+        if (raised > kLargestFrequency) Rescale();
     }
 
     // Removes the least frequent entry among those whose last node has

@@ -23,7 +23,7 @@ class BucketWalk {
         std::uint8_t offeredAt = kNever;  // fewest letters typed to be offered
     };
 
-    BucketWalk(const ImageTree& tree, std::size_t count)
+    BucketWalk(const TreeReader& tree, std::size_t count)
         : t_(tree), count_(count), seen_(tree.nodeCount(), 0) {}
 
     std::vector<Entry> Run() {
@@ -55,8 +55,8 @@ class BucketWalk {
         if (length < kMaxEntryText) {
             std::vector<Candidate> merged;
             for (std::uint16_t c = t_.Child(node); c != 0; c = t_.Next(c)) {
-                if (seen_[ImageTree::IndexOf(c)]) break;  // a damaged record's loop
-                seen_[ImageTree::IndexOf(c)] = 1;
+                if (seen_[TreeReader::IndexOf(c)]) break;  // a damaged record's loop
+                seen_[TreeReader::IndexOf(c)] = 1;
                 key.push_back(static_cast<char>(t_.ch(c)));
                 std::vector<Candidate> below = Visit(c, static_cast<std::uint8_t>(length + 1), key);
                 key.pop_back();
@@ -73,7 +73,7 @@ class BucketWalk {
         return top;
     }
 
-    const ImageTree& t_;
+    const TreeReader& t_;
     std::size_t count_;
     std::vector<std::uint8_t> seen_;
     std::vector<Entry> entries_;
@@ -88,7 +88,7 @@ OfferTable::OfferTable(const DictionaryImage& image, std::size_t count) : count_
     std::string folded;
     for (std::size_t i = 0; i < kBucketCount; ++i) {
         if (i == kPhraseBucket) continue;
-        const ImageTree tree = BucketTree(image, i);
+        const TreeReader tree = BucketTree(image, i);
         for (const BucketWalk::Entry& e : BucketWalk(tree, count).Run()) {
             folded.assign(1, static_cast<char>(BucketKeyChar(i)));
             folded += e.key;
