@@ -71,7 +71,8 @@ class BasicTreeView {
     std::size_t size() const { return size_; }
     Byte* bytes() const { return bytes_; }
     std::uint32_t nodeCount() const {
-        return size_ < kRootOffset ? 0u : static_cast<std::uint32_t>((size_ - kRootOffset) / kNodeSize);
+        return size_ < kRootOffset ? 0u
+                                   : static_cast<std::uint32_t>((size_ - kRootOffset) / kNodeSize);
     }
     bool HasRoot() const { return size_ >= kEmptyBucketSize; }
 

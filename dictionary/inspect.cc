@@ -9,109 +9,10 @@
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/image_tree.h"
+#include "dictionary/tree_check.h"
 #include "engine/record_store.h"
 
 namespace lexicard {
-namespace {
-
-__attribute__((format(printf, 1, 2))) std::string Describe(const char* format, ...) {
-    char text[160];
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
-// The checks of one bucket's tree; returns its entries counted as the
-// format counts them.
-std::uint32_t CheckBucket(const TreeReader& t, int bucket, std::vector<Problem>& problems) {
-    auto report = [&](std::uint32_t offset, std::string text) {
-        problems.push_back(Problem{bucket, offset, std::move(text)});
-    };
-    if (t.length() != t.size()) {
-        report(0, Describe("length %u is not the record's size %u", t.length(),
-                           static_cast<unsigned>(t.size())));
-    }
-    const std::uint32_t nodes = t.nodeCount();
-    if ((t.size() - kRootOffset) % kNodeSize != 0) {
-        report(static_cast<std::uint32_t>(kRootOffset + nodes * kNodeSize),
-               "bytes after the last whole node");
-    }
-    std::vector<std::uint8_t> reached(nodes, 0);
-    std::uint32_t entries = 0;
-    // Depth-first with an explicit stack: damaged records can be deep.
-    struct Frame {
-        std::uint16_t node;
-        bool visited;  // children done: check maxBelow on the way up
-    };
-    std::vector<std::uint16_t> largestBelow(nodes, 0);
-    std::vector<std::uint16_t> parentOf(nodes, 0);
-    std::vector<Frame> stack{{kRootOffset, false}};
-    reached[0] = 1;
-    while (!stack.empty()) {
-        Frame frame = stack.back();
-        stack.pop_back();
-        std::uint16_t n = frame.node;
-        std::size_t i = TreeReader::IndexOf(n);
-        if (frame.visited) {
-            if (t.maxBelow(n) != largestBelow[i]) {
-                report(n, Describe("maxBelow %u is not %u, the largest frequency below it",
-                                   t.maxBelow(n), largestBelow[i]));
-            }
-            if (n != kRootOffset) {
-                std::size_t p = TreeReader::IndexOf(parentOf[i]);
-                std::uint16_t up = std::max(largestBelow[i], t.frequency(n));
-                largestBelow[p] = std::max(largestBelow[p], up);
-            }
-            continue;
-        }
-        if (t.frequency(n) > kLargestFrequency) {
-            report(n, Describe("frequency %u is above 32767", t.frequency(n)));
-        }
-        if (n != kRootOffset && t.IsEntryEnd(n)) ++entries;
-        stack.push_back(Frame{n, true});
-        std::uint16_t link = t.child(n);
-        int previous = -1;
-        // Siblings are pushed in reverse so they are checked in order.
-        std::vector<std::uint16_t> children;
-        for (std::uint32_t from = n; link != 0; from = link, link = t.next(link)) {
-            if (!t.IsNode(link)) {
-                report(from, Describe("link %u leads outside the record or between nodes", link));
-                break;
-            }
-            std::size_t j = TreeReader::IndexOf(link);
-            if (reached[j]) {
-                report(link, "node reached twice");
-                break;
-            }
-            reached[j] = 1;
-            parentOf[j] = n;
-            if (static_cast<int>(t.ch(link)) <= previous) {
-                report(link,
-                       Describe("sibling '%c' (%u) does not follow the one before it in order",
-                                t.ch(link) >= 32 && t.ch(link) < 127 ? t.ch(link) : '?',
-                                static_cast<unsigned>(t.ch(link))));
-            }
-            previous = t.ch(link);
-            children.push_back(link);
-        }
-        for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back({*c, false});
-    }
-    if (t.next(kRootOffset) != 0) report(kRootOffset, "the root has a next sibling");
-    for (std::uint32_t i = 1; i < nodes; ++i) {
-        if (!reached[i])
-            report(static_cast<std::uint32_t>(kRootOffset + i * kNodeSize),
-                   "node never reached from the root");
-    }
-    if (t.entryCount() != entries) {
-        report(0, Describe("entryCount %u is not the %u entries the tree holds", t.entryCount(),
-                           entries));
-    }
-    return entries;
-}
-
-}  // namespace
 
 DictionarySummary Summarize(const DictionaryImage& image) {
     DictionarySummary s;
@@ -157,15 +58,16 @@ std::vector<Problem> CheckDictionary(const DictionaryImage& image) {
             allBuckets = false;
             continue;
         }
+        auto report = [&](std::uint32_t offset, std::string text, bool) {
+            problems.push_back(Problem{bucket, offset, std::move(text)});
+        };
         if (!t.HasRoot()) {
-            problems.push_back(
-                Problem{bucket, 0,
-                        Describe("record is %zu bytes, short of an empty bucket's 14", t.size())});
+            CheckTree(t, report);
             allBuckets = false;
             continue;
         }
         totalSize += t.length();
-        std::uint32_t entries = CheckBucket(t, bucket, problems);
+        std::uint32_t entries = CheckTree(t, report);
         if (i != kPhraseBucket) words += entries;
     }
     if (allBuckets && header.size() >= kHeaderSize) {

@@ -1,20 +1,15 @@
 #include "dictionary/native_bucket.h"
 
 #include "dictionary/bucket_layout.h"
+#include "dictionary/tree_check.h"
 #include "engine/record_store.h"
 
 namespace lexicard {
 namespace {
 
-constexpr std::uint16_t kNoNode = 0xFFFF;
-
-// A record link as a node number: 0 for none, kNoNode for a link that
-// leads off the nodes of a record of `size` bytes.
-std::uint16_t NodeOfLink(std::uint16_t link, std::uint16_t size) {
-    if (link == 0) return 0;
-    // A link back to the root can only make a loop.
-    if (!BucketView::IsNodeOf(link, size) || link == kRootOffset) return kNoNode;
-    return static_cast<std::uint16_t>(BucketView::IndexOf(link));
+// A link of a clean record as a node number, 0 for none.
+std::uint16_t NodeOfLink(std::uint16_t link) {
+    return link == 0 ? 0 : static_cast<std::uint16_t>(BucketView::IndexOf(link));
 }
 
 std::uint16_t LinkOfNode(std::uint16_t n) {
@@ -34,56 +29,33 @@ bool NativeBucket::Load(std::uint16_t db, std::uint16_t record) {
     candidatesFound_ = false;
     std::uint16_t size = 0;
     if (theStore->GetRecordSize(db, record, size) != StoreOk) return false;
-    if (size < kEmptyBucketSize || (size - kRootOffset) % kNodeSize != 0) return false;
     std::vector<std::uint8_t> bytes(size);
-    if (theStore->ReadRecord(db, record, bytes.data(), 0, size) != StoreOk) return false;
-    BucketView v(bytes.data(), size);
-    // Nothing ever links to the root, and its own `next` is never followed.
-    if (v.length() != size || v.next(kRootOffset) != 0) return false;
+    if (size > 0 && theStore->ReadRecord(db, record, bytes.data(), 0, size) != StoreOk)
+        return false;
+    const TreeReader v(bytes.data(), size);
+    bool clean = true;
+    CheckTree(v, [&clean](std::uint32_t, const std::string&, bool stopsEditing) {
+        if (stopsEditing) clean = false;
+    });
+    if (!clean) return false;
 
-    std::vector<NativeNode> nodes(v.nodeCount());
-    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    // A clean tree: every link leads to a node, each reached once, after its
+    // parent.
+    nodes_.resize(v.nodeCount());
+    parents_.assign(nodes_.size(), 0);
+    for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
         auto at = static_cast<std::uint16_t>(kRootOffset + kNodeSize * i);
-        NativeNode& n = nodes[i];
+        NativeNode& n = nodes_[i];
         n.ch = v.ch(at);
         n.pad = bytes[at + 1u];
         n.frequency = v.frequency(at);
-        n.child = NodeOfLink(v.child(at), size);
-        n.next = NodeOfLink(v.next(at), size);
-        if (n.child == kNoNode || n.next == kNoNode) return false;
+        n.child = NodeOfLink(v.child(at));
+        n.next = NodeOfLink(v.next(at));
     }
-
-    // Every node below the root reached exactly once, after its parent,
-    // siblings ascending.
-    std::vector<std::uint16_t> parents(nodes.size(), 0);
-    std::vector<std::uint8_t> seen(nodes.size(), 0);
-    seen[0] = 1;
-    std::vector<std::uint16_t> chains{0};
-    std::size_t reached = 0;
-    while (!chains.empty()) {
-        std::uint16_t parent = chains.back();
-        chains.pop_back();
-        int previous = -1;
-        for (std::uint16_t n = nodes[parent].child; n != 0; n = nodes[n].next) {
-            if (seen[n]++ != 0 || n < parent || nodes[n].ch <= previous) return false;
-            previous = nodes[n].ch;
-            parents[n] = parent;
-            ++reached;
-            if (nodes[n].child != 0) chains.push_back(n);
-        }
+    for (std::uint16_t i = 0; i < nodes_.size(); ++i) {
+        for (std::uint16_t c = nodes_[i].child; c != 0; c = nodes_[c].next) parents_[c] = i;
     }
-    if (reached + 1 != nodes.size()) return false;
-    nodes_ = std::move(nodes);
-    parents_ = std::move(parents);
-    std::vector<std::uint16_t> below = MaxBelow();
-    for (std::uint32_t i = 0; i < below.size(); ++i) {
-        if (below[i] != v.maxBelow(static_cast<std::uint16_t>(kRootOffset + kNodeSize * i))) {
-            nodes_.clear();
-            parents_.clear();
-            return false;
-        }
-    }
-    maximum_ = below[0];
+    maximum_ = v.maxBelow(kRootOffset);
     entryCount_ = v.entryCount();
     return true;
 }

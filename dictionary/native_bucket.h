@@ -34,10 +34,9 @@ struct NativeNode {
 class NativeBucket {
   public:
     // Takes the record as it is; false, leaving the bucket empty, when the
-    // record is missing or is not a well-formed tree: a length other than
-    // its size, a link off a node, a node reached twice or never, siblings
-    // out of order, a parent after its child, or a maxBelow other than the
-    // largest frequency below.
+    // record is missing or `CheckTree` finds what stops editing, so that a
+    // bucket is edited exactly when `check` finds nothing wrong with its
+    // shape.
     bool Load(std::uint16_t db, std::uint16_t record);
     // Writes the record back, resized to the nodes held.
     bool Store(std::uint16_t db, std::uint16_t record) const;

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "dictionary/inspect.h"
+#include "dictionary/native_bucket.h"
 #include "dictionary/native_dictionary.h"
+#include "dictionary/tree_check.h"
 #include "dictionary/offer_table.h"
 #include "fuzz_support.h"
 
@@ -48,6 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!record.empty()) {
         bench.store.WriteRecord(bench.db, number, record.data(), 0,
                                 static_cast<std::uint16_t>(record.size()));
+    }
+    // The tree in memory takes the record for editing exactly when the check
+    // finds nothing wrong with its shape.
+    {
+        bool stops = false;
+        CheckTree(TreeReader(record.data(), record.size()),
+                  [&stops](std::uint32_t, const std::string&, bool stopsEditing) {
+                      stops = stops || stopsEditing;
+                  });
+        NativeBucket tree;
+        if (tree.Load(bench.db, number) == stops) Broken("editing and the check disagree");
     }
     // The read-only looks first, on the record as a .pdb and a .wde hold it.
     DictionaryImage image = {bench.Records(), true};

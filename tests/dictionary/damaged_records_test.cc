@@ -6,12 +6,57 @@
 #include <random>
 
 #include "dictionary/inspect.h"
+#include "dictionary/native_bucket.h"
+#include "dictionary/tree_check.h"
 #include "dictionary_fixture.h"
 
 namespace lexicard {
 namespace {
 
 class DamagedRecords : public testing::DictionaryTest {};
+
+// The tree in memory edits a bucket exactly when the check finds nothing
+// wrong with its shape: whatever the damage, the two never disagree.
+TEST_F(DamagedRecords, ABucketIsEditedExactlyWhenItsShapeChecksClean) {
+    std::mt19937 random(11);
+    int loaded = 0;
+    int refused = 0;
+    int reportedYetLoaded = 0;
+    for (int round = 0; round < 80; ++round) {
+        SetUp();
+        for (const char* w : {"apple", "ant", "apply", "bee", "been", "bed", "zoo"})
+            dict.AddWord(w, static_cast<std::uint16_t>(1 + random() % 9));
+        dict.AddWord("axe", 0);  // an entry of frequency 0, as a list can give
+        for (std::uint16_t n = 2; n <= 64; ++n) {
+            if (round > 0 && random() % 3 != 0) {
+                std::uint16_t size = 0;
+                std::uint8_t* bytes = nullptr;
+                ASSERT_EQ(store.LockRecord(db, n, size, bytes), StoreOk);
+                for (int hits = 1 + static_cast<int>(random() % 3); hits > 0 && size > 0; --hits)
+                    bytes[random() % size] = static_cast<std::uint8_t>(random() % 60);
+                store.UnlockRecord(db, n, true);
+            }
+            const testing::Bytes record = Record(n);
+            bool stops = false;
+            bool reported = false;
+            CheckTree(TreeReader(record.data(), record.size()),
+                      [&](std::uint32_t, const std::string&, bool stopsEditing) {
+                          reported = true;
+                          stops = stops || stopsEditing;
+                      });
+            NativeBucket tree;
+            const bool load = tree.Load(db, n);
+            ASSERT_EQ(load, !stops) << "round " << round << ", record " << n;
+            (load ? loaded : refused) += 1;
+            if (load && reported) ++reportedYetLoaded;
+        }
+    }
+    // Both ways were met, and a frequency-0 entry's count is reported yet
+    // edited.
+    EXPECT_GT(loaded, 100);
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(reportedYetLoaded, 0);
+}
 
 TEST_F(DamagedRecords, StayContained) {
     std::mt19937 random(3);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/inspect.h"
+#include "dictionary/tree_check.h"
 #include "engine/record_store.h"
 
 namespace lexicard::testing {
@@ -81,48 +83,29 @@ class DictionaryTest : public ::testing::Test {
     Dictionary dict;
 };
 
-// Checks every structural promise of a bucket record; returns its entries.
+// Checks every promise of a bucket record, as `check` does, and that the
+// root holds no entry; returns its entries (every entry end, a frequency-0
+// leaf included) with their frequencies.
 inline std::map<std::string, std::uint16_t> CheckBucket(const Bytes& record, bool phrases) {
-    std::map<std::string, std::uint16_t> entries;
-    BucketView v(const_cast<std::uint8_t*>(record.data()),
-                 static_cast<std::uint16_t>(record.size()));
-    EXPECT_EQ(v.length(), record.size());
-    EXPECT_EQ((record.size() - kRootOffset) % kNodeSize, 0u);
+    const TreeReader v(record.data(), record.size());
+    bool clean = true;
+    CheckTree(v, [&clean](std::uint32_t offset, const std::string& text, bool) {
+        clean = false;
+        ADD_FAILURE() << "offset " << offset << ": " << text;
+    });
     EXPECT_EQ(v.frequency(kRootOffset), 0);
-    EXPECT_EQ(v.next(kRootOffset), 0);
-    std::vector<int> seen(v.nodeCount(), 0);
-    seen[0] = 1;  // the root
-    std::uint32_t counted = 0;
-    // Returns the largest frequency at or below the chain starting at `node`.
-    std::function<std::uint16_t(std::uint16_t, std::string)> chain = [&](std::uint16_t node,
-                                                                         std::string prefix) {
-        std::uint16_t best = 0;
-        int previous = -1;
+    std::map<std::string, std::uint16_t> entries;
+    if (!clean) return entries;
+    std::function<void(std::uint16_t, const std::string&)> chain = [&](std::uint16_t node,
+                                                                       const std::string& prefix) {
         for (std::uint16_t n = node; n != 0; n = v.Next(n)) {
-            EXPECT_EQ(seen[BucketView::IndexOf(n)]++, 0) << "node " << n << " reached twice";
-            if (seen[BucketView::IndexOf(n)] > 1) return best;
-            EXPECT_LT(previous, int{v.ch(n)}) << "siblings out of order at " << n;
-            previous = v.ch(n);
-            std::string text = prefix + static_cast<char>(v.ch(n));
-            std::uint16_t below = v.Child(n) ? chain(v.Child(n), text) : 0;
-            EXPECT_EQ(v.maxBelow(n), below) << "maxBelow of '" << text << "'";
-            if (v.Child(n)) {
-                EXPECT_LT(n, v.Child(n)) << "child before its parent";
-            }
-            if (v.frequency(n) != 0 || (v.child(n) == 0 && v.next(n) == 0)) {
-                ++counted;
-                entries[text] = v.frequency(n);
-            }
-            best = std::max({best, v.frequency(n), below});
+            const std::string text = prefix + static_cast<char>(v.ch(n));
+            if (v.IsEntryEnd(n)) entries[text] = v.frequency(n);
+            if (v.Child(n) != 0) chain(v.Child(n), text);
         }
-        return best;
     };
-    std::string root = phrases ? "" : std::string(1, static_cast<char>(v.ch(kRootOffset)));
-    std::uint16_t top = v.Child(kRootOffset) ? chain(v.Child(kRootOffset), root) : 0;
-    EXPECT_EQ(v.maxBelow(kRootOffset), top) << "bucket maximum";
-    EXPECT_EQ(v.entryCount(), counted);
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], 1) << "node " << i << " unreachable";
+    chain(v.Child(kRootOffset),
+          phrases ? "" : std::string(1, static_cast<char>(v.ch(kRootOffset))));
     return entries;
 }
 

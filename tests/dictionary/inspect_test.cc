@@ -96,6 +96,15 @@ TEST_F(InspectTest, EachKindOfDamageIsReportedOnce) {
          {{1, at, "node never reached"},
           {1, 0, "entryCount 3 is not the 2"},
           {-1, 0, "entryCount 3 is not the 2"}}},
+        {"child stored before its parent",
+         [&](auto& i) {
+             // "a" becomes the child of "e", which the record stores after it.
+             put16(i.records[2], 4 + 6, e);
+             put16(i.records[2], a + 8, 0);
+             put16(i.records[2], e + 6, a);
+             put16(i.records[2], e + 4, 5);
+         },
+         {{1, a, "node stored before its parent"}}},
         {"siblings out of order",
          [&](auto& i) { i.records[2][e] = 'Z'; },
          {{1, e, "sibling 'Z' (90)"}}},
