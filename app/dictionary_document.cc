@@ -7,6 +7,7 @@
 #include "app/inspect_report.h"
 #include "app/operations_driver.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
 #include "engine/replacing_file.h"
 #include "lists/letter_classes.h"
@@ -186,8 +187,12 @@ DictionaryDocument::Edit DictionaryDocument::Add(bool phrase, std::string_view t
         return Finish({}, false, "The dictionary already holds " + Quoted(text) + ".");
     Records before = AllRecords();
     const std::size_t bucket = phrase ? kPhraseBucket : *BucketIndexOf(first);
-    bool added =
-        phrase ? dictionary.AddPhrase(text, frequency) : dictionary.AddWord(text, frequency);
+    bool added = false;
+    {
+        NativeDictionary native(dictionary);
+        added = native.Add(phrase, text, frequency);
+        native.Commit();
+    }
     // The tree stops taking entries only once it is past its limit; here
     // no addition may take it there. Growing may have left nodes behind
     // even when refused: the records go back as they were.
@@ -210,12 +215,13 @@ DictionaryDocument::Edit DictionaryDocument::Remove(bool phrase,
     dictionary.Clear();
     dictionary.Attach(db_, kDefaultFrequencyShift);
     Records before = AllRecords();
+    // Nothing is written unless every one goes.
+    NativeDictionary native(dictionary);
     for (const std::string& text : texts) {
-        if (!(phrase ? dictionary.RemovePhrase(text) : dictionary.RemoveWord(text))) {
-            Restore(before);
+        if (!native.Remove(phrase, text))
             return Finish({}, false, Quoted(text) + " could not be removed.");
-        }
     }
+    native.Commit();
     return Finish(std::move(before), !texts.empty(), {});
 }
 
@@ -228,9 +234,9 @@ DictionaryDocument::Edit DictionaryDocument::SetFrequency(bool phrase, const std
     dictionary.Clear();
     dictionary.Attach(db_, kDefaultFrequencyShift);
     Records before = AllRecords();
-    bool set = phrase ? dictionary.SetPhraseFrequency(text, frequency)
-                      : dictionary.SetWordFrequency(text, frequency);
-    if (!set) Restore(before);
+    NativeDictionary native(dictionary);
+    const bool set = native.SetFrequency(phrase, text, frequency);
+    if (set) native.Commit();
     return Finish(std::move(before), set,
                   set ? std::string() : "The frequency of " + Quoted(text) + " could not be set.");
 }

@@ -166,6 +166,18 @@ std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency
     return n;
 }
 
+std::uint16_t NativeBucket::FindEntry(std::string_view key) const {
+    if (key.empty() || key.size() > kMaxEntryText || nodes_.empty()) return 0;
+    std::uint16_t n = 0;
+    for (char k : key) {
+        const auto c = static_cast<std::uint8_t>(k);
+        n = nodes_[n].child;
+        while (n != 0 && nodes_[n].ch < c) n = nodes_[n].next;
+        if (n == 0 || nodes_[n].ch != c) return 0;
+    }
+    return IsEntryEnd(n) ? n : 0;
+}
+
 void NativeBucket::Offer(std::uint16_t n) {
     const NativeNode& x = nodes_[n];
     if (n != 0 && !IsRemoved(n) && x.child == 0 && x.next == 0)

@@ -74,6 +74,15 @@ class NativeBucket {
         if (raised > kLargestFrequency) Rescale();
     }
 
+    // The node ending `key` when it ends a stored entry, else 0.
+    std::uint16_t FindEntry(std::string_view key) const;
+    // As a record's SetFrequency: the entry ending at `node` takes
+    // `frequency`; maxBelow follows when the tree is stored.
+    void SetFrequency(std::uint16_t node, std::uint16_t frequency) {
+        nodes_[node].frequency = frequency;
+        maximumStale_ = true;
+    }
+
     // Removes the least frequent entry among those whose last node has
     // neither a child nor a next sibling, the earliest node of equal
     // frequency first, with every node above it that no longer carries

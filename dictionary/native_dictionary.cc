@@ -237,19 +237,19 @@ std::uint16_t NativeDictionary::DefaultFrequency(const NativeEntry& b) {
     return static_cast<std::uint16_t>(frequency == 0 ? 1 : frequency);
 }
 
-void NativeDictionary::AddIfAbsent(std::size_t bucket, const std::uint8_t* key, std::size_t length,
+bool NativeDictionary::AddIfAbsent(std::size_t bucket, const std::uint8_t* key, std::size_t length,
                                    std::uint16_t frequency) {
     // Keys longer than a tree holds are neither found nor added.
-    if (length == 0 || length > kMaxEntryText) return;
+    if (length == 0 || length > kMaxEntryText) return false;
     const NativeEntry& b = Loaded(bucket);
     // A full bucket takes nothing, and a stored entry is left alone: either
     // way nothing changes.
-    if (!b.usable || b.tree.Length() >= kMaxBucketLength) return;
+    if (!b.usable || b.tree.Length() >= kMaxBucketLength) return false;
     if (slots_.empty()) BuildIndex();
     const std::uint64_t hash = HashKey(bucket, key, length);
     const std::uint16_t node = Lookup(bucket, key, length, hash);
-    if (node != 0 && b.tree.IsEntryEnd(node)) return;
-    Add(bucket, key, length, hash, frequency, node != 0);
+    if (node != 0 && b.tree.IsEntryEnd(node)) return false;
+    return Add(bucket, key, length, hash, frequency, node != 0);
 }
 
 void NativeDictionary::AddWordIfAbsent(const std::uint8_t* word, std::size_t length,
@@ -298,13 +298,13 @@ void NativeDictionary::Raise(std::size_t bucket, std::uint16_t node, std::size_t
     }
 }
 
-void NativeDictionary::Add(std::size_t bucket, const std::uint8_t* key, std::size_t length,
+bool NativeDictionary::Add(std::size_t bucket, const std::uint8_t* key, std::size_t length,
                            std::uint64_t hash, std::uint16_t frequency, bool indexed) {
     NativeEntry& b = buckets_[bucket];
     const std::uint16_t old = b.tree.Length();
     std::uint16_t node =
         b.tree.Insert(std::string_view(reinterpret_cast<const char*>(key), length), frequency);
-    if (node == 0) return;
+    if (node == 0) return false;
     b.changed = true;
     // Phrases do not count in entryCount.
     if (bucket != kPhraseBucket) {
@@ -313,6 +313,7 @@ void NativeDictionary::Add(std::size_t bucket, const std::uint8_t* key, std::siz
     }
     header_.totalSize += static_cast<std::uint32_t>(b.tree.Length() - old);
     if (!indexed) Index(bucket, node, key, length, hash);
+    return true;
 }
 
 std::uint16_t NativeDictionary::Length(std::size_t bucket) const {
@@ -369,6 +370,75 @@ bool NativeDictionary::PruneOne(PrunedEntry* removed) {
         header_.entryCount += static_cast<std::uint32_t>(b.tree.EntryCount() - oldCount);
     }
     return b.tree.Length() < oldLength;
+}
+
+int NativeDictionary::KeyOf(bool phrase, std::string_view text, std::string& key) const {
+    if (text.size() < 2) return -1;
+    if (phrase) {
+        if (text.size() > kMaxEntryText) return -1;
+        key.assign(text);
+        key[0] = static_cast<char>(FoldChar(static_cast<std::uint8_t>(key[0])));
+        return static_cast<int>(kPhraseBucket);
+    }
+    key.assign(text.substr(1));
+    return bucketOfFirst_[static_cast<std::uint8_t>(text[0])];
+}
+
+bool NativeDictionary::Remove(bool phrase, std::string_view text) {
+    std::string key;
+    const int found = KeyOf(phrase, text, key);
+    if (found < 0) return false;
+    const auto bucket = static_cast<std::size_t>(found);
+    NativeEntry& b = Loaded(bucket);
+    if (!b.usable) return false;
+    const std::uint16_t node = b.tree.FindEntry(key);
+    if (node == 0) return false;
+    // Removals leave the index behind; it is made anew if a lookup follows.
+    slots_.clear();
+    const std::uint16_t oldLength = b.tree.Length();
+    const std::uint16_t oldCount = b.tree.EntryCount();
+    b.tree.RemoveEntry(node);
+    b.changed = true;
+    header_.totalSize += static_cast<std::uint32_t>(b.tree.Length() - oldLength);
+    if (!phrase) {
+        maximaStale_ = true;
+        header_.entryCount += static_cast<std::uint32_t>(b.tree.EntryCount() - oldCount);
+    }
+    return true;
+}
+
+bool NativeDictionary::SetFrequency(bool phrase, std::string_view text, std::uint16_t frequency) {
+    std::string key;
+    const int found = KeyOf(phrase, text, key);
+    if (found < 0) return false;
+    const auto bucket = static_cast<std::size_t>(found);
+    NativeEntry& b = Loaded(bucket);
+    if (!b.usable) return false;
+    const std::uint16_t node = b.tree.FindEntry(key);
+    if (node == 0) return false;
+    const bool wasTop = b.tree.MaxFrequency() == header_.maxFrequency;
+    b.tree.SetFrequency(node, frequency);
+    b.changed = true;
+    if (phrase) return true;
+    const std::uint16_t m = b.tree.MaxFrequency();
+    maxima_[bucket] = m;
+    if (m > header_.maxFrequency) {
+        header_.maxFrequency = m;
+    } else if (wasTop) {
+        // The top bucket came down: the top may be elsewhere now.
+        header_.maxFrequency = LargestBucketMaximum();
+    }
+    return true;
+}
+
+bool NativeDictionary::Add(bool phrase, std::string_view text, std::uint16_t frequency) {
+    std::string key;
+    const int found = KeyOf(phrase, text, key);
+    if (found < 0 || key.empty() || key.size() > kMaxEntryText) return false;
+    const auto bucket = static_cast<std::size_t>(found);
+    key.resize(key.size() + 8);  // the bytes a lookup may read past the key
+    return AddIfAbsent(bucket, reinterpret_cast<const std::uint8_t*>(key.data()), key.size() - 8,
+                       frequency);
 }
 
 void NativeDictionary::Commit() {

@@ -52,6 +52,16 @@ class NativeDictionary {
     void AddWordIfAbsent(const std::uint8_t* word, std::size_t length, std::uint16_t frequency);
     void AddPhraseIfAbsent(const std::uint8_t* phrase, std::size_t length, std::uint16_t frequency);
 
+    // As `RemoveWord` or `RemovePhrase`: the entry goes, with every node
+    // above it that then carries nothing; false when it is not stored.
+    bool Remove(bool phrase, std::string_view text);
+    // As `SetWordFrequency` or `SetPhraseFrequency`; false when the entry is
+    // not stored.
+    bool SetFrequency(bool phrase, std::string_view text, std::uint16_t frequency);
+    // As `FindWord` then `AddWord` (or the phrase's), for one entry: true
+    // when it was added.
+    bool Add(bool phrase, std::string_view text, std::uint16_t frequency);
+
     // As `Dictionary::PruneOne`, drawing from the same generator; what went
     // is told to `removed`, when given: its bucket and key.
     struct PrunedEntry {
@@ -77,6 +87,9 @@ class NativeDictionary {
     };
 
     NativeEntry& Loaded(std::size_t bucket);
+    // The bucket of a word or a phrase and its key, spelled as stored into
+    // `key`; -1 when it has none.
+    int KeyOf(bool phrase, std::string_view text, std::string& key) const;
     void BuildIndex();
     void IndexBucket(std::size_t bucket);
     std::uint16_t Lookup(std::size_t bucket, const std::uint8_t* key, std::size_t length,
@@ -90,9 +103,10 @@ class NativeDictionary {
     std::size_t KeyOf(std::size_t bucket, std::uint16_t node, std::uint8_t* out) const;
     void Raise(std::size_t bucket, std::uint16_t node, std::size_t keyLength,
                std::uint16_t maxLength);
-    void AddIfAbsent(std::size_t bucket, const std::uint8_t* key, std::size_t length,
+    // True when the entry was added.
+    bool AddIfAbsent(std::size_t bucket, const std::uint8_t* key, std::size_t length,
                      std::uint16_t frequency);
-    void Add(std::size_t bucket, const std::uint8_t* key, std::size_t length, std::uint64_t hash,
+    bool Add(std::size_t bucket, const std::uint8_t* key, std::size_t length, std::uint64_t hash,
              std::uint16_t frequency, bool indexed);
     static std::uint16_t DefaultFrequency(const NativeEntry& b);
     std::uint16_t Length(std::size_t bucket) const;

@@ -10,8 +10,8 @@
 #include "dictionary/inspect.h"
 #include "dictionary/native_bucket.h"
 #include "dictionary/native_dictionary.h"
-#include "dictionary/tree_check.h"
 #include "dictionary/offer_table.h"
+#include "dictionary/tree_check.h"
 #include "fuzz_support.h"
 
 namespace {
