@@ -384,15 +384,21 @@ int NativeDictionary::KeyOf(bool phrase, std::string_view text, std::string& key
     return bucketOfFirst_[static_cast<std::uint8_t>(text[0])];
 }
 
-bool NativeDictionary::Remove(bool phrase, std::string_view text) {
+NativeDictionary::Held NativeDictionary::Stored(bool phrase, std::string_view text) {
     std::string key;
     const int found = KeyOf(phrase, text, key);
-    if (found < 0) return false;
+    if (found < 0) return {};
     const auto bucket = static_cast<std::size_t>(found);
     NativeEntry& b = Loaded(bucket);
-    if (!b.usable) return false;
-    const std::uint16_t node = b.tree.FindEntry(key);
-    if (node == 0) return false;
+    if (!b.usable) return {};
+    return Held{&b, bucket, b.tree.FindEntry(key)};
+}
+
+bool NativeDictionary::Remove(bool phrase, std::string_view text) {
+    const Held held = Stored(phrase, text);
+    if (held.node == 0) return false;
+    NativeEntry& b = *held.entry;
+    const std::uint16_t node = held.node;
     // Removals leave the index behind; it is made anew if a lookup follows.
     slots_.clear();
     const std::uint16_t oldLength = b.tree.Length();
@@ -408,14 +414,11 @@ bool NativeDictionary::Remove(bool phrase, std::string_view text) {
 }
 
 bool NativeDictionary::SetFrequency(bool phrase, std::string_view text, std::uint16_t frequency) {
-    std::string key;
-    const int found = KeyOf(phrase, text, key);
-    if (found < 0) return false;
-    const auto bucket = static_cast<std::size_t>(found);
-    NativeEntry& b = Loaded(bucket);
-    if (!b.usable) return false;
-    const std::uint16_t node = b.tree.FindEntry(key);
-    if (node == 0) return false;
+    const Held held = Stored(phrase, text);
+    if (held.node == 0) return false;
+    NativeEntry& b = *held.entry;
+    const std::uint16_t node = held.node;
+    const std::size_t bucket = held.bucket;
     const bool wasTop = b.tree.MaxFrequency() == header_.maxFrequency;
     b.tree.SetFrequency(node, frequency);
     b.changed = true;

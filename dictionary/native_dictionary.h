@@ -90,6 +90,14 @@ class NativeDictionary {
     // The bucket of a word or a phrase and its key, spelled as stored into
     // `key`; -1 when it has none.
     int KeyOf(bool phrase, std::string_view text, std::string& key) const;
+    // The bucket holding a stored word or phrase and the node ending it;
+    // node 0 when it is not stored.
+    struct Held {
+        NativeEntry* entry = nullptr;
+        std::size_t bucket = 0;
+        std::uint16_t node = 0;
+    };
+    Held Stored(bool phrase, std::string_view text);
     void BuildIndex();
     void IndexBucket(std::size_t bucket);
     std::uint16_t Lookup(std::size_t bucket, const std::uint8_t* key, std::size_t length,
