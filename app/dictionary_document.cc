@@ -17,9 +17,7 @@
 namespace lexicard {
 namespace {
 
-constexpr CreateParams kDocumentParams{200, 0, 0};
 constexpr CreateParams kCopyParams{128, 2048, 4096};
-constexpr std::uint16_t kBucketLimit = 64000;
 
 // A memory database name no other document uses.
 std::string NextMemoryName() {
@@ -66,8 +64,8 @@ ReadResult DictionaryDocument::Open(const std::string& path, std::string& error)
     theStore->DeleteDatabase(DeviceMemory, memoryName_.c_str());
     db_ = 0;
     std::uint16_t count = 0;
-    if (theStore->CreateDatabase(DeviceMemory, 0, 0, memoryName_.c_str(), &kDocumentParams) !=
-            StoreOk ||
+    if (theStore->CreateDatabase(DeviceMemory, 0, 0, memoryName_.c_str(),
+                                 &kWorkingDatabaseParams) != StoreOk ||
         theStore->OpenDatabase(DeviceMemory, memoryName_.c_str(), count, db_) != StoreOk) {
         error = "Too many dictionaries are open to open " + path;
         return ReadResult::kCannotOpen;
@@ -87,8 +85,7 @@ ReadResult DictionaryDocument::Open(const std::string& path, std::string& error)
     bigEndian_ = file.image.bigEndian && readOnly();
     if (file.image.bigEndian && !readOnly()) {
         Dictionary dictionary;
-        dictionary.Clear();
-        dictionary.Attach(db_, kDefaultFrequencyShift);
+        dictionary.AttachTo(db_);
         dictionary.SwapByteOrder();
     }
     path_ = path;
@@ -181,8 +178,7 @@ DictionaryDocument::Edit DictionaryDocument::Add(bool phrase, std::string_view t
     const auto first = FoldChar(static_cast<std::uint8_t>(text[0]));
     text[0] = static_cast<char>(first);
     Dictionary dictionary;
-    dictionary.Clear();
-    dictionary.Attach(db_, kDefaultFrequencyShift);
+    dictionary.AttachTo(db_);
     if (phrase ? dictionary.FindPhrase(text) : dictionary.FindWord(text))
         return Finish({}, false, "The dictionary already holds " + Quoted(text) + ".");
     Records before = AllRecords();
@@ -196,14 +192,14 @@ DictionaryDocument::Edit DictionaryDocument::Add(bool phrase, std::string_view t
     // The tree stops taking entries only once it is past its limit; here
     // no addition may take it there. Growing may have left nodes behind
     // even when refused: the records go back as they were.
-    if (!added || dictionary.bucket(bucket).Length() > kBucketLimit) {
+    if (!added || dictionary.bucket(bucket).Length() > kMaxBucketLength) {
         Restore(before);
         return Finish({}, false,
                       Quoted(text) + " was not added: the bucket of " +
                           (phrase ? std::string("phrases")
                                   : "words beginning with " +
                                         Quoted(std::string(1, static_cast<char>(first)))) +
-                          " would pass " + std::to_string(kBucketLimit) + " bytes.");
+                          " would pass " + std::to_string(kMaxBucketLength) + " bytes.");
     }
     return Finish(std::move(before), true, {});
 }
@@ -212,8 +208,7 @@ DictionaryDocument::Edit DictionaryDocument::Remove(bool phrase,
                                                     const std::vector<std::string>& texts) {
     if (readOnly()) return Finish({}, false, "The dictionary is damaged and cannot be edited.");
     Dictionary dictionary;
-    dictionary.Clear();
-    dictionary.Attach(db_, kDefaultFrequencyShift);
+    dictionary.AttachTo(db_);
     Records before = AllRecords();
     // Nothing is written unless every one goes.
     NativeDictionary native(dictionary);
@@ -231,8 +226,7 @@ DictionaryDocument::Edit DictionaryDocument::SetFrequency(bool phrase, const std
     if (frequency < 1 || frequency > 32767)
         return Finish({}, false, "The frequency must be between 1 and 32767.");
     Dictionary dictionary;
-    dictionary.Clear();
-    dictionary.Attach(db_, kDefaultFrequencyShift);
+    dictionary.AttachTo(db_);
     Records before = AllRecords();
     NativeDictionary native(dictionary);
     const bool set = native.SetFrequency(phrase, text, frequency);
@@ -250,8 +244,7 @@ bool DictionaryDocument::WritePdb(const std::string& path) {
         pdbHeader_.SetNameAndDates(DatabaseNameOf(path_), CreationStamp(), count);
     }
     Dictionary dictionary;
-    dictionary.Clear();
-    dictionary.Attach(db_, kDefaultFrequencyShift);
+    dictionary.AttachTo(db_);
     dictionary.SwapByteOrder();
     bool saved = pdbHeader_.Save(path) == PdbOk;
     dictionary.SwapByteOrder();

@@ -23,7 +23,6 @@ namespace lexicard {
 namespace {
 
 constexpr char kTempDb[] = "tempdb";
-constexpr CreateParams kTempParams{200, 0, 0};
 constexpr CreateParams kCopyParams{128, 2048, 4096};
 constexpr char kErrorCaption[] = "Error";
 // Names are copied into a 200-byte buffer before use: a longer one fails as
@@ -147,7 +146,7 @@ void OperationsDriver::Inform(std::string_view text, std::string_view caption) {
 }
 
 void OperationsDriver::OnOk() {
-    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kTempParams);
+    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kWorkingDatabaseParams);
     theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
     switch (services_.CheckedJob()) {
         case JobPdbToLists:
@@ -177,8 +176,7 @@ void OperationsDriver::PdbToLists() {
     image.Init(handle_);
     if (f.m_pdbFile.empty()) return;
     Dictionary dict;
-    dict.Clear();
-    dict.Attach(handle_, kDefaultFrequencyShift);
+    dict.AttachTo(handle_);
     std::string reason;
     if (!Usable(f.m_pdbFile) || image.Load(f.m_pdbFile, &reason) != PdbOk) {
         Error("Cannot open database file - check file name and type", Because(f.m_pdbFile, reason));
@@ -212,9 +210,8 @@ bool OperationsDriver::TakeReference(const std::string& path, const std::string&
               Because(path, reason));
         return false;
     }
-    dict.Clear();
     image.ClearRecords();
-    dict.Attach(handle_, kDefaultFrequencyShift);
+    dict.AttachTo(handle_);
     // A name that does not fit leaves the reference's.
     std::string name = ToWindows1252(dbName);
     if (!name.empty() && name.size() < kPdbNameSize) {
@@ -316,8 +313,7 @@ void OperationsDriver::ScanText() {
     if (!services_.RunDialog(f)) return;
     WaitCursor wait(services_);
     Dictionary dict;
-    dict.Clear();
-    dict.Attach(handle_, kDefaultFrequencyShift);
+    dict.AttachTo(handle_);
     auto minimum = static_cast<std::uint16_t>(ParseNumber(f.m_minLength));
     auto maximum = static_cast<std::uint16_t>(ParseNumber(f.m_maxLength));
     if (!LengthsUsable(minimum, maximum)) return;
@@ -366,8 +362,7 @@ void OperationsDriver::PalmToWindows(const FormatFields& f) {
     PdbImage image;
     image.Init(handle_);
     Dictionary dict;
-    dict.Clear();
-    dict.Attach(handle_, kDefaultFrequencyShift);
+    dict.AttachTo(handle_);
     if (!HasExtension(f.m_inputFile, ".pdb", ".PDB")) {
         Error("Input database file is not a Palm OS database file (.pdb)!");
         return;
@@ -423,8 +418,7 @@ void OperationsDriver::WindowsToPalm(const FormatFields& f) {
     image.Init(handle_);
     image.SetNameAndDates(name, CreationStamp(), recordCount_);
     Dictionary dict;
-    dict.Clear();
-    dict.Attach(handle_, kDefaultFrequencyShift);
+    dict.AttachTo(handle_);
     dict.SwapByteOrder();
     if (Usable(f.m_outputFile) && image.Save(f.m_outputFile) == PdbOk) {
         Inform("Output database created successfully!", "Success");
@@ -434,7 +428,7 @@ void OperationsDriver::WindowsToPalm(const FormatFields& f) {
 }
 
 void OperationsDriver::MakeDictionary() {
-    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kTempParams);
+    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kWorkingDatabaseParams);
     theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
     Make();
     theStore->CloseDatabase(handle_);
@@ -622,14 +616,13 @@ void OperationsDriver::NewDictionary(const NewDictionaryFields& f) {
         Error("Output database file already exists - not replaced!");
         return;
     }
-    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kTempParams);
+    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kWorkingDatabaseParams);
     theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
     PdbImage image;
     image.Init(handle_);
     image.SetNameAndDates(f.m_dbName, CreationStamp(), 64);
     Dictionary dict;
-    dict.Clear();
-    dict.Attach(handle_, kDefaultFrequencyShift);
+    dict.AttachTo(handle_);
     dict.SwapByteOrder();
     std::uint16_t saved =
         Usable(f.m_outPdbFile) ? image.Save(f.m_outPdbFile, f.m_replace) : PdbCannotOpen;

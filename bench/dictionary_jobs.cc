@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
     store.CreateDatabase(DeviceMemory, 0, 0, "tempdb", &params);
     store.OpenDatabase(DeviceMemory, "tempdb", count, db);
     Dictionary dict;
-    dict.Clear();
-    dict.Attach(db, kDefaultFrequencyShift);
+    dict.AttachTo(db);
 
     auto start = Clock::now();
     if (what == "scan") {

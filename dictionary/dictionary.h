@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/record_store.h"
+
 #include "dictionary/bucket.h"
 
 namespace lexicard {
@@ -16,6 +18,9 @@ inline constexpr std::size_t kPhraseBucket = 26;
 inline constexpr std::uint16_t kHeaderRecord = 1;
 inline constexpr std::uint16_t kHeaderSize = 24;
 inline constexpr std::uint16_t kDefaultFrequencyShift = 5;
+// A working memory database for a dictionary: 200 records, the rest as the
+// engine chooses.
+inline constexpr CreateParams kWorkingDatabaseParams{200, 0, 0};
 
 // The header record's fields (little-endian while worked on).
 struct DictionaryHeader {
@@ -37,6 +42,12 @@ class Dictionary {
   public:
     void Clear();
     bool Attach(std::uint16_t db, std::uint16_t shift);
+    // Clear, then Attach with the default shift: how the jobs, the window
+    // and the sweep take up a working database.
+    bool AttachTo(std::uint16_t db) {
+        Clear();
+        return Attach(db, kDefaultFrequencyShift);
+    }
     std::uint32_t TotalSize() const;
     void SetMaxFrequency(std::uint16_t value);
     // Writes the header's entryCount and totalSize, for edits made outside

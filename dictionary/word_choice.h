@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/bucket_layout.h"
 #include "dictionary/progress.h"
 
 namespace lexicard {
@@ -21,9 +22,9 @@ struct CountedWord {
     std::uint64_t count = 0;
 };
 
-// The nodes a bucket may hold: a record stops taking insertions at 64000
-// bytes.
-inline constexpr std::uint32_t kBucketNodeLimit = (64000 - 14) / 10;
+// The nodes a bucket may hold: a record stops taking insertions at
+// kMaxBucketLength bytes.
+inline constexpr std::uint32_t kBucketNodeLimit = (kMaxBucketLength - kEmptyBucketSize) / kNodeSize;
 
 struct WordChoice {
     std::vector<std::size_t> kept;  // indices of the words given, ascending

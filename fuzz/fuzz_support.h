@@ -71,14 +71,13 @@ class Workbench {
     Workbench() {
         theStore = &store;
         store.Initialize();
-        constexpr CreateParams kTempParams{200, 0, 0};
         std::uint16_t count = 0;
-        if (store.CreateDatabase(DeviceMemory, 0, 0, "tempdb", &kTempParams) != StoreOk ||
+        if (store.CreateDatabase(DeviceMemory, 0, 0, "tempdb", &kWorkingDatabaseParams) !=
+                StoreOk ||
             store.OpenDatabase(DeviceMemory, "tempdb", count, db) != StoreOk) {
             Broken("no working database");
         }
-        dict.Clear();
-        if (!dict.Attach(db, kDefaultFrequencyShift)) Broken("cannot attach");
+        if (!dict.AttachTo(db)) Broken("cannot attach");
     }
     ~Workbench() { theStore = nullptr; }
     Workbench(const Workbench&) = delete;

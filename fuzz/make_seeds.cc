@@ -236,8 +236,7 @@ int Run(const fs::path& samples, const fs::path& out) {
         store.OpenDatabase(DeviceMemory, "tempdb", n, db);
         if (params.recordCapacity > 64) {
             Dictionary dict;
-            dict.Clear();
-            dict.Attach(db, kDefaultFrequencyShift);
+            dict.AttachTo(db);
             dict.AddWord("seed", 9);
             dict.AddWord("seeds", 3);
             dict.AddPhrase("how are you", 4);

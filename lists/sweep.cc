@@ -17,7 +17,6 @@
 namespace lexicard {
 namespace {
 
-constexpr CreateParams kSweepParams{200, 0, 0};
 constexpr char kSweepDb[] = "sweepdb";
 constexpr int kHeldOutLines = 40;  // a block of lines
 constexpr int kHeldOutEvery = 10;  // of blocks, the last held out
@@ -33,10 +32,10 @@ class ScratchDictionary {
     ScratchDictionary() {
         theStore->DeleteDatabase(DeviceMemory, kSweepDb);
         std::uint16_t count = 0;
-        ok_ = theStore->CreateDatabase(DeviceMemory, 0, 0, kSweepDb, &kSweepParams) == StoreOk &&
+        ok_ = theStore->CreateDatabase(DeviceMemory, 0, 0, kSweepDb, &kWorkingDatabaseParams) ==
+                  StoreOk &&
               theStore->OpenDatabase(DeviceMemory, kSweepDb, count, db_) == StoreOk;
-        dictionary.Clear();
-        if (ok_) ok_ = dictionary.Attach(db_, kDefaultFrequencyShift);
+        if (ok_) ok_ = dictionary.AttachTo(db_);
     }
     ~ScratchDictionary() {
         if (db_ != 0) theStore->CloseDatabase(db_);

@@ -34,13 +34,13 @@
 #include "app/file_identity.h"
 #include "app/gui/dialogs.h"
 #include "app/inspect_report.h"
+#include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
 #include "pdb/name_encoding.h"
 
 namespace lexicard::gui {
 namespace {
 
-constexpr int kBucketLimit = 64000;
 constexpr int kOffered = 10;
 
 QString Utf8(const std::string& text) {
@@ -209,7 +209,7 @@ void BucketChart::paintEvent(QPaintEvent*) {
     const double barWidth = static_cast<double>(width()) / static_cast<double>(buckets_.size());
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
         const BucketSummary& b = buckets_[i];
-        const double fill = std::min(1.0, b.bytes / static_cast<double>(kBucketLimit));
+        const double fill = std::min(1.0, b.bytes / static_cast<double>(kMaxBucketLength));
         const int h = static_cast<int>(fill * chartHeight);
         const QRectF bar(barWidth * static_cast<double>(i) + 1, chartHeight - h,
                          std::max(1.0, barWidth - 2), h);
