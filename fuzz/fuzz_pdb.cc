@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/inspect_report.h"
+#include "app/inspect/inspect_report.h"
 #include "fuzz_support.h"
 #include "run_job.h"
 

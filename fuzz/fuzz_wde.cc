@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/dictionary_file.h"
+#include "app/inspect/dictionary_file.h"
 #include "fuzz_support.h"
 
 namespace {

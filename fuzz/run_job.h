@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/operations_driver.h"
+#include "app/jobs/operations_driver.h"
 #include "app/scripted_services.h"
 #include "engine/record_store.h"
 

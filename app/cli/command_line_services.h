@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/cli/terminal_progress.h"
-#include "app/job_services.h"
+#include "app/jobs/job_services.h"
 
 namespace lexicard {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/inspect_report.h"
-#include "app/operations_driver.h"
-#include "app/sweep_report.h"
+#include "app/inspect/inspect_report.h"
+#include "app/inspect/sweep_report.h"
+#include "app/jobs/operations_driver.h"
 #include "engine/record_store.h"
 
 namespace lexicard {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/job_fields.h"
+#include "app/jobs/job_fields.h"
 
 class QButtonGroup;
 class QCheckBox;

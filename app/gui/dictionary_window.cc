@@ -31,9 +31,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/file_identity.h"
+#include "app/document/file_identity.h"
 #include "app/gui/dialogs.h"
-#include "app/inspect_report.h"
+#include "app/inspect/inspect_report.h"
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
 #include "pdb/name_encoding.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/dictionary_document.h"
+#include "app/document/dictionary_document.h"
 #include "app/gui/evaluate_dialog.h"
 
 class QLabel;

@@ -11,7 +11,7 @@
 #include <QProgressDialog>
 #include <QSpinBox>
 
-#include "app/inspect_report.h"
+#include "app/inspect/inspect_report.h"
 
 namespace lexicard::gui {
 

@@ -6,7 +6,7 @@
 #include <QProgressDialog>
 
 #include "app/gui/dialogs.h"
-#include "app/job_services.h"
+#include "app/jobs/job_services.h"
 
 namespace lexicard::gui {
 

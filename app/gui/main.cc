@@ -4,7 +4,7 @@
 #include "app/gui/dialogs.h"
 #include "app/gui/dictionary_window.h"
 #include "app/gui/gui_services.h"
-#include "app/operations_driver.h"
+#include "app/jobs/operations_driver.h"
 #include "engine/record_store.h"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "app/gui/evaluate_dialog.h"
-#include "app/sweep_report.h"
+#include "app/inspect/sweep_report.h"
 
 namespace lexicard::gui {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operations_driver.h"
+#include "app/jobs/operations_driver.h"
 #include "engine_test_util.h"
 #include "scripted_services.h"
 

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "app/dictionary_document.h"
-#include "app/inspect_report.h"
-#include "app/operations_driver.h"
+#include "app/document/dictionary_document.h"
+#include "app/inspect/inspect_report.h"
+#include "app/jobs/operations_driver.h"
 #include "built_dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"

@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <map>
 
-#include "app/operations_driver.h"
+#include "app/jobs/operations_driver.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
+#include "pdb/database_stamp.h"
 #include "pdb/pdb_image.h"
 #include "scripted_services.h"
 

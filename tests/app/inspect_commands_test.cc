@@ -13,8 +13,8 @@
 #include <regex>
 #include <set>
 
-#include "app/inspect_report.h"
-#include "app/operations_driver.h"
+#include "app/inspect/inspect_report.h"
+#include "app/jobs/operations_driver.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "fault_file_system.h"

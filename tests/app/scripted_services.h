@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/job_services.h"
+#include "app/jobs/job_services.h"
 
 namespace lexicard::testing {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <sstream>
 
-#include "app/operations_driver.h"
-#include "app/sweep_report.h"
+#include "app/inspect/sweep_report.h"
+#include "app/jobs/operations_driver.h"
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"

@@ -21,7 +21,7 @@
 #include "app/gui/dialogs.h"
 #include "app/gui/gui_services.h"
 #include "app/gui/savings_chart.h"
-#include "app/operations_driver.h"
+#include "app/jobs/operations_driver.h"
 #include "engine/record_store.h"
 #include "script.h"
 #include "scripted_services.h"

@@ -1,4 +1,4 @@
-#include "app/file_identity.h"
+#include "app/document/file_identity.h"
 
 #include <sys/stat.h>
 

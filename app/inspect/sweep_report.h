@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/inspect_report.h"
+#include "app/inspect/inspect_report.h"
 #include "lists/sweep.h"
 
 namespace lexicard {

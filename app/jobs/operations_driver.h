@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/job_services.h"
+#include "app/jobs/job_services.h"
 #include "dictionary/native_dictionary.h"
 #include "pdb/pdb_image.h"
 
@@ -51,10 +51,5 @@ class OperationsDriver {
 
 // The C library's atoi, with values beyond int clamped to its limits.
 int ParseNumber(std::string_view text);
-// Seconds from the start of 1904, every year 365 days and every month 30,
-// for the local date; SOURCE_DATE_EPOCH stands for the current time when set.
-std::uint32_t CreationStamp();
-// The database name of a .wde file: its name without folder and extension.
-std::string DatabaseNameOf(std::string_view fileName);
 
 }  // namespace lexicard

@@ -1,4 +1,4 @@
-#include "app/inspect_report.h"
+#include "app/inspect/inspect_report.h"
 
 #include <charconv>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "app/sweep_report.h"
+#include "app/inspect/sweep_report.h"
 
 #include <stdlib.h>
 

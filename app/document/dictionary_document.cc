@@ -1,17 +1,17 @@
-#include "app/dictionary_document.h"
+#include "app/document/dictionary_document.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/inspect_report.h"
-#include "app/operations_driver.h"
+#include "app/inspect/inspect_report.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
 #include "engine/replacing_file.h"
 #include "lists/letter_classes.h"
 #include "lists/text_encoding.h"
+#include "pdb/database_stamp.h"
 #include "pdb/name_encoding.h"
 
 namespace lexicard {

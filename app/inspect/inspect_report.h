@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dictionary_file.h"
+#include "app/inspect/dictionary_file.h"
 #include "dictionary/inspect.h"
 #include "lists/keystroke_savings.h"
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/dictionary_file.h"
-#include "app/file_identity.h"
+#include "app/document/file_identity.h"
+#include "app/inspect/dictionary_file.h"
 #include "dictionary/inspect.h"
 #include "pdb/pdb_image.h"
 

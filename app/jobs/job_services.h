@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/job_fields.h"
+#include "app/jobs/job_fields.h"
 
 namespace lexicard {
 

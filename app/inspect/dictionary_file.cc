@@ -1,4 +1,4 @@
-#include "app/dictionary_file.h"
+#include "app/inspect/dictionary_file.h"
 
 #include <memory>
 
