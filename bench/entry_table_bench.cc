@@ -74,9 +74,8 @@ int main(int argc, char** argv) {
         std::printf("  %d words, %d phrases\n", window->model(false).rowCount(),
                     window->model(true).rowCount());
         Time("add a word", [&] { window->AddEntry(false, QStringLiteral("zzyzx"), 5); });
-        Time("undo it", [&] { window->undoStack().undo(); });
+        Time("undo it", [&] { window->Undo(); });
         Time("offers for a prefix", [&] { window->SetPrefix(QStringLiteral("th")); });
-        window->undoStack().setClean();
     }
     return 0;
 }

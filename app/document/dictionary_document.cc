@@ -95,6 +95,7 @@ ReadResult DictionaryDocument::Open(const std::string& path, std::string& error)
     pdbHeader_ = file.header;
     pdbHeader_.db = db_;
     pdbHeader_.numRecords = static_cast<std::uint16_t>(file.image.records.size());
+    history_.Clear();
     return ReadResult::kRead;
 }
 
@@ -141,8 +142,8 @@ void DictionaryDocument::Restore(const Records& records) {
 
 // Keeps, of the records before an edit, those it changed, with their bytes
 // after.
-DictionaryDocument::Edit DictionaryDocument::Finish(Records before, bool done,
-                                                    std::string message) {
+DictionaryDocument::Edit DictionaryDocument::Finish(Records before, bool done, std::string message,
+                                                    std::string name) {
     Edit edit;
     edit.done = done;
     edit.message = std::move(message);
@@ -153,6 +154,7 @@ DictionaryDocument::Edit DictionaryDocument::Finish(Records before, bool done,
         edit.before.push_back(std::move(before[i]));
         edit.after.push_back(std::move(after[i]));
     }
+    history_.Push(EditHistory::Step{std::move(name), edit.before, edit.after});
     return edit;
 }
 
@@ -201,7 +203,7 @@ DictionaryDocument::Edit DictionaryDocument::Add(bool phrase, std::string_view t
                                         Quoted(std::string(1, static_cast<char>(first)))) +
                           " would pass " + std::to_string(kMaxBucketLength) + " bytes.");
     }
-    return Finish(std::move(before), true, {});
+    return Finish(std::move(before), true, {}, "add " + std::string(typed));
 }
 
 DictionaryDocument::Edit DictionaryDocument::Remove(bool phrase,
@@ -217,7 +219,9 @@ DictionaryDocument::Edit DictionaryDocument::Remove(bool phrase,
             return Finish({}, false, Quoted(text) + " could not be removed.");
     }
     native.Commit();
-    return Finish(std::move(before), !texts.empty(), {});
+    return Finish(std::move(before), !texts.empty(), {},
+                  texts.size() == 1 ? "remove " + FromWindows1252(texts[0])
+                                    : "remove " + std::to_string(texts.size()) + " entries");
 }
 
 DictionaryDocument::Edit DictionaryDocument::SetFrequency(bool phrase, const std::string& text,
@@ -232,7 +236,8 @@ DictionaryDocument::Edit DictionaryDocument::SetFrequency(bool phrase, const std
     const bool set = native.SetFrequency(phrase, text, frequency);
     if (set) native.Commit();
     return Finish(std::move(before), set,
-                  set ? std::string() : "The frequency of " + Quoted(text) + " could not be set.");
+                  set ? std::string() : "The frequency of " + Quoted(text) + " could not be set.",
+                  "frequency of " + FromWindows1252(text));
 }
 
 bool DictionaryDocument::WritePdb(const std::string& path) {
@@ -315,7 +320,20 @@ bool DictionaryDocument::SaveAs(const std::string& path, std::string& error) {
     path_ = path;
     identity_ = FileIdentity::Of(path);
     kind_ = kind;
+    history_.MarkClean();
     return true;
+}
+
+bool DictionaryDocument::Undo() {
+    const EditHistory::Step* step = history_.Undo();
+    if (step != nullptr) Restore(step->before);
+    return step != nullptr;
+}
+
+bool DictionaryDocument::Redo() {
+    const EditHistory::Step* step = history_.Redo();
+    if (step != nullptr) Restore(step->after);
+    return step != nullptr;
 }
 
 }  // namespace lexicard

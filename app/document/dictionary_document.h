@@ -1,8 +1,8 @@
 // A dictionary file opened to be looked at and edited in place. Its records
 // live in a memory database of their own; the file itself is written only by
 // Save and SaveAs. Every edit goes through the dictionary's own operations,
-// so the trees stay exact, and gives back the records it changed, before and
-// after, byte for byte, for undo and redo.
+// so the trees stay exact, and keeps the records it changed, before and
+// after, byte for byte, in a history to undo and redo.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/document/edit_history.h"
 #include "app/document/file_identity.h"
 #include "app/inspect/dictionary_file.h"
 #include "dictionary/inspect.h"
@@ -50,7 +51,7 @@ class DictionaryDocument {
     DictionaryImage Image() const;
 
     // The records an edit changed: number and bytes.
-    using Records = std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>>;
+    using Records = EditHistory::Records;
     struct Edit {
         bool done = false;
         std::string message;  // why not, for the user
@@ -62,8 +63,14 @@ class DictionaryDocument {
     // `texts` are Windows-1252, spelled as ListEntries spells them.
     Edit Remove(bool phrase, const std::vector<std::string>& texts);
     Edit SetFrequency(bool phrase, const std::string& text, std::uint16_t frequency);
-    // Puts records back as they were, for undo and redo.
+    // Puts records back as they were.
     void Restore(const Records& records);
+
+    // Every edit made is a step of the history, which a read clears and a
+    // save marks clean; Undo and Redo move along it, false at its ends.
+    const EditHistory& history() const { return history_; }
+    bool Undo();
+    bool Redo();
 
     // Writes the file it was opened from, in its format.
     bool Save(std::string& error);
@@ -73,7 +80,7 @@ class DictionaryDocument {
 
   private:
     Records AllRecords() const;
-    Edit Finish(Records before, bool done, std::string message);
+    Edit Finish(Records before, bool done, std::string message, std::string name = {});
     bool WritePdb(const std::string& path);
     bool WriteWde(const std::string& path);
 
@@ -86,6 +93,7 @@ class DictionaryDocument {
     bool hasPdbHeader_ = false;
     bool bigEndian_ = false;  // the records' order: the file's, when damaged
     std::vector<Problem> problems_;
+    EditHistory history_;
 };
 
 }  // namespace lexicard

@@ -252,30 +252,6 @@ bool BucketChart::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-// ---- edits with undo ----
-
-// An edit already made when pushed: redo puts its records back after an
-// undo, undo puts back those from before it.
-class EntryEditCommand : public QUndoCommand {
-  public:
-    EntryEditCommand(DictionaryWindow& window, DictionaryDocument::Edit edit, const QString& what)
-        : QUndoCommand(what), window_(window), edit_(std::move(edit)) {}
-    void undo() override {
-        window_.document().Restore(edit_.before);
-        window_.Refresh();
-    }
-    void redo() override {
-        if (std::exchange(first_, false)) return;
-        window_.document().Restore(edit_.after);
-        window_.Refresh();
-    }
-
-  private:
-    DictionaryWindow& window_;
-    DictionaryDocument::Edit edit_;
-    bool first_ = true;
-};
-
 // ---- the window ----
 
 DictionaryWindow* DictionaryWindow::Open(const QString& path, QWidget* parent) {
@@ -306,8 +282,6 @@ DictionaryWindow::DictionaryWindow(std::unique_ptr<DictionaryDocument> document,
 }
 
 DictionaryWindow::~DictionaryWindow() {
-    // The commands hold nothing of the window's once it goes.
-    undo_.clear();
     auto& windows = Windows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
@@ -330,7 +304,7 @@ void DictionaryWindow::Build() {
     auto* reload = new QPushButton(QStringLiteral("&Reload"), changedBar_);
     reload->setObjectName(QStringLiteral("reloadButton"));
     connect(reload, &QPushButton::clicked, this, [this] {
-        if (undo_.isClean() || ConfirmReload()) Reload();
+        if (document_->history().IsClean() || ConfirmReload()) Reload();
     });
     barLayout->addWidget(barText, 1);
     barLayout->addWidget(reload);
@@ -409,7 +383,6 @@ void DictionaryWindow::Build() {
     }
     connect(prefix_, &QLineEdit::textChanged, this, &DictionaryWindow::SetPrefix);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshOffers(); });
-    connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { FileChanged(); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -423,12 +396,12 @@ void DictionaryWindow::Build() {
         ->setShortcut(QKeySequence::Close);
 
     QMenu* editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = undo_.createUndoAction(this, QStringLiteral("&Undo"));
+    QAction* undo = editMenu->addAction(QStringLiteral("&Undo"), this, &DictionaryWindow::Undo);
     undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = undo_.createRedoAction(this, QStringLiteral("&Redo"));
+    QAction* redo = editMenu->addAction(QStringLiteral("&Redo"), this, &DictionaryWindow::Redo);
     redo->setShortcut(QKeySequence::Redo);
-    editMenu->addAction(undo);
-    editMenu->addAction(redo);
+    undo_ = undo;
+    redo_ = redo;
     editMenu->addSeparator();
     QAction* add =
         editMenu->addAction(QStringLiteral("&Add entry..."), this, &DictionaryWindow::AskAdd);
@@ -471,7 +444,27 @@ void DictionaryWindow::AskEvaluate() {
 void DictionaryWindow::UpdateTitle() {
     setWindowTitle(QFileInfo(Utf8(document_->path())).fileName() +
                    QStringLiteral("[*] - Dictionary"));
-    setWindowModified(!undo_.isClean());
+    setWindowModified(!document_->history().IsClean());
+    // The history's ends and next steps, as a QUndoStack's actions show them.
+    const EditHistory& history = document_->history();
+    undo_->setEnabled(history.CanUndo());
+    undo_->setText(history.CanUndo() ? QStringLiteral("&Undo %1").arg(Utf8(history.UndoName()))
+                                     : QStringLiteral("&Undo"));
+    redo_->setEnabled(history.CanRedo());
+    redo_->setText(history.CanRedo() ? QStringLiteral("&Redo %1").arg(Utf8(history.RedoName()))
+                                     : QStringLiteral("&Redo"));
+}
+
+void DictionaryWindow::Undo() {
+    if (!document_->Undo()) return;
+    Refresh();
+    UpdateTitle();
+}
+
+void DictionaryWindow::Redo() {
+    if (!document_->Redo()) return;
+    Refresh();
+    UpdateTitle();
 }
 
 void DictionaryWindow::Refresh() {
@@ -544,31 +537,28 @@ QTableView* DictionaryWindow::CurrentTable() const {
     return CurrentIsPhrases() ? phrases_ : words_;
 }
 
-bool DictionaryWindow::Apply(DictionaryDocument::Edit edit, const QString& what) {
+bool DictionaryWindow::Apply(const DictionaryDocument::Edit& edit) {
     if (!edit.done) {
         Complain()(this, Utf8(edit.message));
         return false;
     }
-    undo_.push(new EntryEditCommand(*this, std::move(edit), what));
     Refresh();
+    UpdateTitle();
     return true;
 }
 
 bool DictionaryWindow::AddEntry(bool phrase, const QString& text, int frequency) {
     const auto f = static_cast<std::uint16_t>(std::clamp(frequency, 0, 65535));
-    return Apply(document_->Add(phrase, text.toStdString(), f), QStringLiteral("add %1").arg(text));
+    return Apply(document_->Add(phrase, text.toStdString(), f));
 }
 
 bool DictionaryWindow::RemoveEntries(bool phrase, const std::vector<std::string>& stored) {
-    return Apply(document_->Remove(phrase, stored),
-                 stored.size() == 1 ? QStringLiteral("remove %1").arg(Shown(stored[0]))
-                                    : QStringLiteral("remove %1 entries").arg(stored.size()));
+    return Apply(document_->Remove(phrase, stored));
 }
 
 bool DictionaryWindow::SetFrequency(bool phrase, const std::string& stored, int frequency) {
     const auto f = static_cast<std::uint16_t>(std::clamp(frequency, 0, 65535));
-    return Apply(document_->SetFrequency(phrase, stored, f),
-                 QStringLiteral("frequency of %1").arg(Shown(stored)));
+    return Apply(document_->SetFrequency(phrase, stored, f));
 }
 
 void DictionaryWindow::AskAdd() {
@@ -616,7 +606,7 @@ void DictionaryWindow::AskFrequency() {
 DictionaryWindow* DictionaryWindow::HolderWithEdits(const std::string& path) const {
     const FileIdentity target = FileIdentity::Of(path);
     for (DictionaryWindow* w : Windows()) {
-        if (w == this || w->undo_.isClean()) continue;
+        if (w == this || w->document().history().IsClean()) continue;
         const FileIdentity held = FileIdentity::Of(w->document().path());
         if (target.SameFileAs(held) || (!target.exists && w->document().path() == path)) return w;
     }
@@ -649,7 +639,7 @@ bool DictionaryWindow::Save() {
         ask.setDefaultButton(QMessageBox::Cancel);
         ask.exec();
         if (ask.clickedButton() == reload) {
-            if (undo_.isClean() || ConfirmReload()) Reload();
+            if (document_->history().IsClean() || ConfirmReload()) Reload();
             return false;
         }
         if (ask.clickedButton() != overwrite) return false;
@@ -659,7 +649,6 @@ bool DictionaryWindow::Save() {
         Complain()(this, Utf8(error));
         return false;
     }
-    undo_.setClean();
     changedBar_->hide();
     UpdateTitle();
     Watch();
@@ -680,7 +669,6 @@ bool DictionaryWindow::SaveAs(const QString& path) {
         Complain()(this, Utf8(error));
         return false;
     }
-    undo_.setClean();
     changedBar_->hide();
     UpdateTitle();
     Refresh();
@@ -704,7 +692,6 @@ bool DictionaryWindow::Reload() {
         Complain()(this, Utf8(error));
         return false;
     }
-    undo_.clear();
     changedBar_->hide();
     for (QAction* a : editActions_) a->setEnabled(!document_->readOnly());
     Refresh();
@@ -724,7 +711,7 @@ void DictionaryWindow::Watch() {
 void DictionaryWindow::FileChanged() {
     Watch();
     if (!document_->ChangedOnDisk()) return;  // this window's own save
-    if (!undo_.isClean()) {
+    if (!document_->history().IsClean()) {
         changedBar_->show();
         return;
     }
@@ -738,7 +725,7 @@ void DictionaryWindow::FileChanged() {
     const bool reload = ask.exec() == QMessageBox::Yes;
     offering_ = false;
     // Edits made while the question was up are not thrown away unasked.
-    if (reload && (undo_.isClean() || ConfirmReload())) {
+    if (reload && (document_->history().IsClean() || ConfirmReload())) {
         Reload();
     } else if (document_->ChangedOnDisk()) {
         changedBar_->show();
@@ -753,7 +740,7 @@ void DictionaryWindow::AskSaveAs() {
 }
 
 void DictionaryWindow::closeEvent(QCloseEvent* event) {
-    if (undo_.isClean()) {
+    if (document_->history().IsClean()) {
         event->accept();
         return;
     }

@@ -8,7 +8,6 @@
 #include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QSortFilterProxyModel>
-#include <QUndoStack>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,7 +100,6 @@ class DictionaryWindow : public QMainWindow {
     ~DictionaryWindow() override;
 
     DictionaryDocument& document() { return *document_; }
-    QUndoStack& undoStack() { return undo_; }
     EntryModel& model(bool phrases) { return phrases ? phraseModel_ : wordModel_; }
     // The edits the menus make, for the current list unless told.
     bool AddEntry(bool phrase, const QString& text, int frequency);
@@ -114,6 +112,9 @@ class DictionaryWindow : public QMainWindow {
     bool SaveAs(const QString& path);
     // Reads the file again; the window's edits and their undo are gone.
     bool Reload();
+    // Takes back the last edit, or makes again the last taken back.
+    void Undo();
+    void Redo();
     void SetPrefix(const QString& prefix);
     // What the handheld offers for the prefix, as shown.
     QStringList Offers() const;
@@ -123,11 +124,10 @@ class DictionaryWindow : public QMainWindow {
 
   private:
     explicit DictionaryWindow(std::unique_ptr<DictionaryDocument> document, QWidget* parent);
-    friend class EntryEditCommand;
     void Build();
     void Refresh();
     void RefreshOffers();
-    bool Apply(DictionaryDocument::Edit edit, const QString& what);
+    bool Apply(const DictionaryDocument::Edit& edit);
     bool CurrentIsPhrases() const;
     QTableView* CurrentTable() const;
     void AskAdd();
@@ -144,7 +144,6 @@ class DictionaryWindow : public QMainWindow {
 
     std::unique_ptr<DictionaryDocument> document_;
     DictionaryImage image_;  // the records as last shown
-    QUndoStack undo_;
     EntryModel wordModel_;
     EntryModel phraseModel_;
     PrefixFilter wordFilter_;
@@ -159,6 +158,8 @@ class DictionaryWindow : public QMainWindow {
     QTableView* words_ = nullptr;
     QTableView* phrases_ = nullptr;
     QList<QAction*> editActions_;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     EvaluateFields evaluate_;  // as last asked
     QFileSystemWatcher watcher_;
     QWidget* changedBar_ = nullptr;  // the file changed on disk under unsaved edits

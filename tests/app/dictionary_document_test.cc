@@ -130,6 +130,61 @@ TEST_F(Document, EditsKeepTheTreesExactAndUndoToTheSameBytes) {
     EXPECT_EQ(document.Image().records, edited.records);
 }
 
+// The history of edits: named steps, undone and redone to the exact bytes,
+// a new edit dropping what was undone, and where the file stands: clean when
+// read or saved and when undone back to there, never again once an edit
+// made after undoing past it lost that point.
+TEST_F(Document, TheHistoryUndoesAndRedoesAndKnowsWhereTheFileStands) {
+    Build(kWords, kPhrases);
+    DictionaryDocument document;
+    Open(document, "dict.pdb");
+    const EditHistory& history = document.history();
+    const DictionaryImage original = document.Image();
+    EXPECT_TRUE(history.IsClean());
+    EXPECT_FALSE(document.Undo());
+
+    ASSERT_TRUE(document.Add(true, "d\xC3\xA9j\xC3\xA0 vu", 6).done);
+    ASSERT_TRUE(document.SetFrequency(false, "caf\xE9", 30).done);
+    const DictionaryImage two = document.Image();
+    ASSERT_TRUE(document.Remove(false, {"cherry", "zebra"}).done);
+    ASSERT_FALSE(document.Add(false, "zebra!", 3).done);  // refused: no step
+    EXPECT_EQ(history.count(), 3u);
+    EXPECT_EQ(history.UndoName(), "remove 2 entries");
+    EXPECT_FALSE(history.IsClean());
+
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.Image().records, two.records);
+    EXPECT_EQ(history.UndoName(), "frequency of caf\xC3\xA9");
+    EXPECT_EQ(history.RedoName(), "remove 2 entries");
+    ASSERT_TRUE(document.Undo());
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.Image().records, original.records);
+    EXPECT_TRUE(history.IsClean());
+    EXPECT_FALSE(document.Undo());
+    while (document.Redo()) {
+    }
+    EXPECT_EQ(history.UndoName(), "remove 2 entries");
+
+    std::string error;
+    ASSERT_TRUE(document.Save(error)) << error;
+    EXPECT_TRUE(history.IsClean());
+    ASSERT_TRUE(document.Undo());
+    EXPECT_FALSE(history.IsClean());
+    ASSERT_TRUE(document.Redo());
+    EXPECT_TRUE(history.IsClean());
+    // Undone past the save, then a new edit: the saved state is out of reach.
+    ASSERT_TRUE(document.Undo());
+    ASSERT_TRUE(document.Remove(true, {"see you"}).done);
+    EXPECT_FALSE(history.CanRedo());
+    EXPECT_EQ(history.UndoName(), "remove see you");
+    while (document.Undo()) EXPECT_FALSE(history.IsClean());
+
+    // Read again: nothing to undo, and clean.
+    ASSERT_EQ(document.Open(Path("dict.pdb"), error), ReadResult::kRead) << error;
+    EXPECT_EQ(history.count(), 0u);
+    EXPECT_TRUE(history.IsClean());
+}
+
 TEST_F(Document, RefusalsSayWhyAndChangeNothing) {
     Build(kWords, kPhrases);
     DictionaryDocument document;

@@ -53,7 +53,6 @@ class DictionaryWindowTest : public QObject {
     }
     void cleanup() {
         for (DictionaryWindow* w : DictionaryWindow::OpenWindows()) {
-            w->undoStack().setClean();
             delete w;
         }
     }
@@ -137,21 +136,21 @@ class DictionaryWindowTest : public QObject {
         EntryModel& words = window->model(false);
         QCOMPARE(words.row(0).text, QStringLiteral("caf\u00e9"));
         QVERIFY(words.setData(words.index(0, EntryModel::kFrequency), 44, Qt::EditRole));
-        QTRY_COMPARE(window->undoStack().count(), 3);
+        QTRY_COMPARE(window->document().history().count(), 3);
         QCOMPARE(words.row(0).frequency, std::uint16_t{44});
         const DictionaryImage edited = window->document().Image();
 
-        while (window->undoStack().canUndo()) window->undoStack().undo();
+        while (window->document().history().CanUndo()) window->Undo();
         QCOMPARE(window->document().Image().records, original.records);
         QCOMPARE(window->model(false).rowCount(), 6);
         QVERIFY(!window->isWindowModified());
-        while (window->undoStack().canRedo()) window->undoStack().redo();
+        while (window->document().history().CanRedo()) window->Redo();
         QCOMPARE(window->document().Image().records, edited.records);
 
         // A refusal says why and leaves nothing to undo.
         QVERIFY(!window->AddEntry(false, QStringLiteral("zebra"), 3));
         QCOMPARE(complaints, (QStringList{"The dictionary already holds \"zebra\"."}));
-        QCOMPARE(window->undoStack().count(), 3);
+        QCOMPARE(window->document().history().count(), 3);
     }
 
     void closingWithChangesAsks() {
@@ -206,7 +205,7 @@ class DictionaryWindowTest : public QObject {
         QVERIFY(
             !(window->model(false).flags(window->model(false).index(0, 1)) & Qt::ItemIsEditable));
         QVERIFY(!window->AddEntry(false, QStringLiteral("kiwi"), 5));
-        QCOMPARE(window->undoStack().count(), 0);
+        QCOMPARE(window->document().history().count(), 0);
     }
 
     // The same figures as `lexicard evaluate`, from the records as shown:
@@ -309,7 +308,7 @@ class DictionaryWindowTest : public QObject {
         QVERIFY(!answer("reload", false));  // reload asked, then not confirmed
         QCOMPARE(Bytes(path), replaced);
         QVERIFY(window->isWindowModified());
-        QCOMPARE(window->undoStack().count(), 1);
+        QCOMPARE(window->document().history().count(), 1);
 
         QVERIFY(answer("overwrite"));
         QVERIFY(!window->isWindowModified());
@@ -325,7 +324,7 @@ class DictionaryWindowTest : public QObject {
         ReplaceBehindItsBack(path, "8 mango\n");
         QVERIFY(!answer("reload", true));
         QVERIFY(!window->isWindowModified());
-        QCOMPARE(window->undoStack().count(), 0);
+        QCOMPARE(window->document().history().count(), 0);
         window->SetPrefix(QStringLiteral("m"));
         QCOMPARE(window->Offers(), (QStringList{"8\tmango"}));  // the new entries
         window->SetPrefix(QStringLiteral("p"));
