@@ -1,8 +1,8 @@
 #include "app/gui/dialogs.h"
 
-#include "app/gui/dictionary_window.h"
 #include "app/gui/savings_chart.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -149,7 +150,7 @@ CMainDlg::CMainDlg() {
     connect(view, &QPushButton::clicked, this, [this] {
         QString path =
             Chooser()(this, QStringLiteral("Dictionary files"), QStringLiteral("*.pdb;*.wde"));
-        if (!path.isEmpty()) DictionaryWindow::Open(path);
+        if (!path.isEmpty()) emit dictionaryChosen(path);
     });
     // And a dictionary made to measure, by a job of its own.
     auto* make = new QPushButton(QStringLiteral("Make dictionary..."), this);
@@ -196,10 +197,8 @@ void CMainDlg::ShowAbout() {
 }
 
 void CMainDlg::reject() {
-    // Quitting closes the dictionary windows, which may ask to save; one
-    // that stays open keeps the application running.
-    for (DictionaryWindow* window : DictionaryWindow::OpenWindows()) {
-        if (!window->close()) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) != nullptr && !window->close()) return;
     }
     m_quit = true;
     QDialog::reject();

@@ -53,10 +53,16 @@ class CMainDlg : public QDialog {
     // "Make dictionary..."; set by the application.
     std::function<void()> onMake;
 
+  signals:
+    // "View dictionary..." chose a file; the application opens its window.
+    void dictionaryChosen(const QString& path);
+
   public slots:
     void ShowAbout();
 
   protected:
+    // Closes every other main window first (the dictionary windows, which
+    // may ask to save); one that stays open keeps the application running.
     void reject() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

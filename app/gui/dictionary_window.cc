@@ -4,35 +4,30 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QToolBar>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/document/file_identity.h"
+#include "app/gui/add_entry_dialog.h"
 #include "app/gui/dialogs.h"
+#include "app/gui/shown_text.h"
 #include "app/inspect/inspect_report.h"
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
@@ -43,14 +38,6 @@ namespace {
 
 constexpr int kOffered = 10;
 
-QString Utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString Shown(std::string_view windows1252) {
-    return Utf8(FromWindows1252(windows1252));
-}
-
 std::string FileName(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
@@ -60,21 +47,12 @@ std::vector<DictionaryWindow*>& Windows() {
     return windows;
 }
 
-std::vector<EntryModel::Row> RowsOf(const std::vector<ListedEntry>& entries, bool phrases) {
-    std::vector<EntryModel::Row> rows;
-    rows.reserve(entries.size());
-    for (const ListedEntry& e : entries) {
-        int bucket = static_cast<int>(kPhraseBucket);
-        if (!phrases) {
-            auto index = BucketIndexOf(static_cast<std::uint8_t>(e.text[0]));
-            bucket = index ? static_cast<int>(*index) : -1;
-        }
-        rows.push_back(EntryModel::Row{Shown(e.text), e.text, e.frequency, bucket});
-    }
-    return rows;
-}
-
 }  // namespace
+
+void OpenChosenDictionaries(CMainDlg& main) {
+    QObject::connect(&main, &CMainDlg::dictionaryChosen, &main,
+                     [](const QString& path) { DictionaryWindow::Open(path); });
+}
 
 Complaint& Complain() {
     static Complaint complain = [](QWidget* parent, const QString& text) {
@@ -82,177 +60,6 @@ Complaint& Complain() {
     };
     return complain;
 }
-
-// ---- the entries ----
-
-void EntryModel::Reset(std::vector<Row> rows, bool editable) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    editable_ = editable;
-    endResetModel();
-}
-
-int EntryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int EntryModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumns;
-}
-
-QVariant EntryModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    const Row& r = row(index.row());
-    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::UserRole) {
-        switch (index.column()) {
-            case kEntry:
-                return r.text;
-            case kFrequency:
-                return static_cast<int>(r.frequency);
-            case kBucket:
-                // Sorted by number, shown with its key character.
-                if (role == Qt::UserRole) return r.bucket;
-                return r.bucket < 0 ? QString()
-                                    : QStringLiteral("%1 (%2)").arg(r.bucket).arg(Shown(std::string(
-                                          1, static_cast<char>(BucketKeyChar(
-                                                 static_cast<std::size_t>(r.bucket))))));
-            default:
-                break;
-        }
-    }
-    if (role == Qt::TextAlignmentRole && index.column() != kEntry)
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    return {};
-}
-
-QVariant EntryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    switch (section) {
-        case kEntry:
-            return QStringLiteral("Entry");
-        case kFrequency:
-            return QStringLiteral("Frequency");
-        case kBucket:
-            return QStringLiteral("Bucket");
-        default:
-            return {};
-    }
-}
-
-Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (editable_ && index.column() == kFrequency) f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool EntryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || index.column() != kFrequency || !onFrequencyEdited) return false;
-    // The edit resets this model: made once the view is done with its editor.
-    QTimer::singleShot(
-        0, this, [this, r = row(index.row()), f = value.toInt()] { onFrequencyEdited(r, f); });
-    return true;
-}
-
-void PrefixFilter::SetPrefix(const QString& prefix) {
-    prefix_ = prefix;
-    invalidateFilter();
-}
-
-bool PrefixFilter::filterAcceptsRow(int row, const QModelIndex& parent) const {
-    if (prefix_.isEmpty()) return true;
-    const auto* entries = static_cast<const EntryModel*>(sourceModel());
-    Q_UNUSED(parent);
-    return entries->row(row).text.startsWith(prefix_, Qt::CaseInsensitive);
-}
-
-bool PrefixFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const auto* entries = static_cast<const EntryModel*>(sourceModel());
-    const EntryModel::Row& a = entries->row(left.row());
-    const EntryModel::Row& b = entries->row(right.row());
-    switch (left.column()) {
-        case EntryModel::kFrequency:
-            if (a.frequency != b.frequency) return a.frequency < b.frequency;
-            break;
-        case EntryModel::kBucket:
-            if (a.bucket != b.bucket) return a.bucket < b.bucket;
-            break;
-        default:
-            break;
-    }
-    return left.row() < right.row();
-}
-
-// ---- the chart ----
-
-BucketChart::BucketChart(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("bucketChart"));
-    setMinimumHeight(120);
-}
-
-void BucketChart::SetBuckets(std::vector<BucketSummary> buckets) {
-    buckets_ = std::move(buckets);
-    update();
-}
-
-int BucketChart::BucketAt(int x) const {
-    if (buckets_.empty() || width() <= 0) return -1;
-    int i = x * static_cast<int>(buckets_.size()) / width();
-    return i >= 0 && i < static_cast<int>(buckets_.size()) ? i : -1;
-}
-
-void BucketChart::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
-    if (buckets_.empty()) return;
-    const int labels = fontMetrics().height();
-    const int chartHeight = height() - labels - 2;
-    const double barWidth = static_cast<double>(width()) / static_cast<double>(buckets_.size());
-    for (std::size_t i = 0; i < buckets_.size(); ++i) {
-        const BucketSummary& b = buckets_[i];
-        const double fill = std::min(1.0, b.bytes / static_cast<double>(kMaxBucketLength));
-        const int h = static_cast<int>(fill * chartHeight);
-        const QRectF bar(barWidth * static_cast<double>(i) + 1, chartHeight - h,
-                         std::max(1.0, barWidth - 2), h);
-        painter.fillRect(bar, b.full ? QColor(200, 40, 40) : QColor(60, 120, 200));
-        painter.setPen(palette().text().color());
-        // The phrase bucket's key is no letter: it gets a mark of its own.
-        painter.drawText(
-            QRectF(barWidth * static_cast<double>(i), chartHeight + 1, barWidth, labels),
-            Qt::AlignCenter,
-            i == kPhraseBucket ? QStringLiteral("\u00b6")
-                               : Shown(std::string(1, static_cast<char>(b.keyChar))));
-    }
-    // The limit, where a bucket takes no more.
-    painter.setPen(QPen(palette().text().color(), 1, Qt::DashLine));
-    painter.drawLine(0, 0, width(), 0);
-    painter.drawText(QRect(0, 1, width() - 4, labels), Qt::AlignRight,
-                     QStringLiteral("64000 bytes"));
-}
-
-bool BucketChart::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        int i = BucketAt(help->pos().x());
-        if (i >= 0) {
-            const BucketSummary& b = buckets_[static_cast<std::size_t>(i)];
-            QToolTip::showText(help->globalPos(),
-                               QStringLiteral("Bucket %1 (%2): %3 bytes, %4 entries%5")
-                                   .arg(i)
-                                   .arg(i == static_cast<int>(kPhraseBucket)
-                                            ? QStringLiteral("phrases")
-                                            : Shown(std::string(1, static_cast<char>(b.keyChar))))
-                                   .arg(b.bytes)
-                                   .arg(b.entries)
-                                   .arg(b.full ? QStringLiteral(", full") : QString()));
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-// ---- the window ----
 
 DictionaryWindow* DictionaryWindow::Open(const QString& path, QWidget* parent) {
     auto document = std::make_unique<DictionaryDocument>();
@@ -289,7 +96,16 @@ DictionaryWindow::~DictionaryWindow() {
 void DictionaryWindow::Build() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
+    layout->addWidget(BuildChangedBar(central));
+    BuildSummary(central, layout);
+    BuildLists(central, layout);
+    setCentralWidget(central);
+    BuildMenus();
+    resize(900, 700);
+}
 
+// Shown when the file changed on disk under unsaved edits.
+QWidget* DictionaryWindow::BuildChangedBar(QWidget* central) {
     auto* changed = new QFrame(central);
     changed->setFrameShape(QFrame::StyledPanel);
     changedBar_ = changed;
@@ -309,8 +125,11 @@ void DictionaryWindow::Build() {
     barLayout->addWidget(barText, 1);
     barLayout->addWidget(reload);
     changedBar_->hide();
-    layout->addWidget(changedBar_);
+    return changedBar_;
+}
 
+// The header, the check and the buckets' fill.
+void DictionaryWindow::BuildSummary(QWidget* central, QVBoxLayout* layout) {
     auto* top = new QHBoxLayout;
     auto* headerBox = new QGroupBox(QStringLiteral("Header"), central);
     headerText_ = new QLabel(headerBox);
@@ -331,7 +150,10 @@ void DictionaryWindow::Build() {
 
     chart_ = new BucketChart(central);
     layout->addWidget(chart_);
+}
 
+// The prefix, the lists of words and phrases, and what is offered.
+void DictionaryWindow::BuildLists(QWidget* central, QVBoxLayout* layout) {
     auto* prefixRow = new QHBoxLayout;
     prefix_ = new QLineEdit(central);
     prefix_->setObjectName(QStringLiteral("prefix"));
@@ -374,7 +196,6 @@ void DictionaryWindow::Build() {
     lists->addWidget(tabs_, 1);
     lists->addWidget(offersBox);
     layout->addLayout(lists, 1);
-    setCentralWidget(central);
 
     for (bool phrases : {false, true}) {
         model(phrases).onFrequencyEdited = [this, phrases](const EntryModel::Row& row, int f) {
@@ -384,7 +205,9 @@ void DictionaryWindow::Build() {
     connect(prefix_, &QLineEdit::textChanged, this, &DictionaryWindow::SetPrefix);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshOffers(); });
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { FileChanged(); });
+}
 
+void DictionaryWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* save = file->addAction(QStringLiteral("&Save"), this, [this] { Save(); });
     save->setShortcut(QKeySequence::Save);
@@ -421,7 +244,6 @@ void DictionaryWindow::Build() {
     bar->setObjectName(QStringLiteral("editBar"));
     bar->setMovable(false);
     for (QAction* a : {save, undo, redo, add, remove, frequency}) bar->addAction(a);
-    resize(900, 700);
 }
 
 void DictionaryWindow::AskEvaluate() {
@@ -503,8 +325,8 @@ void DictionaryWindow::Refresh() {
     }
     chart_->SetBuckets(summary.buckets);
     const bool editable = !document_->readOnly();
-    wordModel_.Reset(RowsOf(ListEntries(image, false), false), editable);
-    phraseModel_.Reset(RowsOf(ListEntries(image, true), true), editable);
+    wordModel_.Reset(EntryModel::RowsOf(ListEntries(image, false), false), editable);
+    phraseModel_.Reset(EntryModel::RowsOf(ListEntries(image, true), true), editable);
     RefreshOffers();
 }
 
@@ -563,21 +385,8 @@ bool DictionaryWindow::SetFrequency(bool phrase, const std::string& stored, int 
 
 void DictionaryWindow::AskAdd() {
     const bool phrase = CurrentIsPhrases();
-    QDialog dialog(this);
-    dialog.setWindowTitle(phrase ? QStringLiteral("Add phrase") : QStringLiteral("Add word"));
-    auto* text = new QLineEdit(&dialog);
-    text->setObjectName(QStringLiteral("entryText"));
-    auto* frequency = new QSpinBox(&dialog);
-    frequency->setObjectName(QStringLiteral("entryFrequency"));
-    frequency->setRange(1, 32767);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* form = new QFormLayout(&dialog);
-    form->addRow(phrase ? QStringLiteral("Phrase") : QStringLiteral("Word"), text);
-    form->addRow(QStringLiteral("Frequency"), frequency);
-    form->addRow(buttons);
-    if (dialog.exec() == QDialog::Accepted) AddEntry(phrase, text->text(), frequency->value());
+    AddEntryDialog dialog(phrase, this);
+    if (dialog.exec() == QDialog::Accepted) AddEntry(phrase, dialog.text(), dialog.frequency());
 }
 
 void DictionaryWindow::AskRemove() {

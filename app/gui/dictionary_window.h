@@ -4,15 +4,15 @@
 // the work.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QFileSystemWatcher>
 #include <QMainWindow>
-#include <QSortFilterProxyModel>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/document/dictionary_document.h"
+#include "app/gui/bucket_chart.h"
+#include "app/gui/entry_model.h"
 #include "app/gui/evaluate_dialog.h"
 
 class QLabel;
@@ -20,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 
 namespace lexicard::gui {
 
@@ -28,67 +29,11 @@ namespace lexicard::gui {
 using Complaint = std::function<void(QWidget*, const QString&)>;
 Complaint& Complain();
 
-// The entries of one list: text, frequency and bucket, sortable by each.
-class EntryModel : public QAbstractTableModel {
-    Q_OBJECT
-  public:
-    enum Column { kEntry, kFrequency, kBucket, kColumns };
-    struct Row {
-        QString text;
-        std::string stored;  // Windows-1252, as the dictionary spells it
-        std::uint16_t frequency;
-        int bucket;
-    };
-    // Asked to give an entry a new frequency (an edit of its cell).
-    std::function<bool(const Row&, int frequency)> onFrequencyEdited;
+class CMainDlg;
 
-    void Reset(std::vector<Row> rows, bool editable);
-    const Row& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-
-  private:
-    std::vector<Row> rows_;
-    bool editable_ = false;
-};
-
-// Rows whose entry begins with the prefix, first letter in either case.
-class PrefixFilter : public QSortFilterProxyModel {
-    Q_OBJECT
-  public:
-    void SetPrefix(const QString& prefix);
-
-  protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
-    // On the rows' own values: the entries are in list order already, and
-    // comparing numbers is much faster than comparing variants.
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-
-  private:
-    QString prefix_;
-};
-
-// The 63 buckets' bytes against the 64000-byte limit.
-class BucketChart : public QWidget {
-    Q_OBJECT
-  public:
-    explicit BucketChart(QWidget* parent = nullptr);
-    void SetBuckets(std::vector<BucketSummary> buckets);
-    QSize sizeHint() const override { return {640, 150}; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-  private:
-    int BucketAt(int x) const;
-    std::vector<BucketSummary> buckets_;
-};
+// Opens a dictionary window for each file the main dialog's "View
+// dictionary..." chooses.
+void OpenChosenDictionaries(CMainDlg& main);
 
 class DictionaryWindow : public QMainWindow {
     Q_OBJECT
@@ -125,6 +70,10 @@ class DictionaryWindow : public QMainWindow {
   private:
     explicit DictionaryWindow(std::unique_ptr<DictionaryDocument> document, QWidget* parent);
     void Build();
+    QWidget* BuildChangedBar(QWidget* central);
+    void BuildSummary(QWidget* central, QVBoxLayout* layout);
+    void BuildLists(QWidget* central, QVBoxLayout* layout);
+    void BuildMenus();
     void Refresh();
     void RefreshOffers();
     bool Apply(const DictionaryDocument::Edit& edit);

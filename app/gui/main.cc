@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         lexicard::OperationsDriver driver(services);
         main.onOk = [&driver] { driver.OnOk(); };
         main.onMake = [&driver] { driver.MakeDictionary(); };
+        lexicard::gui::OpenChosenDictionaries(main);
         result = lexicard::gui::RunMainLoop(main);
     }
     store.Shutdown();

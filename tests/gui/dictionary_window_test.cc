@@ -180,6 +180,27 @@ class DictionaryWindowTest : public QObject {
         QVERIFY(clean->close());
     }
 
+    // Quit closes the dictionary windows first: one whose question is
+    // cancelled keeps the application running.
+    void quittingClosesTheWindowsFirst() {
+        QPointer<DictionaryWindow> window = DictionaryWindow::Open(Build());
+        QVERIFY(window->AddEntry(false, QStringLiteral("kiwi"), 5));
+        CMainDlg main;
+        Script cancel;
+        cancel.Then<QMessageBox>(
+            [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+        main.findChild<QPushButton*>(QStringLiteral("button2"))->click();  // Quit
+        QVERIFY(cancel.done());
+        QVERIFY(!main.quit());
+        QVERIFY(!window.isNull());
+        Script discard;
+        discard.Then<QMessageBox>(
+            [](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); });
+        main.findChild<QPushButton*>(QStringLiteral("button2"))->click();
+        QVERIFY(main.quit());
+        QTRY_VERIFY(window.isNull());
+    }
+
     void aDamagedFileOpensReadOnlyWithItsProblems() {
         const QString path = Build();
         std::string bytes = Bytes(path);
@@ -258,6 +279,7 @@ class DictionaryWindowTest : public QObject {
             return pattern == QStringLiteral("*.pdb;*.wde") ? path : QString();
         };
         CMainDlg main;
+        OpenChosenDictionaries(main);
         main.findChild<QPushButton*>(QStringLiteral("viewDictionary"))->click();
         QCOMPARE(DictionaryWindow::OpenWindows().size(), std::size_t{1});
         QCOMPARE(DictionaryWindow::OpenWindows()[0]->windowTitle(),
