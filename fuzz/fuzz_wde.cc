@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What the looking commands read of it, and their check.
     DictionaryFile looked;
-    std::string error;
-    if (ReadDictionaryFile(path, looked, error) == ReadResult::kRead) {
+    if (ReadDictionaryFile(path, looked).done()) {
         CheckDictionary(looked.image);
     }
     RecordStore store;

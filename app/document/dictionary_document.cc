@@ -54,12 +54,11 @@ DictionaryDocument::~DictionaryDocument() {
     theStore->DeleteDatabase(DeviceMemory, memoryName_.c_str());
 }
 
-ReadResult DictionaryDocument::Open(const std::string& path, std::string& error) {
+DictionaryRead DictionaryDocument::Open(const std::string& path) {
     // Taken before the read: a change while it reads shows as a change.
     const FileIdentity identity = FileIdentity::Of(path);
     DictionaryFile file;
-    ReadResult read = ReadDictionaryFile(path, file, error);
-    if (read != ReadResult::kRead) return read;
+    if (DictionaryRead read = ReadDictionaryFile(path, file); !read.done()) return read;
     if (db_ != 0) theStore->CloseDatabase(db_);
     theStore->DeleteDatabase(DeviceMemory, memoryName_.c_str());
     db_ = 0;
@@ -67,16 +66,14 @@ ReadResult DictionaryDocument::Open(const std::string& path, std::string& error)
     if (theStore->CreateDatabase(DeviceMemory, 0, 0, memoryName_.c_str(),
                                  &kWorkingDatabaseParams) != StoreOk ||
         theStore->OpenDatabase(DeviceMemory, memoryName_.c_str(), count, db_) != StoreOk) {
-        error = "Too many dictionaries are open to open " + path;
-        return ReadResult::kCannotOpen;
+        return {ReadResult::kCannotOpen, "Too many dictionaries are open to open " + path};
     }
     for (const std::vector<std::uint8_t>& bytes : file.image.records) {
         std::uint16_t record = 0;
         auto size = static_cast<std::uint16_t>(bytes.size());
         if (theStore->NewRecord(db_, record, size, 1) != StoreOk ||
             (size > 0 && theStore->WriteRecord(db_, record, bytes.data(), 0, size) != StoreOk)) {
-            error = "Cannot hold the records of " + path;
-            return ReadResult::kCannotOpen;
+            return {ReadResult::kCannotOpen, "Cannot hold the records of " + path};
         }
     }
     problems_ = CheckDictionary(file.image);
@@ -96,7 +93,7 @@ ReadResult DictionaryDocument::Open(const std::string& path, std::string& error)
     pdbHeader_.db = db_;
     pdbHeader_.numRecords = static_cast<std::uint16_t>(file.image.records.size());
     history_.Clear();
-    return ReadResult::kRead;
+    return {};
 }
 
 DictionaryDocument::Header DictionaryDocument::header() const {
@@ -145,7 +142,7 @@ void DictionaryDocument::Restore(const Records& records) {
 DictionaryDocument::Edit DictionaryDocument::Finish(Records before, bool done, std::string message,
                                                     std::string name) {
     Edit edit;
-    edit.done = done;
+    edit.kind = done ? Ended::kDone : Ended::kFailed;
     edit.message = std::move(message);
     if (!done) return edit;
     Records after = AllRecords();
@@ -289,11 +286,11 @@ bool DictionaryDocument::WriteWde(const std::string& path) {
     return saved;
 }
 
-bool DictionaryDocument::Save(std::string& error) {
-    return SaveAs(path_, error);
+Outcome<> DictionaryDocument::Save() {
+    return SaveAs(path_);
 }
 
-bool DictionaryDocument::SaveAs(const std::string& path, std::string& error) {
+Outcome<> DictionaryDocument::SaveAs(const std::string& path) {
     auto endsWith = [&](const char* lower, const char* upper) {
         std::string_view p(path);
         std::size_t n = std::char_traits<char>::length(lower);
@@ -306,22 +303,19 @@ bool DictionaryDocument::SaveAs(const std::string& path, std::string& error) {
     } else if (endsWith(".wde", ".WDE")) {
         kind = DictionaryFileKind::kWde;
     } else {
-        error = "A dictionary is saved as a .pdb or a .wde file.";
-        return false;
+        return Failed("A dictionary is saved as a .pdb or a .wde file.");
     }
     if (readOnly()) {
-        error = "The dictionary is damaged and is not saved.";
-        return false;
+        return Failed("The dictionary is damaged and is not saved.");
     }
     if (!(kind == DictionaryFileKind::kPdb ? WritePdb(path) : WriteWde(path))) {
-        error = "Cannot save " + path;
-        return false;
+        return Failed("Cannot save " + path);
     }
     path_ = path;
     identity_ = FileIdentity::Of(path);
     kind_ = kind;
     history_.MarkClean();
-    return true;
+    return {};
 }
 
 bool DictionaryDocument::Undo() {

@@ -27,9 +27,9 @@ class DictionaryDocument {
     DictionaryDocument& operator=(const DictionaryDocument&) = delete;
 
     // kRead also for a damaged dictionary, which is then read-only with its
-    // problems listed; `error` is set otherwise, and the document is left
-    // as it was (so Open on its own path is a reload).
-    ReadResult Open(const std::string& path, std::string& error);
+    // problems listed; otherwise the document is left as it was (so Open on
+    // its own path is a reload).
+    DictionaryRead Open(const std::string& path);
     // Whether the file is no longer what the document read or last wrote:
     // replaced, rewritten or removed by someone else.
     bool ChangedOnDisk() const { return FileIdentity::Of(path_) != identity_; }
@@ -52,9 +52,8 @@ class DictionaryDocument {
 
     // The records an edit changed: number and bytes.
     using Records = EditHistory::Records;
-    struct Edit {
-        bool done = false;
-        std::string message;  // why not, for the user
+    // Done or not (and why not), and the records it changed.
+    struct Edit : Outcome<> {
         Records before;
         Records after;
     };
@@ -73,10 +72,10 @@ class DictionaryDocument {
     bool Redo();
 
     // Writes the file it was opened from, in its format.
-    bool Save(std::string& error);
+    Outcome<> Save();
     // Writes another file, .pdb or .wde by its name; it becomes the
     // document's file.
-    bool SaveAs(const std::string& path, std::string& error);
+    Outcome<> SaveAs(const std::string& path);
 
   private:
     Records AllRecords() const;

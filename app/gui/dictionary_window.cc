@@ -63,9 +63,8 @@ Complaint& Complain() {
 
 DictionaryWindow* DictionaryWindow::Open(const QString& path, QWidget* parent) {
     auto document = std::make_unique<DictionaryDocument>();
-    std::string error;
-    if (document->Open(FileName(path), error) != ReadResult::kRead) {
-        QMessageBox::critical(parent, QStringLiteral("Error"), Utf8(error));
+    if (const DictionaryRead read = document->Open(FileName(path)); !read.done()) {
+        QMessageBox::critical(parent, QStringLiteral("Error"), Utf8(read.message));
         return nullptr;
     }
     auto* window = new DictionaryWindow(std::move(document), parent);
@@ -360,7 +359,7 @@ QTableView* DictionaryWindow::CurrentTable() const {
 }
 
 bool DictionaryWindow::Apply(const DictionaryDocument::Edit& edit) {
-    if (!edit.done) {
+    if (!edit.done()) {
         Complain()(this, Utf8(edit.message));
         return false;
     }
@@ -453,9 +452,8 @@ bool DictionaryWindow::Save() {
         }
         if (ask.clickedButton() != overwrite) return false;
     }
-    std::string error;
-    if (!document_->Save(error)) {
-        Complain()(this, Utf8(error));
+    if (const Outcome<> saved = document_->Save(); !saved.done()) {
+        Complain()(this, Utf8(saved.message));
         return false;
     }
     changedBar_->hide();
@@ -473,9 +471,8 @@ bool DictionaryWindow::SaveAs(const QString& path) {
                                   other->windowTitle().remove(QStringLiteral("[*]"))));
         return false;
     }
-    std::string error;
-    if (!document_->SaveAs(target, error)) {
-        Complain()(this, Utf8(error));
+    if (const Outcome<> saved = document_->SaveAs(target); !saved.done()) {
+        Complain()(this, Utf8(saved.message));
         return false;
     }
     changedBar_->hide();
@@ -496,9 +493,8 @@ bool DictionaryWindow::ConfirmReload() {
 }
 
 bool DictionaryWindow::Reload() {
-    std::string error;
-    if (document_->Open(document_->path(), error) != ReadResult::kRead) {
-        Complain()(this, Utf8(error));
+    if (const DictionaryRead read = document_->Open(document_->path()); !read.done()) {
+        Complain()(this, Utf8(read.message));
         return false;
     }
     changedBar_->hide();

@@ -55,16 +55,17 @@ bool ReadDatabaseFile(FileSystem& files, const std::string& path, DictionaryImag
 
 }  // namespace
 
-ReadResult ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error,
-                              FileSystem& files) {
+DictionaryRead ReadDictionaryFile(const std::string& path, DictionaryFile& file,
+                                  FileSystem& files) {
     file = DictionaryFile{};
     bool database = false;
-    if (!LooksLikeDatabaseFile(files, path, database, error)) return ReadResult::kCannotOpen;
+    std::string error;
+    if (!LooksLikeDatabaseFile(files, path, database, error))
+        return {ReadResult::kCannotOpen, error};
     if (database) {
         file.kind = DictionaryFileKind::kWde;
-        if (ReadDatabaseFile(files, path, file.image)) return ReadResult::kRead;
-        error = "Cannot read database file " + path;
-        return ReadResult::kNotDictionary;
+        if (ReadDatabaseFile(files, path, file.image)) return {};
+        return {ReadResult::kNotDictionary, "Cannot read database file " + path};
     }
     file.kind = DictionaryFileKind::kPdb;
     file.header.Init(0);
@@ -74,14 +75,13 @@ ReadResult ReadDictionaryFile(const std::string& path, DictionaryFile& file, std
             file.image.bigEndian = true;
             if (file.image.records.size() > kLargestRecordNumber)
                 file.image.records.resize(kLargestRecordNumber);
-            return ReadResult::kRead;
+            return {};
         case PdbCannotOpen:
-            error = "Cannot open " + path + (reason.empty() ? "" : ": " + reason);
-            return ReadResult::kCannotOpen;
+            return {ReadResult::kCannotOpen,
+                    "Cannot open " + path + (reason.empty() ? "" : ": " + reason)};
         default:
-            error = path + " is not a dictionary .pdb or .wde file" +
-                    (reason.empty() ? "" : ": " + reason);
-            return ReadResult::kNotDictionary;
+            return {ReadResult::kNotDictionary, path + " is not a dictionary .pdb or .wde file" +
+                                                    (reason.empty() ? "" : ": " + reason)};
     }
 }
 

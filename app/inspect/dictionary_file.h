@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/outcome.h"
 #include "dictionary/inspect.h"
 #include "pdb/pdb_image.h"
 
@@ -18,13 +19,14 @@ struct DictionaryFile {
 };
 
 enum class ReadResult { kRead, kCannotOpen, kNotDictionary };
+using DictionaryRead = Outcome<ReadResult>;
 
-// Anything but kRead comes with `error` set to a line for the user: the file
+// Anything but kRead comes with a line for the user: the file
 // cannot be opened (and why: missing, a folder, a device or FIFO...), or it
 // is neither a dictionary .pdb nor a database file that can be read. Only
 // regular files are read, a .pdb only when no longer than a dictionary can
 // be, a .wde as the engine reads it.
-ReadResult ReadDictionaryFile(const std::string& path, DictionaryFile& file, std::string& error,
-                              FileSystem& files = *FileSystem::ReadOnly());
+DictionaryRead ReadDictionaryFile(const std::string& path, DictionaryFile& file,
+                                  FileSystem& files = *FileSystem::ReadOnly());
 
 }  // namespace lexicard

@@ -263,22 +263,22 @@ CommandResult CommandFailed(const std::string& error, int exitCode) {
 
 CommandResult RunInfo(const std::string& path, bool json) {
     DictionaryFile file;
-    std::string error;
-    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return CommandFailed(error, 2);
+    if (const DictionaryRead read = ReadDictionaryFile(path, file); !read.done())
+        return CommandFailed(read.message, 2);
     return CommandResult{json ? InfoJson(file) : InfoText(file), "", 0};
 }
 
 CommandResult RunCheck(const std::string& path) {
     DictionaryFile file;
-    std::string error;
-    switch (ReadDictionaryFile(path, file, error)) {
+    const DictionaryRead read = ReadDictionaryFile(path, file);
+    switch (read.kind) {
         case ReadResult::kRead:
             break;
         case ReadResult::kCannotOpen:
-            return CommandFailed(error, 2);
+            return CommandFailed(read.message, 2);
         case ReadResult::kNotDictionary:
             // A file that opens but is no dictionary is the worst problem of all.
-            return CommandResult{"header, offset 0: " + error + "\n", "", 1};
+            return CommandResult{"header, offset 0: " + read.message + "\n", "", 1};
     }
     std::vector<Problem> problems = CheckDictionary(file.image);
     return CommandResult{CheckText(problems), "", problems.empty() ? 0 : 1};
@@ -287,8 +287,8 @@ CommandResult RunCheck(const std::string& path) {
 CommandResult RunPredict(const std::string& path, const std::string& prefixUtf8, std::size_t count,
                          bool phrases) {
     DictionaryFile file;
-    std::string error;
-    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return CommandFailed(error, 2);
+    if (const DictionaryRead read = ReadDictionaryFile(path, file); !read.done())
+        return CommandFailed(read.message, 2);
     return CommandResult{
         PredictText(Predict(file.image, ToWindows1252(prefixUtf8), count, phrases)), "", 0};
 }
@@ -296,10 +296,9 @@ CommandResult RunPredict(const std::string& path, const std::string& prefixUtf8,
 CommandResult RunDiff(const std::string& a, const std::string& b, bool json) {
     DictionaryFile first;
     DictionaryFile second;
-    std::string error;
-    if (ReadDictionaryFile(a, first, error) != ReadResult::kRead ||
-        ReadDictionaryFile(b, second, error) != ReadResult::kRead) {
-        return CommandFailed(error, 2);
+    for (auto [path, file] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
+        if (const DictionaryRead read = ReadDictionaryFile(*path, *file); !read.done())
+            return CommandFailed(read.message, 2);
     }
     EntryDifference words =
         DiffEntries(ListEntries(first.image, false), ListEntries(second.image, false));
@@ -313,8 +312,8 @@ CommandResult RunDiff(const std::string& a, const std::string& b, bool json) {
 CommandResult RunEvaluate(const std::string& path, const std::string& textPath, std::size_t count,
                           TextEncoding encoding, bool json) {
     DictionaryFile file;
-    std::string error;
-    if (ReadDictionaryFile(path, file, error) != ReadResult::kRead) return CommandFailed(error, 2);
+    if (const DictionaryRead read = ReadDictionaryFile(path, file); !read.done())
+        return CommandFailed(read.message, 2);
     const OfferTable offers(file.image, count);
     file = DictionaryFile{};
     KeystrokeSavings savings;

@@ -52,8 +52,8 @@ class Document : public ::testing::Test {
         for (const auto& box : shown) ASSERT_EQ(box.icon, MessageIcon::Information) << box.text;
     }
     void Open(DictionaryDocument& document, const std::string& name) {
-        std::string error;
-        ASSERT_EQ(document.Open(Path(name), error), ReadResult::kRead) << error;
+        const DictionaryRead read = document.Open(Path(name));
+        ASSERT_EQ(read.kind, ReadResult::kRead) << read.message;
     }
     Entries Words(const DictionaryDocument& d) { return ListEntries(d.Image(), false); }
     Entries Phrases(const DictionaryDocument& d) { return ListEntries(d.Image(), true); }
@@ -107,7 +107,7 @@ TEST_F(Document, EditsKeepTheTreesExactAndUndoToTheSameBytes) {
     edits.push_back(document.Remove(false, {"cherry", "zebra"}));
     edits.push_back(document.Remove(true, {"see you"}));
     for (const auto& edit : edits) {
-        ASSERT_TRUE(edit.done) << edit.message;
+        ASSERT_TRUE(edit.done()) << edit.message;
         EXPECT_FALSE(edit.before.empty());
     }
     EXPECT_EQ(Words(document), (Entries{{"apple", 30},
@@ -143,11 +143,11 @@ TEST_F(Document, TheHistoryUndoesAndRedoesAndKnowsWhereTheFileStands) {
     EXPECT_TRUE(history.IsClean());
     EXPECT_FALSE(document.Undo());
 
-    ASSERT_TRUE(document.Add(true, "d\xC3\xA9j\xC3\xA0 vu", 6).done);
-    ASSERT_TRUE(document.SetFrequency(false, "caf\xE9", 30).done);
+    ASSERT_TRUE(document.Add(true, "d\xC3\xA9j\xC3\xA0 vu", 6).done());
+    ASSERT_TRUE(document.SetFrequency(false, "caf\xE9", 30).done());
     const DictionaryImage two = document.Image();
-    ASSERT_TRUE(document.Remove(false, {"cherry", "zebra"}).done);
-    ASSERT_FALSE(document.Add(false, "zebra!", 3).done);  // refused: no step
+    ASSERT_TRUE(document.Remove(false, {"cherry", "zebra"}).done());
+    ASSERT_FALSE(document.Add(false, "zebra!", 3).done());  // refused: no step
     EXPECT_EQ(history.count(), 3u);
     EXPECT_EQ(history.UndoName(), "remove 2 entries");
     EXPECT_FALSE(history.IsClean());
@@ -165,8 +165,7 @@ TEST_F(Document, TheHistoryUndoesAndRedoesAndKnowsWhereTheFileStands) {
     }
     EXPECT_EQ(history.UndoName(), "remove 2 entries");
 
-    std::string error;
-    ASSERT_TRUE(document.Save(error)) << error;
+    ASSERT_TRUE(document.Save().done());
     EXPECT_TRUE(history.IsClean());
     ASSERT_TRUE(document.Undo());
     EXPECT_FALSE(history.IsClean());
@@ -174,13 +173,13 @@ TEST_F(Document, TheHistoryUndoesAndRedoesAndKnowsWhereTheFileStands) {
     EXPECT_TRUE(history.IsClean());
     // Undone past the save, then a new edit: the saved state is out of reach.
     ASSERT_TRUE(document.Undo());
-    ASSERT_TRUE(document.Remove(true, {"see you"}).done);
+    ASSERT_TRUE(document.Remove(true, {"see you"}).done());
     EXPECT_FALSE(history.CanRedo());
     EXPECT_EQ(history.UndoName(), "remove see you");
     while (document.Undo()) EXPECT_FALSE(history.IsClean());
 
     // Read again: nothing to undo, and clean.
-    ASSERT_EQ(document.Open(Path("dict.pdb"), error), ReadResult::kRead) << error;
+    ASSERT_EQ(document.Open(Path("dict.pdb")).kind, ReadResult::kRead);
     EXPECT_EQ(history.count(), 0u);
     EXPECT_TRUE(history.IsClean());
 }
@@ -213,12 +212,12 @@ TEST_F(Document, RefusalsSayWhyAndChangeNothing) {
     };
     for (const Case& c : cases) {
         auto edit = document.Add(c.phrase, c.text, c.frequency);
-        EXPECT_FALSE(edit.done) << c.text;
+        EXPECT_FALSE(edit.done()) << c.text;
         EXPECT_EQ(edit.message, c.message) << c.text;
     }
-    EXPECT_FALSE(document.Remove(false, {"apple", "pear"}).done);
-    EXPECT_FALSE(document.SetFrequency(false, "pear", 5).done);
-    EXPECT_FALSE(document.SetFrequency(false, "apple", 40000).done);
+    EXPECT_FALSE(document.Remove(false, {"apple", "pear"}).done());
+    EXPECT_FALSE(document.SetFrequency(false, "pear", 5).done());
+    EXPECT_FALSE(document.SetFrequency(false, "apple", 40000).done());
     EXPECT_EQ(document.Image().records, before.records);
 }
 
@@ -239,12 +238,12 @@ TEST_F(Document, AnAdditionThatWouldPassTheBucketLimitIsRefused) {
     ASSERT_LE(q.bytes, 64000);
     const DictionaryImage before = document.Image();
     auto edit = document.Add(false, "quuuuuuuuuuuuux", 3);
-    EXPECT_FALSE(edit.done);
+    EXPECT_FALSE(edit.done());
     EXPECT_EQ(edit.message,
               "\"quuuuuuuuuuuuux\" was not added: the bucket of words beginning with \"q\" would "
               "pass 64000 bytes.");
     EXPECT_EQ(document.Image().records, before.records);
-    EXPECT_TRUE(document.Add(false, "pear", 3).done) << "other buckets still take words";
+    EXPECT_TRUE(document.Add(false, "pear", 3).done()) << "other buckets still take words";
 }
 
 TEST_F(Document, SavesInItsFormatAndAsTheOther) {
@@ -252,9 +251,8 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
     ASSERT_EQ(::chmod(Path("dict.pdb").c_str(), 0640), 0);
     DictionaryDocument document;
     Open(document, "dict.pdb");
-    ASSERT_TRUE(document.SetFrequency(false, "zebra", 100).done);
-    std::string error;
-    ASSERT_TRUE(document.Save(error)) << error;
+    ASSERT_TRUE(document.SetFrequency(false, "zebra", 100).done());
+    ASSERT_TRUE(document.Save().done());
     struct stat st {};
     ASSERT_EQ(::stat(Path("dict.pdb").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -266,15 +264,15 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
     EXPECT_EQ(reopened.header().name, "LexicardDB");
 
     // Over the existing .wde, and a .wde back to a .pdb: the same entries.
-    ASSERT_TRUE(reopened.SaveAs(Path("dict.wde"), error)) << error;
+    ASSERT_TRUE(reopened.SaveAs(Path("dict.wde")).done());
     EXPECT_EQ(reopened.path(), Path("dict.wde"));
     EXPECT_EQ(reopened.kind(), DictionaryFileKind::kWde);
     DictionaryDocument wde;
     Open(wde, "dict.wde");
     EXPECT_EQ(Words(wde), Words(reopened));
-    ASSERT_TRUE(wde.Add(false, "kiwi", 4).done);
-    ASSERT_TRUE(wde.Save(error)) << error;
-    ASSERT_TRUE(wde.SaveAs(Path("back.pdb"), error)) << error;
+    ASSERT_TRUE(wde.Add(false, "kiwi", 4).done());
+    ASSERT_TRUE(wde.Save().done());
+    ASSERT_TRUE(wde.SaveAs(Path("back.pdb")).done());
     EXPECT_EQ(RunCheck(Path("dict.wde")).exitCode, 0);
     EXPECT_EQ(RunCheck(Path("back.pdb")).exitCode, 0);
     DictionaryDocument back;
@@ -282,8 +280,9 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
     EXPECT_EQ(Words(back), Words(wde));
     EXPECT_EQ(back.header().name, "dict");
 
-    EXPECT_FALSE(back.SaveAs(Path("dict.txt"), error));
-    EXPECT_EQ(error, "A dictionary is saved as a .pdb or a .wde file.");
+    const Outcome<> refused = back.SaveAs(Path("dict.txt"));
+    EXPECT_FALSE(refused.done());
+    EXPECT_EQ(refused.message, "A dictionary is saved as a .pdb or a .wde file.");
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".lexicard-"), std::string::npos);
 }
@@ -296,15 +295,14 @@ TEST_F(Document, KnowsWhenItsFileChangedOnDisk) {
     DictionaryDocument document;
     Open(document, "dict.pdb");
     EXPECT_FALSE(document.ChangedOnDisk());
-    ASSERT_TRUE(document.Add(false, "kiwi", 4).done);
-    std::string error;
-    ASSERT_TRUE(document.Save(error)) << error;
+    ASSERT_TRUE(document.Add(false, "kiwi", 4).done());
+    ASSERT_TRUE(document.Save().done());
     EXPECT_FALSE(document.ChangedOnDisk()) << "its own save";
 
     testing::BuildDictionary(dir.path().string(), "8 mango\n", "", Path("other.pdb"));
     std::filesystem::rename(Path("other.pdb"), Path("dict.pdb"));
     EXPECT_TRUE(document.ChangedOnDisk()) << "replaced";
-    ASSERT_EQ(document.Open(document.path(), error), ReadResult::kRead) << error;
+    ASSERT_EQ(document.Open(document.path()).kind, ReadResult::kRead);
     EXPECT_FALSE(document.ChangedOnDisk());
     EXPECT_EQ(Words(document), (Entries{{"mango", 8}}));
 
@@ -315,7 +313,7 @@ TEST_F(Document, KnowsWhenItsFileChangedOnDisk) {
     }
     std::filesystem::remove(Path("dict.pdb"));
     EXPECT_TRUE(document.ChangedOnDisk()) << "removed";
-    EXPECT_EQ(document.Open(document.path(), error), ReadResult::kCannotOpen);
+    EXPECT_EQ(document.Open(document.path()).kind, ReadResult::kCannotOpen);
     EXPECT_EQ(Words(document), (Entries{{"mango", 8}})) << "a failed reload keeps what it had";
 }
 
@@ -333,15 +331,14 @@ TEST_F(Document, ADamagedDictionaryOpensReadOnlyWithItsProblems) {
     ASSERT_FALSE(document.problems().empty());
     EXPECT_EQ(Words(document).size(), 4u) << "still shown";
     auto edit = document.Add(false, "pear", 3);
-    EXPECT_FALSE(edit.done);
+    EXPECT_FALSE(edit.done());
     EXPECT_EQ(edit.message, "The dictionary is damaged and cannot be edited.");
-    std::string error;
-    EXPECT_FALSE(document.Save(error));
+    EXPECT_FALSE(document.Save().done());
     EXPECT_EQ(testing::ReadWholeFile(Path("damaged.pdb")), file);
 
-    EXPECT_EQ(document.Open(Path("missing.pdb"), error), ReadResult::kCannotOpen);
+    EXPECT_EQ(document.Open(Path("missing.pdb")).kind, ReadResult::kCannotOpen);
     WriteText("notes.pdb", "not a dictionary");
-    EXPECT_EQ(document.Open(Path("notes.pdb"), error), ReadResult::kNotDictionary);
+    EXPECT_EQ(document.Open(Path("notes.pdb")).kind, ReadResult::kNotDictionary);
 }
 
 }  // namespace

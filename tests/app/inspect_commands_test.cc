@@ -380,9 +380,9 @@ TEST_F(InspectCommands, WhatCannotBeADictionaryIsRefusedUnread) {
         SCOPED_TRACE(c.path);
         testing::FaultFileSystem files(FileSystem::ReadOnly());
         DictionaryFile file;
-        std::string error;
-        EXPECT_EQ(ReadDictionaryFile(c.path, file, error, files), c.result);
-        EXPECT_EQ(error, c.error);
+        const DictionaryRead read = ReadDictionaryFile(c.path, file, files);
+        EXPECT_EQ(read.kind, c.result);
+        EXPECT_EQ(read.message, c.error);
         EXPECT_LE(files.bytesRead(), 8u) << "no more than what tells a .wde from a .pdb";
         for (const CommandResult& r :
              {RunInfo(c.path, false), RunPredict(c.path, "t", 3, false),

@@ -51,8 +51,8 @@ class SweepTest : public ::testing::Test {
     // Typed on the held-out text as `lexicard evaluate --json` types it.
     SweepSide Measured(const std::string& pdb, const std::string& heldOut, std::size_t count) {
         DictionaryFile file;
-        std::string error;
-        EXPECT_EQ(ReadDictionaryFile(pdb, file, error), ReadResult::kRead) << error;
+        const DictionaryRead read = ReadDictionaryFile(pdb, file);
+        EXPECT_EQ(read.kind, ReadResult::kRead) << read.message;
         const DictionarySummary summary = Summarize(file.image);
         SweepSide side;
         // The records in the order they have in memory, as the sweep keeps
