@@ -288,12 +288,17 @@ void NativeDictionary::Raise(std::size_t bucket, std::uint16_t node, std::size_t
     const bool wasTop = b.tree.MaxFrequency() == header_.maxFrequency;
     b.tree.Bump(node, b.shift);
     b.changed = true;
-    const std::uint16_t m = b.tree.MaxFrequency();
+    FollowMaximum(bucket, wasTop);
+}
+
+void NativeDictionary::FollowMaximum(std::size_t bucket, bool wasTop) {
+    const std::uint16_t m = buckets_[bucket].tree.MaxFrequency();
     maxima_[bucket] = m;
     if (m > header_.maxFrequency) {
         header_.maxFrequency = m;
     } else if (wasTop) {
-        // The raise rescaled the top bucket: the top is elsewhere now.
+        // The top bucket came down (a raise that rescaled it, or a lowered
+        // entry): the top may be elsewhere now.
         header_.maxFrequency = LargestBucketMaximum();
     }
 }
@@ -422,15 +427,7 @@ bool NativeDictionary::SetFrequency(bool phrase, std::string_view text, std::uin
     const bool wasTop = b.tree.MaxFrequency() == header_.maxFrequency;
     b.tree.SetFrequency(node, frequency);
     b.changed = true;
-    if (phrase) return true;
-    const std::uint16_t m = b.tree.MaxFrequency();
-    maxima_[bucket] = m;
-    if (m > header_.maxFrequency) {
-        header_.maxFrequency = m;
-    } else if (wasTop) {
-        // The top bucket came down: the top may be elsewhere now.
-        header_.maxFrequency = LargestBucketMaximum();
-    }
+    if (!phrase) FollowMaximum(bucket, wasTop);
     return true;
 }
 

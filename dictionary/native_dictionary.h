@@ -119,6 +119,9 @@ class NativeDictionary {
     static std::uint16_t DefaultFrequency(const NativeEntry& b);
     std::uint16_t Length(std::size_t bucket) const;
     std::uint16_t LargestBucketMaximum() const;
+    // The header's maxFrequency after a word bucket's maximum changed;
+    // `wasTop` when that bucket held it before.
+    void FollowMaximum(std::size_t bucket, bool wasTop);
 
     Dictionary& dictionary_;
     std::array<NativeEntry, kBucketCount> buckets_{};
