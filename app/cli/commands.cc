@@ -57,7 +57,7 @@ int RunChecked(CommandLine& line, int job) {
     return RunJob(line, [](OperationsDriver& driver) { driver.OnOk(); });
 }
 
-// A checked job's options: its dialog's fields and the encoding named.
+// A job's options: its dialog's fields and the encoding named.
 template <typename Fields>
 struct JobOptions {
     Fields f;
@@ -153,11 +153,7 @@ RunCommand DefineConvert(CLI::App& c) {
 }
 
 RunCommand DefineMake(CLI::App& c) {
-    struct State {
-        MakeFields f;
-        std::string encoding = "cp1252";
-    };
-    auto s = std::make_shared<State>();
+    auto s = std::make_shared<JobOptions<MakeFields>>();
     MakeFields& mk = s->f;
     c.add_option("--text", mk.m_textFiles, std::string("Text whose words are counted: ") + kTexts)
         ->allow_extra_args(false);

@@ -33,7 +33,9 @@ inline bool WriteArchive(const std::string& path, Container container, Filter fi
         case Filter::kNone:
             break;
         case Filter::kGzip:
-            ok = archive_write_add_filter_gzip(a) == ARCHIVE_OK;
+            // No time in the header: the same members give the same bytes.
+            ok = archive_write_add_filter_gzip(a) == ARCHIVE_OK &&
+                 archive_write_set_filter_option(a, "gzip", "timestamp", nullptr) == ARCHIVE_OK;
             break;
         case Filter::kBzip2:
             ok = archive_write_add_filter_bzip2(a) == ARCHIVE_OK;
