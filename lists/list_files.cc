@@ -66,8 +66,25 @@ std::uint16_t LeadingFrequency(std::string_view line) {
 // for a character Windows-1252 lacks.
 class ListLines {
   public:
-    ListLines(const std::string& path, TextEncoding encoding)
-        : in_(path), utf8_(encoding == TextEncoding::Utf8) {}
+    ListLines(const std::string& path, const TextOptions& options)
+        : in_(path), path_(path), options_(options) {
+        if (!in_.ok()) return;
+        TextEncoding encoding = options.encoding;
+        bool whole = false;
+        if (encoding == TextEncoding::Auto) encoding = in_.Tell(check_, whole);
+        utf8_ = encoding == TextEncoding::Utf8;
+        // Watched only where a warning may yet come of it.
+        watching_ = options.warn && !utf8_ && !whole && !check_.broken();
+        if (watching_) in_.Watch(&check_);
+        if (options.readAs) options.readAs(path, encoding);
+    }
+    ListLines(const ListLines&) = delete;
+    ListLines& operator=(const ListLines&) = delete;
+
+    // After the last line.
+    void Finish() {
+        if (watching_ && check_.LooksUtf8()) options_.warn(LooksLikeUtf8(path_));
+    }
 
     bool ok() const { return in_.ok(); }
     bool utf8() const { return utf8_; }
@@ -109,7 +126,11 @@ class ListLines {
 
   private:
     TextFileReader in_;
-    bool utf8_;
+    const std::string& path_;
+    const TextOptions& options_;
+    bool utf8_ = false;
+    Utf8Check check_;
+    bool watching_ = false;
     Utf8Decoder decoder_;
     int again_ = -1;
     bool started_ = false;
@@ -120,7 +141,7 @@ class ListLines {
 template <typename Take>
 bool ReadList(Dictionary& dictionary, const std::string& path, const TextOptions& options,
               std::uint32_t* skipped, Take&& take) {
-    ListLines in(path, options.encoding);
+    ListLines in(path, options);
     if (!in.ok()) return false;
     NativeDictionary native(dictionary);
     // Zeros after the longest piece: the dictionary may read 8 bytes past
@@ -145,6 +166,7 @@ bool ReadList(Dictionary& dictionary, const std::string& path, const TextOptions
             ++skips;
     }
     native.Commit();
+    in.Finish();
     if (options.progress) options.progress(size, size);
     if (skipped != nullptr) *skipped = skips;
     return true;

@@ -17,10 +17,19 @@ MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made)
         made.why = kStandardInputTwice;
         return MakeResult::kCannotOpen;
     }
+    // A file reached by two texts is counted once.
+    const auto once = std::make_shared<FilesOnce>();
     for (bool files : {false, true}) {
         for (const std::string& path : files ? in.countFiles : in.texts) {
             made.file = path;
             TextOptions options{in.encoding, {}, in.reading};
+            options.once = once;
+            if (files || !in.textsAreParts) {
+                options.warn = in.warn;
+                options.readAs = in.readAs;
+            } else if (in.encoding == TextEncoding::Auto) {
+                options.encoding = TextEncoding::Utf8;
+            }
             if (in.progress) {
                 const char* what = files ? "Reading count file" : "Counting words";
                 options.progress = [&in, what](std::uint64_t done, std::uint64_t total) {

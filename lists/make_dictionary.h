@@ -27,6 +27,12 @@ struct MakeInputs {
     std::function<void(const char* what, std::uint64_t done, std::uint64_t total)> progress;
     // Each file of a text as it is begun.
     std::function<void(std::string_view file)> reading;
+    // As TextOptions' for every file read: texts, count files.
+    std::function<void(std::string_view text)> warn;
+    std::function<void(std::string_view file, TextEncoding used)> readAs;
+    // The texts are parts a job wrote of its own texts, in UTF-8 when the
+    // encoding is told: read without a word said of them.
+    bool textsAreParts = false;
 };
 
 enum class MakeResult {

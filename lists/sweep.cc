@@ -67,10 +67,14 @@ SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut
 
 // Every tenth block of 40 lines of each text to `heldOut`, the rest of it to
 // a training part of its own; false with `failed` naming the file (and
-// `why`, for a text), or with `text` the text that could not be read.
+// `why`, for a text), or with `text` the text that could not be read. Texts
+// whose encoding is told are written in UTF-8, the parts of a folder or an
+// archive told apart having no encoding in common else.
 bool SplitTexts(const std::vector<std::string>& texts, const TextOptions& options,
                 const std::string& scratch, std::vector<std::string>& training,
                 std::string& heldOut, std::string& failed, std::optional<TextSource>& text) {
+    const bool toUtf8 = options.encoding == TextEncoding::Auto;
+    std::string converted;
     heldOut = scratch + "/held-out.txt";
     FilePtr held(std::fopen(heldOut.c_str(), "wb"));
     if (!held) {
@@ -90,6 +94,7 @@ bool SplitTexts(const std::vector<std::string>& texts, const TextOptions& option
         std::uint64_t line = 0;
         std::size_t got;
         while ((got = text->Read(buffer.data(), buffer.size())) > 0) {
+            const bool asUtf8 = toUtf8 && text->encoding() == TextEncoding::Windows1252;
             for (std::size_t at = 0; at < got;) {
                 const bool out = (line / kHeldOutLines) % kHeldOutEvery == kHeldOutEvery - 1;
                 const void* lf = std::memchr(buffer.data() + at, '\n', got - at);
@@ -98,7 +103,15 @@ bool SplitTexts(const std::vector<std::string>& texts, const TextOptions& option
                                                   buffer.data()) +
                              1
                        : got;
-                std::fwrite(buffer.data() + at, 1, end - at, out ? held.get() : train.get());
+                const std::string_view piece(reinterpret_cast<const char*>(buffer.data()) + at,
+                                             end - at);
+                std::string_view written = piece;
+                if (asUtf8) {
+                    converted.clear();
+                    AppendAsUtf8(converted, piece);
+                    written = converted;
+                }
+                std::fwrite(written.data(), 1, written.size(), out ? held.get() : train.get());
                 if (out) heldEnded = lf != nullptr;
                 if (lf) ++line;
                 at = end;
@@ -200,8 +213,16 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         swept.why = kStandardInputTwice;
         return SweepResult::kCannotOpen;
     }
-    // The part typed, and the parts counted.
+    // The part typed, and the parts counted. What is said of the user's
+    // files is said once, when each is first read.
     MakeInputs make = in.make;
+    make.readAs = [&swept, &in](std::string_view file, TextEncoding used) {
+        swept.read.Add(file, used);
+        if (in.make.readAs) in.make.readAs(file, used);
+    };
+    // The parts the texts are split into, and the classic jobs' word list.
+    const TextEncoding parts =
+        in.make.encoding == TextEncoding::Auto ? TextEncoding::Utf8 : in.make.encoding;
     std::string heldOut = in.heldOut;
     if (heldOut.empty()) {
         if (make.texts.empty()) return SweepResult::kNoHeldOut;
@@ -211,19 +232,27 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         splitting.progress = [&progress](std::uint64_t done, std::uint64_t total) {
             progress("Holding a part of the texts out", done, total);
         };
+        splitting.warn = in.make.warn;
+        splitting.readAs = make.readAs;
+        splitting.once = std::make_shared<FilesOnce>();
         if (!SplitTexts(in.make.texts, splitting, in.scratch, training, heldOut, swept.file,
                         failed)) {
             return failed && failed->result() != TextReadResult::kRead ? TextFailed(*failed, swept)
                                                                        : SweepResult::kCannotWrite;
         }
         make.texts = training;
+        make.textsAreParts = true;
         swept.split = true;
     }
     TextWordTally tally;
-    TextOptions reading{in.make.encoding, {}, in.make.reading};
+    TextOptions reading{swept.split ? parts : in.make.encoding, {}, in.make.reading};
     reading.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress("Reading the held-out text", done, total);
     };
+    if (!swept.split) {
+        reading.warn = in.make.warn;
+        reading.readAs = make.readAs;
+    }
     if (TextSource text({heldOut}, reading); tally.Read(text, cancelled) != TextReadResult::kRead)
         return TextFailed(text, swept);
     if (tally.distinct() == 0) return SweepResult::kNothingHeldOut;
@@ -240,8 +269,12 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         progress("Making a dictionary at each limit", swept.points.size(), in.limits.size());
         ScratchDictionary scratch;
         if (!scratch.ok()) return SweepResult::kCannotWrite;
-        if (!in.phraseList.empty() &&
-            !ReadPhraseList(scratch.dictionary, in.phraseList, TextOptions{in.make.encoding, {}})) {
+        TextOptions phrases{ListEncoding(in.make.encoding), {}};
+        if (swept.points.empty()) {
+            phrases.warn = in.make.warn;
+            phrases.readAs = make.readAs;
+        }
+        if (!in.phraseList.empty() && !ReadPhraseList(scratch.dictionary, in.phraseList, phrases)) {
             swept.file = in.phraseList;
             return SweepResult::kCannotOpen;
         }
@@ -265,14 +298,14 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
     {
         ScratchDictionary scan;
         if (!scan.ok()) return SweepResult::kCannotWrite;
-        TextOptions options{in.make.encoding, {}};
+        TextOptions options{swept.split ? parts : in.make.encoding, {}};
         options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
             progress("Scanning the texts", done, total);
         };
         TextSource texts(make.texts, options);
         ScanText(scan.dictionary, texts, in.make.minLength, in.make.maxLength);
         if (texts.result() != TextReadResult::kRead) return TextFailed(texts, swept);
-        if (!WriteWordList(scan.dictionary, scanned, in.make.encoding)) {
+        if (!WriteWordList(scan.dictionary, scanned, parts)) {
             swept.file = scanned;
             return SweepResult::kCannotWrite;
         }
@@ -283,9 +316,10 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
                  swept.points.size());
         ScratchDictionary build;
         if (!build.ok()) return SweepResult::kCannotWrite;
-        const TextOptions options{in.make.encoding, {}};
-        ReadWordList(build.dictionary, scanned, options);
-        if (!in.phraseList.empty()) ReadPhraseList(build.dictionary, in.phraseList, options);
+        ReadWordList(build.dictionary, scanned, TextOptions{parts, {}});
+        if (!in.phraseList.empty())
+            ReadPhraseList(build.dictionary, in.phraseList,
+                           TextOptions{ListEncoding(in.make.encoding), {}});
         RestartPruneDraws();
         PruneToSize(build.dictionary, point.limit * 1024u);
         point.classic = Measure(build, tally, in.count, in.keepRecords);

@@ -62,6 +62,7 @@ enum class SweepResult {
 
 struct Swept {
     std::vector<SweepPoint> points;
+    EncodingsRead read;  // of the user's files, as each was read
     bool split = false;  // the held-out text was cut from the texts
     std::uint64_t heldOutWords = 0;
     std::string file;

@@ -6,18 +6,26 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dictionary/progress.h"
 
 namespace lexicard {
 
-enum class TextEncoding { Windows1252, Utf8 };
+// Auto is told per file from its bytes: a byte order mark, or UTF-8 holding
+// more than ASCII, reads as UTF-8; anything else as Windows-1252.
+enum class TextEncoding { Windows1252, Utf8, Auto };
 
-// "cp1252" or "utf-8"; false for any other name.
+// "cp1252", "utf-8" or "auto"; false for any other name.
 bool TextEncodingNamed(std::string_view name, TextEncoding& encoding);
+// "Windows-1252" or "UTF-8", as the user reads it.
+const char* TextEncodingShown(TextEncoding encoding);
+
+class FilesOnce;
 
 // How a job reads a text file.
 struct TextOptions {
@@ -32,6 +40,41 @@ struct TextOptions {
     // Each file as it is begun ("a.txt", "b.txt in c.zip"), and empty after
     // the last; unset when nobody is watching.
     std::function<void(std::string_view file)> reading;
+    // What the user should know and the job goes on after: a file read as
+    // Windows-1252 that looks like UTF-8, a file passed over. Once a file.
+    std::function<void(std::string_view text)> warn;
+    // The encoding each file was read in, once it is known.
+    std::function<void(std::string_view file, TextEncoding used)> readAs;
+    // Shared by the reads of one job's texts, so that a file reached twice,
+    // in any of them, is read once; each read has its own when unset.
+    std::shared_ptr<FilesOnce> once;
+};
+
+// A phrase or word list is read as the classic jobs read it: an encoding
+// told per file is Windows-1252 for it, warned of when it looks like UTF-8.
+inline TextEncoding ListEncoding(TextEncoding encoding) {
+    return encoding == TextEncoding::Auto ? TextEncoding::Windows1252 : encoding;
+}
+
+// The warning for a file read as Windows-1252 whose bytes are UTF-8, worded
+// for both front ends.
+std::string LooksLikeUtf8(std::string_view file);
+
+// Which encoding each file a job read was read in, for its report.
+class EncodingsRead {
+  public:
+    void Add(std::string_view file, TextEncoding used);
+    std::uint64_t files(TextEncoding used) const;
+    // "UTF-8" or "Windows-1252" when every file was read so, else
+    // "UTF-8 (2 files), Windows-1252 (1 file)"; "no file" for none.
+    std::string Brief() const;
+    // The files read as `used`: "a.txt, b.txt and 3 more".
+    std::string Named(TextEncoding used) const;
+
+  private:
+    static constexpr std::size_t kNamed = 3;
+    std::uint64_t counts_[2] = {};
+    std::vector<std::string> names_[2];
 };
 
 // What a character of UTF-8 text is to the word rules, beside the 256
@@ -109,6 +152,50 @@ inline std::size_t AsciiEnd(const std::uint8_t* bytes, std::size_t from, std::si
     }
     while (from < end && bytes[from] < 0x80) ++from;
     return from;
+}
+
+// Where the ASCII bytes from `from` end, before `end`, 32 at a time: for
+// looking through whole files.
+inline std::size_t AsciiEndWide(const std::uint8_t* bytes, std::size_t from, std::size_t end) {
+    while (from + 32 <= end) {
+        std::uint64_t four[4];
+        std::memcpy(four, bytes + from, 32);
+        if (((four[0] | four[1] | four[2] | four[3]) & 0x8080808080808080ull) != 0) break;
+        from += 32;
+    }
+    return AsciiEnd(bytes, from, end);
+}
+
+// Whether bytes fed a piece at a time are UTF-8 holding more than ASCII;
+// cheap enough to watch every byte of a text go by.
+class Utf8Check {
+  public:
+    void Feed(const std::uint8_t* bytes, std::size_t n);
+    // Bytes that are not UTF-8 were fed: there is nothing more to learn.
+    bool broken() const { return broken_; }
+    // Everything fed, whole, is UTF-8 with a character beyond ASCII.
+    bool LooksUtf8() const { return !broken_ && needed_ == 0 && beyondAscii_; }
+    // The same of the first bytes of a longer text, which may stop in a
+    // character.
+    bool BeginsUtf8() const { return !broken_ && beyondAscii_; }
+    // The bytes fed begin with a byte order mark.
+    bool bom() const { return fed_ >= 3 && first_ == 0xEFBBBF; }
+
+  private:
+    std::uint64_t fed_ = 0;
+    std::uint32_t first_ = 0;  // the first three bytes
+    int needed_ = 0;           // continuation bytes still to come
+    std::uint8_t low_ = 0x80;  // the range of the next one
+    std::uint8_t high_ = 0xBF;
+    bool beyondAscii_ = false;  // a whole character beyond ASCII
+    bool broken_ = false;
+};
+
+// How a file whose bytes `check` has seen is read when they tell: `whole`
+// when it saw all of them, else the first of them.
+inline TextEncoding EncodingTold(const Utf8Check& check, bool whole) {
+    const bool utf8 = check.bom() || (whole ? check.LooksUtf8() : check.BeginsUtf8());
+    return utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
 }
 
 // Appends Windows-1252 text as UTF-8, the unassigned bytes as above.

@@ -52,9 +52,58 @@ TextFileReader::~TextFileReader() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
+bool CheckFileFrom(int fd, std::uint64_t offset, Utf8Check& check) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t left = size > offset ? size - offset : 1;
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 18)));
+    while (!check.broken()) {
+        const ssize_t got = ::pread(fd, block.data(), block.size(), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        check.Feed(block.data(), static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+TextEncoding TellEncoding(int fd, std::vector<std::uint8_t>& head, Utf8Check& check, bool& whole) {
+    whole = CheckFileFrom(fd, 0, check);
+    if (whole) return EncodingTold(check, true);
+    head.resize(kEncodingWindow);
+    std::size_t got = 0;
+    while (got < head.size() && !check.broken()) {
+        const ssize_t r =
+            ::read(fd, head.data() + got, std::min<std::size_t>(1 << 16, head.size() - got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {  // the end, or a fault that shows where the rest is read
+            whole = true;
+            break;
+        }
+        check.Feed(head.data() + got, static_cast<std::size_t>(r));
+        got += static_cast<std::size_t>(r);
+    }
+    head.resize(got);
+    return EncodingTold(check, whole);
+}
+
+TextEncoding TextFileReader::Tell(Utf8Check& check, bool& whole) {
+    return TellEncoding(::fileno(file_), head_, check, whole);
+}
+
 bool TextFileReader::Fill() {
     pos_ = 0;
-    end_ = std::fread(buffer_.data(), 1, kBufferSize, file_);
+    if (headAt_ < head_.size()) {
+        end_ = std::min(kBufferSize, head_.size() - headAt_);
+        std::memcpy(buffer_.data(), head_.data() + headAt_, end_);
+        headAt_ += end_;
+    } else {
+        end_ = std::fread(buffer_.data(), 1, kBufferSize, file_);
+        if (watch_ != nullptr) watch_->Feed(buffer_.data(), end_);
+    }
     filled_ += end_;
     return end_ > 0;
 }

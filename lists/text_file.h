@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lists/text_encoding.h"
+
 namespace lexicard {
 
 // Opens a file to read its bytes; null for a missing or unreadable file, a
@@ -17,6 +19,21 @@ std::FILE* OpenForReading(const std::string& path);
 // user ("there is no such file", "it is a folder"...); empty when it looks
 // readable. Never opens it, so never waits on a FIFO.
 std::string WhyNotReadable(const std::string& path);
+
+// How much of a stream that cannot be read twice (a pipe, a compressed
+// text) tells its encoding; a regular file is looked through whole.
+inline constexpr std::size_t kEncodingWindow = std::size_t{1} << 20;
+
+// Feeds `check` the bytes of `fd` from `offset` to the end, read in place
+// (the file offset stays), until they cannot be UTF-8; false when `fd` is
+// no regular file or a read fails.
+bool CheckFileFrom(int fd, std::uint64_t offset, Utf8Check& check);
+
+// The encoding of the file open at its start on `fd`, told from its bytes,
+// `check` having seen those looked at and `whole` set when that was all of
+// them. A regular file is looked through in place; from any other stream up
+// to kEncodingWindow bytes are read into `head`, to be taken before the rest.
+TextEncoding TellEncoding(int fd, std::vector<std::uint8_t>& head, Utf8Check& check, bool& whole);
 
 class TextFileReader {
   public:
@@ -47,6 +64,11 @@ class TextFileReader {
     std::uint64_t Consumed() const { return filled_ - (end_ - pos_); }
     std::uint64_t Size() const { return size_; }
 
+    // TellEncoding of the file, before a byte of it is read.
+    TextEncoding Tell(Utf8Check& check, bool& whole);
+    // Feeds `check` every byte read from here on.
+    void Watch(Utf8Check* check) { watch_ = check; }
+
   private:
     bool Fill();
 
@@ -60,6 +82,9 @@ class TextFileReader {
     std::size_t end_ = 0;
     std::uint64_t filled_ = 0;
     std::uint64_t size_ = 0;
+    std::vector<std::uint8_t> head_;  // read to tell the encoding, taken first
+    std::size_t headAt_ = 0;
+    Utf8Check* watch_ = nullptr;
 };
 
 // The size of an open file, 0 when unknown.

@@ -57,7 +57,8 @@ class CountingQueue {
 // UTF-8 text as the Windows-1252 bytes the scanner reads. A run of word
 // characters holding one that Windows-1252 lacks, or bytes that are not
 // UTF-8, becomes spaces: skipped whole, never cut. Spaces and symbols
-// Windows-1252 lacks become spaces too.
+// Windows-1252 lacks become spaces too. A text the source tells is
+// Windows-1252 goes through as it is.
 class Utf8Text {
   public:
     Utf8Text(TextSource& text, std::uint16_t minLength, std::uint16_t maxLength)
@@ -74,17 +75,26 @@ class Utf8Text {
             std::copy(carry_.begin(), carry_.end(), out_);
             carry_.clear();
             runStart_ = 0;
-            std::size_t got = text_.Read(raw_.data(), raw_.size());
+            const std::size_t got = text_.Read(raw_.data(), raw_.size());
+            const bool utf8 = text_.encoding() == TextEncoding::Utf8;
             std::size_t from = 0;
-            if (consumed_ == 0 && got >= 3 && std::memcmp(raw_.data(), "\xEF\xBB\xBF", 3) == 0)
+            if (utf8 && consumed_ == 0 && got >= 3 &&
+                std::memcmp(raw_.data(), "\xEF\xBB\xBF", 3) == 0)
                 from = 3;
             consumed_ += got;
-            if (got == 0) {
+            if (got == 0 || !utf8) {
+                // A character cut short by the end of a text.
                 if (decoder_.Finish() == Utf8Decoder::kInvalid) Put(kForeignLetter);
+            }
+            if (got == 0) {
                 if (inRun_) EndRun();
                 return n_;
             }
-            for (std::size_t i = from; i < got;) {
+            if (!utf8) {
+                // A text read as Windows-1252 is already what the scanner reads.
+                PutAscii(raw_.data(), got);
+            }
+            for (std::size_t i = from; utf8 && i < got;) {
                 // Most text is ASCII, which is its own Windows-1252.
                 if (raw_[i] < 0x80 && decoder_.idle()) {
                     const std::size_t end = AsciiEnd(raw_.data(), i, got);
@@ -204,7 +214,8 @@ std::uint32_t ScanText(Dictionary& dictionary, TextSource& text, std::uint16_t m
                        std::uint16_t maxLength, std::uint32_t* skipped) {
     if (skipped != nullptr) *skipped = 0;
     std::optional<Utf8Text> utf8;
-    if (text.options().encoding == TextEncoding::Utf8) utf8.emplace(text, minLength, maxLength);
+    if (text.options().encoding != TextEncoding::Windows1252)
+        utf8.emplace(text, minLength, maxLength);
     NativeDictionary counter(dictionary);
     CountingQueue queue(counter, maxLength);
     std::uint32_t count = 0;

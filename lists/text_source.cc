@@ -122,6 +122,12 @@ class TextSource::File {
     virtual std::ptrdiff_t Read(std::uint8_t* into, std::size_t capacity) = 0;
     // Bytes of the file itself read so far.
     virtual std::uint64_t Consumed() const = 0;
+    // Feeds `check` the rest of the text without reading it, where the file
+    // allows; false, `check` as it was, where it does not.
+    virtual bool CheckRest(Utf8Check& check) {
+        static_cast<void>(check);
+        return false;
+    }
 
     const std::string& path() const { return path_; }
     std::string why;
@@ -185,6 +191,22 @@ class PlainFile : public TextSource::File {
     }
 
     std::uint64_t Consumed() const override { return consumed_; }
+
+    bool CheckRest(Utf8Check& check) override {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        const off_t offset = ::lseek(fd_.get(), 0, SEEK_CUR);
+        if (offset < 0) return false;
+        Utf8Check trial = check;
+        if (at_ < sniffed_.size()) trial.Feed(sniffed_.data() + at_, sniffed_.size() - at_);
+        // Fewer bytes sniffed than asked for: the file ended there.
+        if (sniffed_.size() == kSniffBytes &&
+            !CheckFileFrom(fd_.get(), static_cast<std::uint64_t>(offset), trial)) {
+            return false;
+        }
+        check = trial;
+        return true;
+    }
 
   private:
     Descriptor fd_;
@@ -506,7 +528,11 @@ bool StandardInputNamedTwice(const std::vector<std::string>& texts) {
 }
 
 TextSource::TextSource(std::vector<std::string> texts, TextOptions options)
-    : texts_(std::move(texts)), options_(std::move(options)) {}
+    : texts_(std::move(texts)),
+      options_(std::move(options)),
+      once_(options_.once ? options_.once : std::make_shared<FilesOnce>()),
+      encoding_(options_.encoding == TextEncoding::Auto ? TextEncoding::Windows1252
+                                                        : options_.encoding) {}
 
 TextSource::~TextSource() = default;
 
@@ -525,7 +551,9 @@ bool TextSource::List() {
     for (const std::string& text : texts_) {
         if (text == kStandardInput) {
             struct stat st {};
-            if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+            const bool known = ::fstat(STDIN_FILENO, &st) == 0;
+            if (known && !FirstReach(st.st_dev, st.st_ino, text, true)) continue;
+            if (known && S_ISREG(st.st_mode)) {
                 files_.push_back({text, static_cast<std::uint64_t>(st.st_size)});
             } else {
                 files_.push_back({text, 0});
@@ -540,6 +568,7 @@ bool TextSource::List() {
         }
         const std::string why = WhyNotReadable(text);
         if (!why.empty()) return Fail(TextReadResult::kCannotOpen, text, why);
+        if (!FirstReach(st.st_dev, st.st_ino, text, true)) continue;
         if (!S_ISREG(st.st_mode)) sizeKnown = false;
         files_.push_back({text, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0});
     }
@@ -549,11 +578,31 @@ bool TextSource::List() {
     return true;
 }
 
+bool TextSource::FirstReach(std::uint64_t device, std::uint64_t inode, const std::string& path,
+                            bool named) {
+    const std::string* first = once_->Reached(device, inode, path);
+    if (first == nullptr) return true;
+    // Within a folder, links beside the files they name are common, and
+    // not worth a word.
+    if (named && options_.warn) {
+        options_.warn(ShownPath(path) +
+                      (*first == path ? " is named more than once"
+                                      : " is the same file as " + ShownPath(*first)) +
+                      ": it is read once");
+    }
+    return false;
+}
+
 // Every regular file under the folder, hidden ones and those in hidden
 // folders left out, in byte order of the path. A link is followed to a
 // file, never into a folder, so no walk goes round.
 bool TextSource::ListFolder(const std::string& folder) {
-    std::vector<Listed> found;
+    struct Found {
+        Listed listed;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    std::vector<Found> found;
     std::vector<std::string> pending{folder};
     while (!pending.empty()) {
         const std::string at = std::move(pending.back());
@@ -580,11 +629,14 @@ bool TextSource::ListFolder(const std::string& folder) {
                                                : "it is a symbolic link to no file");
                 }
                 if (S_ISREG(st.st_mode))
-                    found.push_back({path, static_cast<std::uint64_t>(st.st_size)});
+                    found.push_back({{path, static_cast<std::uint64_t>(st.st_size), true},
+                                     st.st_dev,
+                                     st.st_ino});
             } else if (S_ISDIR(st.st_mode)) {
                 pending.push_back(path);
             } else if (S_ISREG(st.st_mode)) {
-                found.push_back({path, static_cast<std::uint64_t>(st.st_size)});
+                found.push_back(
+                    {{path, static_cast<std::uint64_t>(st.st_size), true}, st.st_dev, st.st_ino});
             }
         }
         const int error = errno;
@@ -595,9 +647,11 @@ bool TextSource::ListFolder(const std::string& folder) {
     }
     if (found.empty()) return Fail(TextReadResult::kReadError, folder, "there are no files in it");
     std::sort(found.begin(), found.end(),
-              [](const Listed& a, const Listed& b) { return a.path < b.path; });
-    files_.insert(files_.end(), std::make_move_iterator(found.begin()),
-                  std::make_move_iterator(found.end()));
+              [](const Found& a, const Found& b) { return a.listed.path < b.listed.path; });
+    for (Found& f : found) {
+        if (FirstReach(f.device, f.inode, f.listed.path, false))
+            files_.push_back(std::move(f.listed));
+    }
     return true;
 }
 
@@ -608,9 +662,12 @@ bool TextSource::NextText() {
         if (file_) {
             std::string member;
             if (file_->NextText(member)) {
-                if (options_.reading) options_.reading(ShownText(member, file_->path()));
+                const std::string shown = ShownText(member, file_->path());
+                if (options_.reading) options_.reading(shown);
                 member_ = member;
-                return true;
+                const Begun begun = BeginText(shown);
+                if (begun == Begun::kPassedOver) continue;
+                return begun == Begun::kText;
             }
             if (!file_->why.empty()) {
                 return Fail(TextReadResult::kReadError, ShownText(member, file_->path()),
@@ -631,6 +688,65 @@ bool TextSource::NextText() {
                         ShownPath(listed.path), why);
         }
     }
+}
+
+TextSource::Begun TextSource::BeginText(const std::string& shown) {
+    shown_ = shown;
+    head_.clear();
+    headAt_ = 0;
+    ended_ = false;
+    check_ = Utf8Check{};
+    const bool told = options_.encoding == TextEncoding::Auto;
+    const bool inFolder = files_[next_ - 1].inFolder;
+    watching_ = options_.encoding != TextEncoding::Utf8 && (told || options_.warn);
+    if ((inFolder || told) && !Hold(kSniffBytes, false)) return Begun::kFault;
+    if (inFolder && !head_.empty() && std::memchr(head_.data(), 0, head_.size()) != nullptr) {
+        if (options_.warn)
+            options_.warn(shown + " is not text (a NUL byte in its first 512 bytes): passed over");
+        return Begun::kPassedOver;
+    }
+    bool whole = ended_;
+    if (told && !whole && !check_.bom() && !check_.broken()) {
+        // A file on disk is looked through to its end in place; any other
+        // stream is held back until its window tells.
+        whole = file_->CheckRest(check_);
+        if (!whole && !Hold(kEncodingWindow, true)) return Begun::kFault;
+        whole = whole || ended_;
+    }
+    encoding_ = told ? EncodingTold(check_, whole) : options_.encoding;
+    // Watched on only where a warning may yet come of it.
+    watching_ = watching_ && options_.warn && encoding_ == TextEncoding::Windows1252 &&
+                !(told && whole) && !check_.broken();
+    if (options_.readAs) options_.readAs(shown, encoding_);
+    return Begun::kText;
+}
+
+bool TextSource::Hold(std::size_t want, bool untilBroken) {
+    constexpr std::size_t kPiece = 1 << 16;
+    while (head_.size() < want && !ended_ && !(untilBroken && check_.broken())) {
+        const std::size_t had = head_.size();
+        head_.resize(had + std::min(kPiece, want - had));
+        const std::ptrdiff_t got = Pull(head_.data() + had, head_.size() - had);
+        if (got < 0) {
+            head_.resize(had);
+            Fail(TextReadResult::kReadError, shown_, file_->why);
+            return false;
+        }
+        head_.resize(had + static_cast<std::size_t>(got));
+        ended_ = got == 0;
+    }
+    return true;
+}
+
+std::ptrdiff_t TextSource::Pull(std::uint8_t* into, std::size_t capacity) {
+    const std::ptrdiff_t got = file_->Read(into, capacity);
+    if (got > 0 && watching_) check_.Feed(into, static_cast<std::size_t>(got));
+    return got;
+}
+
+void TextSource::EndText() {
+    if (watching_ && check_.LooksUtf8()) options_.warn(LooksLikeUtf8(shown_));
+    watching_ = false;
 }
 
 std::string TextSource::Failure() const {
@@ -667,7 +783,15 @@ std::size_t TextSource::Read(std::uint8_t* into, std::size_t capacity) {
             if (textsBegun_++ > 0) into[n++] = '\n';
             continue;
         }
-        const std::ptrdiff_t got = file_->Read(into + n, capacity - n);
+        if (headAt_ < head_.size()) {
+            const std::size_t given = std::min(capacity - n, head_.size() - headAt_);
+            std::memcpy(into + n, head_.data() + headAt_, given);
+            headAt_ += given;
+            Report();
+            return n + given;
+        }
+        // Past its end a file may already give the next text's bytes.
+        const std::ptrdiff_t got = ended_ ? 0 : Pull(into + n, capacity - n);
         if (got > 0) {
             Report();
             return n + static_cast<std::size_t>(got);
@@ -676,6 +800,7 @@ std::size_t TextSource::Read(std::uint8_t* into, std::size_t capacity) {
             Fail(TextReadResult::kReadError, ShownText(member_, file_->path()), file_->why);
             return 0;
         }
+        EndText();
         inText_ = false;
         if (n > 0) return n;  // the line break before an empty text
     }

@@ -113,6 +113,7 @@ class Utf8Words {
         }
     }
 
+    // At the end of a text: a character cut short is part of its last word.
     void Finish() {
         if (decoder_.Finish() == Utf8Decoder::kInvalid) cutter_.FeedForeign();
     }
@@ -140,7 +141,6 @@ TextReadResult ReadTextWords(TextSource& text, const std::function<void(const Te
                              const std::function<bool()>& cancelled) {
     WordCutter cutter(word);
     Utf8Words utf8(cutter);
-    const bool decode = text.options().encoding == TextEncoding::Utf8;
     std::vector<std::uint8_t> block(kBlockSize + kMaskBytes);
     for (;;) {
         if (cancelled && cancelled()) {
@@ -149,14 +149,16 @@ TextReadResult ReadTextWords(TextSource& text, const std::function<void(const Te
         }
         const std::size_t got = text.Read(block.data(), kBlockSize);
         if (got == 0) break;
-        if (decode) {
+        // Each text in its own encoding, which a block never mixes.
+        if (text.encoding() == TextEncoding::Utf8) {
             utf8.Feed(block.data(), got);
         } else {
+            utf8.Finish();
             cutter.Feed(block.data(), got);
         }
     }
     if (text.result() != TextReadResult::kRead) return text.result();
-    if (decode) utf8.Finish();
+    utf8.Finish();
     cutter.Flush();
     return TextReadResult::kRead;
 }

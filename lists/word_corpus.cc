@@ -139,9 +139,14 @@ struct TakenLines {
 // blocks come out in file order.
 class CountFileLines {
   public:
-    CountFileLines(std::FILE* file, bool utf8, std::uint64_t size)
+    // `head`: bytes already read from the file, taken first; `watch`, when
+    // given, is fed every byte read after them.
+    CountFileLines(std::FILE* file, bool utf8, std::uint64_t size, std::vector<std::uint8_t> head,
+                   Utf8Check* watch)
         : file_(file),
           utf8_(utf8),
+          head_(std::move(head)),
+          watch_(watch),
           threaded_(size == 0 || size > kBlock),
           block_(size == 0
                      ? kBlock
@@ -213,7 +218,7 @@ class CountFileLines {
     bool Fill(TakenLines& block) {
         block.Clear();
         const std::uint64_t seenBefore = at_;
-        const std::size_t got = std::fread(bytes_.data() + carried_, 1, block_, file_);
+        const std::size_t got = Bytes(bytes_.data() + carried_);
         block.read = got;
         const char* p = bytes_.data();
         const char* end = bytes_.data() + carried_ + got;
@@ -255,6 +260,19 @@ class CountFileLines {
         }
         std::memmove(bytes_.data(), p, carried_);
         return last;
+    }
+
+    // Up to a block of the file's bytes: those read before first.
+    std::size_t Bytes(char* into) {
+        if (headAt_ < head_.size()) {
+            const std::size_t n = std::min(block_, head_.size() - headAt_);
+            std::memcpy(into, head_.data() + headAt_, n);
+            headAt_ += n;
+            return n;
+        }
+        const std::size_t got = std::fread(into, 1, block_, file_);
+        if (watch_ != nullptr) watch_->Feed(reinterpret_cast<const std::uint8_t*>(into), got);
+        return got;
     }
 
     // The blanks (space, tab) among 8 bytes, as the high bit of each.
@@ -348,6 +366,9 @@ class CountFileLines {
 
     std::FILE* file_;
     const bool utf8_;
+    std::vector<std::uint8_t> head_;
+    std::size_t headAt_ = 0;
+    Utf8Check* watch_;
     const bool threaded_;
     const std::size_t block_;  // bytes read at a time
     std::vector<char> bytes_;
@@ -371,7 +392,18 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
     std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
     if (!file) return CorpusResult::kCannotOpen;
     const std::uint64_t size = SizeOf(file.get());
-    CountFileLines lines(file.get(), options.encoding == TextEncoding::Utf8, size);
+    TextEncoding encoding = options.encoding;
+    Utf8Check check;
+    std::vector<std::uint8_t> head;
+    bool whole = false;
+    if (encoding == TextEncoding::Auto)
+        encoding = TellEncoding(::fileno(file.get()), head, check, whole);
+    if (options.readAs) options.readAs(path, encoding);
+    // Watched only where a warning may yet come of it.
+    const bool watching =
+        options.warn && encoding == TextEncoding::Windows1252 && !whole && !check.broken();
+    CountFileLines lines(file.get(), encoding == TextEncoding::Utf8, size, std::move(head),
+                         watching ? &check : nullptr);
     std::uint64_t read = 0;
     for (;;) {
         TakenLines* block = lines.Next();
@@ -401,6 +433,7 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
         if (last) break;
         if (options.progress) options.progress(std::min(read, size), size);
     }
+    if (watching && check.LooksUtf8()) options.warn(LooksLikeUtf8(path));
     if (options.progress) options.progress(size, size);
     return CorpusResult::kRead;
 }

@@ -225,7 +225,7 @@ std::string DiffJson(const EntryDifference& words, const EntryDifference& phrase
            "}\n";
 }
 
-std::string SavingsText(const KeystrokeSavings& s) {
+std::string SavingsText(const KeystrokeSavings& s, const EncodingsRead* read) {
     std::string out;
     Append(out, "Words:              %llu\n", static_cast<unsigned long long>(s.words));
     Append(out, "Keystrokes without: %llu\n", static_cast<unsigned long long>(s.keystrokesWithout));
@@ -234,6 +234,7 @@ std::string SavingsText(const KeystrokeSavings& s) {
     Append(out, "Picked from offers: %llu\n", static_cast<unsigned long long>(s.offered));
     Append(out, "Unknown words:      %llu\n", static_cast<unsigned long long>(s.unknown));
     Append(out, "Offers shown:       %llu\n", static_cast<unsigned long long>(s.count));
+    if (read != nullptr) Append(out, "Read as:            %s\n", read->Brief().c_str());
     return out;
 }
 
@@ -242,17 +243,23 @@ std::string JsonNumber(double value) {
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-std::string SavingsJson(const KeystrokeSavings& s) {
+std::string SavingsJson(const KeystrokeSavings& s, const EncodingsRead* read) {
     const std::string rate = JsonNumber(s.rate());
+    std::string encodings;
+    if (read != nullptr) {
+        Append(encodings, ", \"encodings\": {\"utf-8\": %llu, \"cp1252\": %llu}",
+               static_cast<unsigned long long>(read->files(TextEncoding::Utf8)),
+               static_cast<unsigned long long>(read->files(TextEncoding::Windows1252)));
+    }
     std::string out;
     Append(out,
            "{\"words\": %llu, \"keystrokesWithout\": %llu, \"keystrokesWith\": %llu, "
-           "\"savings\": %s, \"offered\": %llu, \"unknown\": %llu, \"count\": %llu}\n",
+           "\"savings\": %s, \"offered\": %llu, \"unknown\": %llu, \"count\": %llu%s}\n",
            static_cast<unsigned long long>(s.words),
            static_cast<unsigned long long>(s.keystrokesWithout),
            static_cast<unsigned long long>(s.keystrokesWith), rate.c_str(),
            static_cast<unsigned long long>(s.offered), static_cast<unsigned long long>(s.unknown),
-           static_cast<unsigned long long>(s.count));
+           static_cast<unsigned long long>(s.count), encodings.c_str());
     return out;
 }
 
@@ -317,10 +324,21 @@ CommandResult RunEvaluate(const std::string& path, const std::string& textPath, 
     const OfferTable offers(file.image, count);
     file = DictionaryFile{};
     KeystrokeSavings savings;
-    TextSource text({textPath}, TextOptions{encoding, {}});
-    if (EvaluateText(offers, text, savings) != TextReadResult::kRead)
-        return CommandFailed(text.Failure(), 2);
-    return CommandResult{json ? SavingsJson(savings) : SavingsText(savings), "", 0};
+    EncodingsRead read;
+    std::string warnings;
+    TextOptions options{encoding, {}};
+    options.readAs = [&read](std::string_view name, TextEncoding used) { read.Add(name, used); };
+    options.warn = [&warnings](std::string_view text) {
+        warnings += "Warning: " + std::string(text) + "\n";
+    };
+    TextSource text({textPath}, options);
+    if (EvaluateText(offers, text, savings) != TextReadResult::kRead) {
+        CommandResult failed = CommandFailed(text.Failure(), 2);
+        failed.error.insert(0, warnings);
+        return failed;
+    }
+    return CommandResult{json ? SavingsJson(savings, &read) : SavingsText(savings, &read), warnings,
+                         0};
 }
 
 }  // namespace lexicard

@@ -24,10 +24,12 @@ std::string PalmDate(std::uint32_t palm);
 std::string PredictText(const std::vector<ListedEntry>& entries);
 std::string DiffText(const EntryDifference& words, const EntryDifference& phrases);
 std::string DiffJson(const EntryDifference& words, const EntryDifference& phrases);
-// Labelled lines, the rate as a percentage with one decimal.
-std::string SavingsText(const KeystrokeSavings& savings);
-// One object; the rate as a fraction, at full precision.
-std::string SavingsJson(const KeystrokeSavings& savings);
+// Labelled lines, the rate as a percentage with one decimal; with `read`,
+// a last line of the encodings the text was read in.
+std::string SavingsText(const KeystrokeSavings& savings, const EncodingsRead* read = nullptr);
+// One object; the rate as a fraction, at full precision; with `read`, the
+// files read in each encoding ("encodings": {"utf-8": 1, "cp1252": 0}).
+std::string SavingsJson(const KeystrokeSavings& savings, const EncodingsRead* read = nullptr);
 
 // The looking commands whole: the file read, the report made. `output` goes
 // to standard output, `error` to standard error.
@@ -49,8 +51,9 @@ CommandResult RunPredict(const std::string& path, const std::string& prefixUtf8,
 // Exit 0 when both hold the same entries with the same frequencies, 1 when
 // they differ, 2 when either cannot be read.
 CommandResult RunDiff(const std::string& a, const std::string& b, bool json);
-// The keystrokes the dictionary saves on the text; exit 2 when either cannot
-// be read.
+// The keystrokes the dictionary saves on the text, and the encoding it was
+// read in (TextEncoding::Auto tells it per file); exit 2 when either cannot
+// be read. Warnings go to `error`, "Warning: " a line.
 CommandResult RunEvaluate(const std::string& path, const std::string& textPath, std::size_t count,
                           TextEncoding encoding, bool json);
 

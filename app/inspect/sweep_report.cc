@@ -39,6 +39,7 @@ std::string SweepText(const Swept& swept, const SweepInputs& inputs) {
         out += "Held out:     " + inputs.heldOut + ", " + Grouped(swept.heldOutWords) + " words\n";
     }
     out += "Offers shown: " + std::to_string(inputs.count) + "\n";
+    out += "Read as:      " + swept.read.Brief() + "\n";
     const bool classic = !swept.points.empty() && swept.points[0].classic.has_value();
     Row(out, "%6s %11s %9s %8s", "limit", "make bytes", "words", "savings");
     if (classic) Row(out, "  %14s %9s %8s", "classic bytes", "words", "savings");
@@ -56,7 +57,11 @@ std::string SweepText(const Swept& swept, const SweepInputs& inputs) {
 }
 
 std::string SweepJson(const Swept& swept, std::size_t count) {
-    std::string out = "{\"count\": " + std::to_string(count) + ", \"points\": [";
+    std::string out =
+        "{\"count\": " + std::to_string(count) +
+        ", \"encodings\": {\"utf-8\": " + std::to_string(swept.read.files(TextEncoding::Utf8)) +
+        ", \"cp1252\": " + std::to_string(swept.read.files(TextEncoding::Windows1252)) +
+        "}, \"points\": [";
     for (std::size_t i = 0; i < swept.points.size(); ++i) {
         const SweepPoint& p = swept.points[i];
         out += i == 0 ? "" : ", ";
@@ -141,6 +146,11 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
             "Cannot make a scratch folder in " + std::filesystem::temp_directory_path().string(),
             1);
     inputs.scratch = scratch;
+    std::string warnings;
+    inputs.make.warn = [&warnings, also = inputs.make.warn](std::string_view text) {
+        warnings += "Warning: " + std::string(text) + "\n";
+        if (also) also(text);
+    };
     Swept swept;
     const SweepResult result = Sweep(inputs, swept);
     std::error_code ignored;
@@ -148,14 +158,21 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
     if (result != SweepResult::kDone) {
         int exitCode = 1;
         const std::string error = SweepError(result, swept, scratch, exitCode);
-        return CommandFailed(error, exitCode);
+        CommandResult failed = CommandFailed(error, exitCode);
+        failed.error.insert(0, warnings);
+        return failed;
     }
     if (!csvPath.empty()) {
         ReplacingFile out(csvPath);
         out.Append(SweepCsv(swept));
-        if (!out.ok() || !out.Commit()) return CommandFailed("Cannot write " + csvPath, 1);
+        if (!out.ok() || !out.Commit()) {
+            CommandResult failed = CommandFailed("Cannot write " + csvPath, 1);
+            failed.error.insert(0, warnings);
+            return failed;
+        }
     }
-    return CommandResult{json ? SweepJson(swept, inputs.count) : SweepText(swept, inputs), "", 0};
+    return CommandResult{json ? SweepJson(swept, inputs.count) : SweepText(swept, inputs), warnings,
+                         0};
 }
 
 }  // namespace lexicard

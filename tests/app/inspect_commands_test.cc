@@ -309,19 +309,52 @@ TEST_F(InspectCommands, EvaluateReportsTheSavingsOnAText) {
         "Picked from offers: 6\n"
         "Unknown words:      1\n"
         "Offers shown:       5\n";
+    // Either encoding named, or told from the bytes: the same figures, and
+    // the encoding used said.
+    struct Reading {
+        const char* text;
+        TextEncoding encoding;
+        const char* readAs;
+    };
     for (const char* name : {"d.pdb", "d.wde"}) {
-        SCOPED_TRACE(name);
-        CommandResult result =
-            RunEvaluate(Path(name), Path("text.txt"), 5, TextEncoding::Windows1252, false);
-        EXPECT_EQ(result.exitCode, 0) << result.error;
-        EXPECT_EQ(result.output, report);
-        EXPECT_EQ(RunEvaluate(Path(name), Path("utf8.txt"), 5, TextEncoding::Utf8, false).output,
-                  report);
+        for (const Reading& r : {Reading{"text.txt", TextEncoding::Windows1252, "Windows-1252"},
+                                 Reading{"utf8.txt", TextEncoding::Utf8, "UTF-8"},
+                                 Reading{"text.txt", TextEncoding::Auto, "Windows-1252"},
+                                 Reading{"utf8.txt", TextEncoding::Auto, "UTF-8"}}) {
+            SCOPED_TRACE(std::string(name) + " " + r.text + " as " + r.readAs);
+            CommandResult result = RunEvaluate(Path(name), Path(r.text), 5, r.encoding, false);
+            EXPECT_EQ(result.exitCode, 0) << result.error;
+            EXPECT_EQ(result.output, report + "Read as:            " + r.readAs + "\n");
+            EXPECT_EQ(result.error, "");
+        }
     }
     EXPECT_EQ(
         RunEvaluate(Path("d.pdb"), Path("text.txt"), 1, TextEncoding::Windows1252, true).output,
         "{\"words\": 7, \"keystrokesWithout\": 32, \"keystrokesWith\": 22, \"savings\": "
-        "0.3125, \"offered\": 5, \"unknown\": 1, \"count\": 1}\n");
+        "0.3125, \"offered\": 5, \"unknown\": 1, \"count\": 1, \"encodings\": {\"utf-8\": 0, "
+        "\"cp1252\": 1}}\n");
+    // UTF-8 read as Windows-1252 is typed as it reads, and warned of.
+    EXPECT_EQ(
+        RunEvaluate(Path("d.pdb"), Path("utf8.txt"), 5, TextEncoding::Windows1252, false).error,
+        "Warning: " + LooksLikeUtf8(Path("utf8.txt")) + "\n");
+
+    // A folder of both: each file in its own, the figures of the two
+    // texts in one.
+    std::filesystem::create_directory(Path("both"));
+    std::filesystem::copy_file(Path("text.txt"), Path("both/1.txt"));
+    std::filesystem::copy_file(Path("utf8.txt"), Path("both/2.txt"));
+    const std::string twice = text + text;
+    testing::WriteWholeFile(Path("twice.txt"), testing::Bytes(twice.begin(), twice.end()));
+    const CommandResult both =
+        RunEvaluate(Path("d.pdb"), Path("both"), 5, TextEncoding::Auto, true);
+    const std::string alone =
+        RunEvaluate(Path("d.pdb"), Path("twice.txt"), 5, TextEncoding::Windows1252, true).output;
+    EXPECT_EQ(both.output, alone.substr(0, alone.find(", \"encodings\"")) +
+                               ", \"encodings\": {\"utf-8\": 1, \"cp1252\": 1}}\n");
+    EXPECT_NE(alone.find("\"words\": 14,"), std::string::npos) << alone;
+    EXPECT_TRUE(
+        RunEvaluate(Path("d.pdb"), Path("both"), 5, TextEncoding::Auto, false)
+            .output.ends_with("Read as:            UTF-8 (1 file), Windows-1252 (1 file)\n"));
 
     std::filesystem::create_directory(Path("empty"));
     struct Trouble {

@@ -265,16 +265,189 @@ TEST_F(SweepTest, LimitsAreCheckedAndCountFilesAloneNeedAText) {
     SweepInputs in;
     in.make.countFiles = {Path("counts.txt")};
     in.limits = {10};
-    EXPECT_EQ(RunSweep(in, false, "").error,
+    const CommandResult onlyCounts = RunSweep(in, false, "");
+    EXPECT_EQ(onlyCounts.error,
               "Error: Only count files were given: name a text to type with --held-out\n");
+    EXPECT_EQ(onlyCounts.exitCode, 2);
     // Typed: 4 words of 19 keystrokes, each picked after its first letter.
     in.heldOut = Path("held.txt");
     const CommandResult json = RunSweep(in, true, "");
     EXPECT_EQ(json.exitCode, 0) << json.error;
     EXPECT_EQ(json.output,
-              "{\"count\": 5, \"points\": [{\"limit\": 10, \"bytes\": 956, \"words\": 3, "
+              "{\"count\": 5, \"encodings\": {\"utf-8\": 0, \"cp1252\": 2}, \"points\": "
+              "[{\"limit\": 10, \"bytes\": 956, \"words\": 3, "
               "\"savings\": 0.5789473684210527, \"classicBytes\": null, \"classicWords\": "
               "null, \"classicSavings\": null}]}\n");
+}
+
+// Prose with letters beyond ASCII, in Windows-1252.
+std::string Prose(std::uint32_t seed, int lines) {
+    std::mt19937 random(seed);
+    std::vector<std::string> vocabulary;
+    for (int i = 0; i < 800; ++i) {
+        std::string w(1, "tsacbpdm\xE9\xC9"[random() % 10]);
+        for (std::size_t k = 1 + random() % 6; k > 0; --k) w += "aeiounrst\xE8\xFC"[random() % 11];
+        vocabulary.push_back(w);
+    }
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        for (int k = 0; k < 9; ++k) {
+            const auto pick = static_cast<std::size_t>(
+                800.0 * std::pow(static_cast<double>(random() % 10000) / 1e4, 3));
+            text += vocabulary[pick] + (k == 8 ? ".\n" : " ");
+        }
+    }
+    return text;
+}
+
+std::string Utf8Of(std::string_view windows1252) {
+    std::string out;
+    AppendAsUtf8(out, windows1252);
+    return out;
+}
+
+// Told per file, a folder of texts in both encodings sweeps as the same
+// texts all in Windows-1252: the held-out part of each is cut from it as it
+// reads.
+TEST_F(SweepTest, TextsToldPerFileSweepAsTheSameTextsInOneEncoding) {
+    const std::string a = Prose(1, 500), b = Prose(2, 500);
+    std::filesystem::create_directories(Path("mixed"));
+    std::filesystem::create_directories(Path("plain"));
+    WriteText("mixed/a.txt", a);
+    WriteText("mixed/b.txt", Utf8Of(b));
+    WriteText("plain/a.txt", a);
+    WriteText("plain/b.txt", b);
+    WriteText("counts.txt", Utf8Of("\xE9t\xE9 500\n"));
+    WriteText("counts-cp1252.txt", "\xE9t\xE9 500\n");
+    std::string error;
+    SweepInputs told;
+    told.make.texts = {Path("mixed")};
+    told.make.countFiles = {Path("counts.txt")};
+    told.make.encoding = TextEncoding::Auto;
+    ASSERT_TRUE(ParseSweepLimits("10,30", told.limits, error)) << error;
+    told.keepRecords = true;
+    SweepInputs plain = told;
+    plain.make.texts = {Path("plain")};
+    plain.make.countFiles = {Path("counts-cp1252.txt")};
+    plain.make.encoding = TextEncoding::Windows1252;
+    std::filesystem::create_directory(Path("scratch"));
+    told.scratch = plain.scratch = Path("scratch");
+    Swept toldSwept, plainSwept;
+    ASSERT_EQ(Sweep(told, toldSwept), SweepResult::kDone);
+    ASSERT_EQ(Sweep(plain, plainSwept), SweepResult::kDone);
+    ASSERT_EQ(toldSwept.points.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ExpectSame(toldSwept.points[i].made, plainSwept.points[i].made);
+        ExpectSame(*toldSwept.points[i].classic, *plainSwept.points[i].classic);
+    }
+    EXPECT_GT(toldSwept.points[0].made.words, 100u);
+    EXPECT_EQ(toldSwept.read.Brief(), "UTF-8 (2 files), Windows-1252 (1 file)");
+    EXPECT_EQ(toldSwept.read.Named(TextEncoding::Utf8),
+              Path("mixed/b.txt") + ", " + Path("counts.txt"));
+    const std::string header = SweepText(toldSwept, told);
+    EXPECT_NE(header.find("\nRead as:      UTF-8 (2 files), Windows-1252 (1 file)\n"),
+              std::string::npos)
+        << header;
+    // Read as Windows-1252, the UTF-8 files are warned of, each once.
+    SweepInputs warned = told;
+    warned.make.encoding = TextEncoding::Windows1252;
+    std::filesystem::create_directory(Path("scratch2"));
+    warned.scratch = Path("scratch2");
+    std::vector<std::string> warnings;
+    warned.make.warn = [&](std::string_view text) { warnings.emplace_back(text); };
+    Swept warnedSwept;
+    ASSERT_EQ(Sweep(warned, warnedSwept), SweepResult::kDone);
+    EXPECT_EQ(warnings, (std::vector<std::string>{LooksLikeUtf8(Path("mixed/b.txt")),
+                                                  LooksLikeUtf8(Path("counts.txt"))}));
+}
+
+// The jobs through the driver: a warning for UTF-8 read as Windows-1252,
+// through the services once the step is over; make says which files it
+// read as UTF-8 and writes its lists in UTF-8 then.
+TEST_F(SweepTest, TheJobsWarnOfUtf8ReadAsWindows1252AndMakeSaysWhatItTold) {
+    {
+        testing::ScriptedServices quiet;
+        NewDictionaryFields f;
+        f.m_outPdbFile = Path("ref.pdb");
+        OperationsDriver(quiet).NewDictionary(f);
+    }
+    WriteText("german.txt", Utf8Of("die Abh\xE4ngigkeit\n"));
+    WriteText("words.txt", Utf8Of("5   abh\xE4ngig\r\n"));
+    WriteText("latin.txt", "caf\xE9 na\xEFve\n");
+    WriteText("phrases.txt", Utf8Of("5   d\xE9j\xE0 vu\r\n"));
+    auto run = [&](int job, const std::function<void(testing::ScriptedServices&)>& set) {
+        RestartPruneDraws();
+        testing::ScriptedServices services;
+        services.job = job;
+        set(services);
+        OperationsDriver driver(services);
+        if (job == 0) {
+            driver.MakeDictionary();
+        } else {
+            driver.OnOk();
+        }
+        EXPECT_EQ(services.boxesOverProgress, 0);
+        return services;
+    };
+    auto scan = run(JobScanText, [&](auto& s) {
+        s.scanText = [&](ScanTextFields& f) {
+            f.m_textFile = Path("german.txt");
+            f.m_wordListFile = Path("scanned.txt");
+        };
+    });
+    EXPECT_EQ(scan.warnings, std::vector<std::string>{LooksLikeUtf8(Path("german.txt"))});
+    const testing::Bytes scanned = testing::ReadWholeFile(Path("scanned.txt"));
+    EXPECT_NE(std::string(scanned.begin(), scanned.end()).find("abh\xC3\r\n"), std::string::npos);
+    auto build = run(JobListsToPdb, [&](auto& s) {
+        s.listsToPdb = [&](ListsToPdbFields& f) {
+            f.m_wordListFile = Path("words.txt");
+            f.m_phraseListFile = "";
+            f.m_refPdbFile = Path("ref.pdb");
+            f.m_outPdbFile = Path("built.pdb");
+        };
+    });
+    EXPECT_EQ(build.warnings, std::vector<std::string>{LooksLikeUtf8(Path("words.txt"))});
+
+    // A phrase list is read as the classic jobs read it, and warned of.
+    struct Made {
+        std::vector<std::string> texts;
+        std::string phrases;
+        std::string readAs;  // the line make shows, if any
+        std::string kept;    // the kept word list's first entry
+        std::vector<std::string> warnings;
+    };
+    for (const Made& m : std::vector<Made>{
+             {{Path("german.txt"), Path("latin.txt")},
+              Path("phrases.txt"),
+              "Read as UTF-8: " + Path("german.txt") + "; as Windows-1252: " + Path("phrases.txt") +
+                  ", " + Path("latin.txt") + ".",
+              "32767   abh\xC3\xA4ngigkeit\r\n",
+              {LooksLikeUtf8(Path("phrases.txt"))}},
+             {{Path("latin.txt")}, "", "", "32767   caf\xE9\r\n", {}},
+         }) {
+        SCOPED_TRACE(m.texts.front());
+        auto made = run(0, [&](auto& s) {
+            s.make = [&](MakeFields& f) {
+                EXPECT_EQ(f.m_encoding, TextEncoding::Auto);
+                f.m_textFiles = m.texts;
+                f.m_phraseListFile = m.phrases;
+                f.m_refPdbFile = Path("ref.pdb");
+                f.m_outPdbFile = Path("made.pdb");
+                f.m_sizeLimit = "10";
+                f.m_keptWordsFile = Path("kept.txt");
+            };
+        });
+        EXPECT_EQ(made.warnings, m.warnings);
+        std::vector<std::string> lines;
+        for (const auto& box : made.shown) {
+            EXPECT_EQ(box.icon, MessageIcon::Information) << box.text;
+            if (box.text.starts_with("Read as")) lines.push_back(box.text);
+        }
+        EXPECT_EQ(lines, m.readAs.empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{m.readAs});
+        const testing::Bytes kept = testing::ReadWholeFile(Path("kept.txt"));
+        EXPECT_TRUE(std::string(kept.begin(), kept.end()).starts_with(m.kept));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -72,6 +73,40 @@ TEST_F(Make, CountsTextsAndCountFilesExactly) {
     EXPECT_EQ(CountsMade().size(), 10u);
     EXPECT_EQ(made.skippedLines, 4u);
     EXPECT_EQ(made.skippedWords, 1u);
+}
+
+// Texts and count files told per file, each said of once; a text reached
+// by two names counted once.
+TEST_F(Make, EachFileIsReadInTheEncodingItsBytesTellAndCountedOnce) {
+    std::string utf8Text, utf8Counts;
+    AppendAsUtf8(utf8Text, "caf\xE9 na\xEFve caf\xE9\n");
+    AppendAsUtf8(utf8Counts, "cr\xE8me 4\n");
+    MakeInputs in;
+    const std::string a = Write("a.txt", utf8Text);
+    const std::string b = Write("b.txt", "caf\xE9 bar\n");
+    std::filesystem::create_symlink(a, dir.File("a-link.txt"));
+    in.texts = {a, b, dir.File("a-link.txt"), a};
+    const std::string c = Write("c.txt", utf8Counts);
+    const std::string d = Write("d.txt", "\xE9t\xE9 2\n");
+    in.countFiles = {c, d};
+    in.encoding = TextEncoding::Auto;
+    std::vector<std::pair<std::string, TextEncoding>> told;
+    std::vector<std::string> warnings;
+    in.readAs = [&](std::string_view file, TextEncoding used) { told.emplace_back(file, used); };
+    in.warn = [&](std::string_view text) { warnings.emplace_back(text); };
+    ASSERT_EQ(Run(in), MakeResult::kMade);
+    EXPECT_EQ(
+        CountsMade(),
+        (Counts{{"bar", 1}, {"caf\xE9", 3}, {"cr\xE8me", 4}, {"na\xEFve", 1}, {"\xE9t\xE9", 2}}));
+    EXPECT_EQ(told,
+              (std::vector<std::pair<std::string, TextEncoding>>{{a, TextEncoding::Utf8},
+                                                                 {b, TextEncoding::Windows1252},
+                                                                 {c, TextEncoding::Utf8},
+                                                                 {d, TextEncoding::Windows1252}}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  dir.File("a-link.txt") + " is the same file as " + a + ": it is read once",
+                  a + " is named more than once: it is read once"}));
 }
 
 TEST_F(Make, BadInputIsNamedAndNothingIsWritten) {

@@ -2,13 +2,18 @@
 // what Windows-1252 cannot hold skipped whole.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "list_file_test.h"
 #include "lists/list_files.h"
 #include "lists/text_encoding.h"
 #include "lists/text_scanner.h"
+#include "lists/word_corpus.h"
 
 namespace lexicard {
 namespace {
@@ -41,6 +46,7 @@ class Encodings : public testing::ListFileTest {
         for (auto& [text, f] : AllWords()) words.push_back(Utf8Of(text));
         return words;
     }
+    std::vector<std::thread> writers;  // of FIFOs
 };
 
 // Every byte value, in words, runs longer than a piece, and lines of both
@@ -223,13 +229,253 @@ TEST_F(Encodings, LongUtf8LinesAreCutWhereTheirWindows1252FormIs) {
     }
 }
 
-TEST(TextEncodingNames, OnlyTheTwoNamesAreKnown) {
+TEST(TextEncodingNames, OnlyTheThreeNamesAreKnown) {
+    for (auto [name, expected] :
+         std::vector<std::pair<const char*, TextEncoding>>{{"utf-8", TextEncoding::Utf8},
+                                                           {"cp1252", TextEncoding::Windows1252},
+                                                           {"auto", TextEncoding::Auto}}) {
+        TextEncoding e = expected == TextEncoding::Utf8 ? TextEncoding::Auto : TextEncoding::Utf8;
+        EXPECT_TRUE(TextEncodingNamed(name, e)) << name;
+        EXPECT_EQ(e, expected) << name;
+    }
     TextEncoding e = TextEncoding::Windows1252;
-    EXPECT_TRUE(TextEncodingNamed("utf-8", e));
-    EXPECT_EQ(e, TextEncoding::Utf8);
-    EXPECT_TRUE(TextEncodingNamed("cp1252", e));
-    EXPECT_EQ(e, TextEncoding::Windows1252);
     EXPECT_FALSE(TextEncodingNamed("latin1", e));
+    EXPECT_FALSE(TextEncodingNamed("UTF-8", e));
+}
+
+// What the decoder makes of bytes: bytes that break UTF-8 before their end,
+// a character cut short at it, and whole characters beyond ASCII.
+struct Decoded {
+    bool brokenBeforeEnd = false;
+    bool cutShort = false;
+    bool beyondAscii = false;
+};
+
+Decoded DecodedBy(const std::string& bytes) {
+    Decoded d;
+    Utf8Decoder decoder;
+    auto take = [&d](int c) {
+        d.brokenBeforeEnd = d.brokenBeforeEnd || c == Utf8Decoder::kInvalid;
+        d.beyondAscii = d.beyondAscii || c >= 0x80;
+    };
+    for (char byte : bytes) {
+        const auto b = static_cast<std::uint8_t>(byte);
+        bool again = false;
+        take(decoder.Feed(b, again));
+        if (again) take(decoder.Feed(b, again));
+    }
+    d.cutShort = decoder.Finish() == Utf8Decoder::kInvalid;
+    return d;
+}
+
+// Mostly UTF-8 of every length and kind, with now and then a byte that may
+// break it: overlong forms, surrogates, past U+10FFFF, a stray or missing
+// continuation.
+std::string NearlyUtf8(std::mt19937& random) {
+    std::string out;
+    for (std::size_t n = random() % 40; n > 0; --n) {
+        switch (random() % 24) {
+            case 0:
+                out += static_cast<char>(0x80 + random() % 0x80);
+                break;
+            case 1: {
+                const char* odd[] = {"\xC0\x80",         "\xE0\x80\x80",    "\xED\xA0\x80",
+                                     "\xF4\x90\x80\x80", "\xF5\x80",        "\xE2\x82",
+                                     "\xED\x9F\xBF",     "\xF0\x90\x80\x80"};
+                out += odd[random() % 8];
+                break;
+            }
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            case 7: {
+                const char32_t limits[] = {0x800, 0x10000, 0x110000};
+                auto c = static_cast<char32_t>(0x80 + random() % (limits[random() % 3] - 0x80));
+                if (c >= 0xD800 && c <= 0xDFFF) c = 0xE000;
+                std::string one;
+                if (c < 0x800) {
+                    one = {static_cast<char>(0xC0 | (c >> 6)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+                } else if (c < 0x10000) {
+                    one = {static_cast<char>(0xE0 | (c >> 12)),
+                           static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+                } else {
+                    one = {static_cast<char>(0xF0 | (c >> 18)),
+                           static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                           static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+                }
+                out += one;
+                break;
+            }
+            default:
+                out.append(random() % 70, static_cast<char>('a' + random() % 26));
+        }
+    }
+    return out;
+}
+
+TEST(Utf8CheckTest, AgreesWithTheDecoderFedInAnyPieces) {
+    std::mt19937 random(11);
+    int looked = 0, broken = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string bytes = NearlyUtf8(random);
+        const Decoded d = DecodedBy(bytes);
+        Utf8Check whole, pieces;
+        whole.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + random() % 5, bytes.size() - at);
+            pieces.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, n);
+            at += n;
+        }
+        const bool valid = !d.brokenBeforeEnd && !d.cutShort;
+        for (const Utf8Check* check : {&whole, &pieces}) {
+            ASSERT_EQ(check->LooksUtf8(), valid && d.beyondAscii) << bytes;
+            // Broken no later than the decoder finds it, and never where
+            // the decoder finds no fault.
+            if (d.brokenBeforeEnd) ASSERT_TRUE(check->broken()) << bytes;
+            if (valid) ASSERT_FALSE(check->broken()) << bytes;
+            // A window cut anywhere: UTF-8 so far when nothing broke it.
+            ASSERT_EQ(check->BeginsUtf8(), !check->broken() && d.beyondAscii) << bytes;
+        }
+        looked += valid && d.beyondAscii;
+        broken += d.brokenBeforeEnd;
+    }
+    // Both kinds well met.
+    EXPECT_GT(looked, 2000);
+    EXPECT_GT(broken, 2000);
+}
+
+TEST(Utf8CheckTest, AByteOrderMarkIsTheFirstThreeBytesHoweverFed) {
+    for (const std::string& bytes :
+         {std::string("\xEF\xBB\xBFx\xE9"), std::string("\xEF\xBB\xBF")}) {
+        for (std::size_t split = 0; split <= bytes.size(); ++split) {
+            Utf8Check check;
+            check.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), split);
+            check.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()) + split,
+                       bytes.size() - split);
+            EXPECT_TRUE(check.bom()) << split;
+            // Told UTF-8 by the mark, whatever follows.
+            EXPECT_EQ(EncodingTold(check, true), TextEncoding::Utf8);
+        }
+    }
+    Utf8Check late;
+    const std::string bytes = "x\xEF\xBB\xBF";
+    late.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_FALSE(late.bom());
+}
+
+TEST(EncodingsReadTest, SaysWhichFilesWereReadInWhich) {
+    EncodingsRead read;
+    EXPECT_EQ(read.Brief(), "no file");
+    read.Add("a.txt", TextEncoding::Utf8);
+    EXPECT_EQ(read.Brief(), "UTF-8");
+    for (const char* name : {"b.txt", "c.txt", "d.txt", "e.txt"})
+        read.Add(name, TextEncoding::Windows1252);
+    EXPECT_EQ(read.Brief(), "UTF-8 (1 file), Windows-1252 (4 files)");
+    EXPECT_EQ(read.Named(TextEncoding::Utf8), "a.txt");
+    EXPECT_EQ(read.Named(TextEncoding::Windows1252), "b.txt, c.txt, d.txt and 1 more");
+    EXPECT_EQ(read.files(TextEncoding::Windows1252), 4u);
+}
+
+TEST_F(Encodings, ListsAndCountFilesReadAsWindows1252ThatLookLikeUtf8AreWarnedOf) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        TextEncoding encoding;
+        bool warned;
+    };
+    const std::string list = "5   abh\xC3\xA4ngig\r\n" + std::string(80'000, 'x') + "\r\n";
+    const std::vector<Case> cases = {
+        {"utf8.txt", list, TextEncoding::Windows1252, true},
+        {"named.txt", list, TextEncoding::Utf8, false},
+        {"told.txt", list, TextEncoding::Auto, false},
+        {"cp1252.txt", "5   caf\xE9\r\n", TextEncoding::Windows1252, false},
+        {"ascii.txt", "5   cafe\r\n", TextEncoding::Windows1252, false},
+        // Not UTF-8 after all, past the first blocks.
+        {"later.txt", list + "3   caf\xE9\r\n", TextEncoding::Windows1252, false},
+        // Not UTF-8 at its end.
+        {"cut.txt", list + "3   \xC3", TextEncoding::Windows1252, false},
+        {"last.txt", "5   caf\xE9", TextEncoding::Windows1252, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        const std::string counts =
+            Write("counts-" + c.name, c.bytes.substr(0, 1) + " " + c.bytes.substr(4));
+        std::vector<std::string> warnings;
+        TextOptions options{c.encoding, {}};
+        options.warn = [&](std::string_view text) { warnings.emplace_back(text); };
+        SetUp();
+        ASSERT_TRUE(ReadWordList(dict, path, options));
+        ASSERT_TRUE(ReadPhraseList(dict, path, options));
+        WordCounts table;
+        std::uint64_t skipped = 0, line = 0;
+        ASSERT_EQ(CountFile(table, counts, options, skipped, line), CorpusResult::kRead);
+        std::vector<std::string> expected;
+        if (c.warned) {
+            expected = {LooksLikeUtf8(path), LooksLikeUtf8(path), LooksLikeUtf8(counts)};
+        }
+        EXPECT_EQ(warnings, expected);
+    }
+}
+
+// Lists and count files told per file: what each says in its own encoding,
+// from a file on disk and from a pipe.
+TEST_F(Encodings, ListsAndCountFilesAreReadInTheEncodingTheirBytesTell) {
+    const std::string cp1252 =
+        "7   caf\xE9\r\n9   na\xEFve\r\n" + std::string(300'000, '\n') + "4   \xE9t\xE9\r\n";
+    std::string utf8;
+    AppendAsUtf8(utf8, cp1252);
+    for (bool piped : {false, true}) {
+        for (TextEncoding encoding : {TextEncoding::Windows1252, TextEncoding::Utf8}) {
+            SCOPED_TRACE(std::string(piped ? "piped " : "") + TextEncodingShown(encoding));
+            const std::string& bytes = encoding == TextEncoding::Utf8 ? utf8 : cp1252;
+            auto source = [&](const std::string& name, const std::string& content) {
+                const std::string path = dir.File(name);
+                if (!piped) return Write(name, content);
+                std::filesystem::remove(path);
+                EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                writers.emplace_back([path, content] {
+                    std::FILE* out = std::fopen(path.c_str(), "wb");
+                    if (out == nullptr) return;
+                    std::fwrite(content.data(), 1, content.size(), out);
+                    std::fclose(out);
+                });
+                return path;
+            };
+            std::vector<std::pair<std::string, TextEncoding>> told;
+            TextOptions options{TextEncoding::Auto, {}};
+            options.readAs = [&](std::string_view file, TextEncoding used) {
+                told.emplace_back(file, used);
+            };
+            SetUp();
+            const std::string list = source("list.txt", bytes);
+            ASSERT_TRUE(ReadWordList(dict, list, options));
+            for (auto& w : writers) w.join();
+            writers.clear();
+            const Entries words = AllWords();
+            EXPECT_EQ((std::map<std::string, std::uint16_t>(words.begin(), words.end())),
+                      (std::map<std::string, std::uint16_t>{
+                          {"caf\xE9", 7}, {"na\xEFve", 9}, {"\xE9t\xE9", 4}}));
+            WordCounts table;
+            std::uint64_t skipped = 0, line = 0;
+            const std::string counts = source("counts.txt", bytes);
+            ASSERT_EQ(CountFile(table, counts, options, skipped, line), CorpusResult::kRead);
+            for (auto& w : writers) w.join();
+            writers.clear();
+            std::map<std::string, std::uint64_t> counted;
+            table.ForEach(
+                [&](std::string_view word, std::uint64_t n) { counted[std::string(word)] = n; });
+            EXPECT_EQ(counted, (std::map<std::string, std::uint64_t>{
+                                   {"caf\xE9", 7}, {"na\xEFve", 9}, {"\xE9t\xE9", 4}}));
+            EXPECT_EQ(told, (std::vector<std::pair<std::string, TextEncoding>>{
+                                {list, encoding}, {counts, encoding}}));
+        }
+    }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "dictionary_fixture.h"
 #include "engine_test_util.h"
 #include "lists/list_files.h"
+#include "lists/text_file.h"
 #include "lists/text_scanner.h"
+#include "lists/text_words.h"
 
 namespace lexicard {
 namespace {
@@ -89,7 +91,7 @@ class Corpus : public testing::DictionaryTest {
         return std::string(b.begin(), b.end());
     }
     // The word list the scan writes of the texts.
-    std::string Scanned(const std::vector<std::string>& texts) {
+    std::string Scanned(const std::vector<std::string>& texts, const TextOptions& options = {}) {
         const CreateParams params{200, 0, 0};
         std::uint16_t count = 0;
         std::uint16_t scanDb = 0;
@@ -98,7 +100,7 @@ class Corpus : public testing::DictionaryTest {
         Dictionary scanned;
         scanned.Clear();
         EXPECT_TRUE(scanned.Attach(scanDb, kDefaultFrequencyShift));
-        TextSource source(texts);
+        TextSource source(texts, options);
         ScanText(scanned, source, 2, 50);
         EXPECT_EQ(source.result(), TextReadResult::kRead) << source.Failure();
         const std::string list = Path("scanned.txt");
@@ -346,6 +348,229 @@ TEST_F(Corpus, ProgressCountsTheFilesOwnBytesAndNamesEachText) {
     EXPECT_EQ(reports.front().second, 0u);
     EXPECT_EQ(reports.back(), (std::pair<std::uint64_t, std::uint64_t>{17, 17}));
     EXPECT_EQ(names, (std::vector<std::string>{"standard input", ""}));
+}
+
+// What a source said while reading: its warnings, and the encoding each
+// text was read in.
+struct Heard {
+    std::vector<std::string> warnings;
+    std::vector<std::pair<std::string, TextEncoding>> readAs;
+
+    TextOptions Options(TextEncoding encoding) {
+        TextOptions options{encoding, {}};
+        options.warn = [this](std::string_view text) { warnings.emplace_back(text); };
+        options.readAs = [this](std::string_view file, TextEncoding used) {
+            readAs.emplace_back(file, used);
+        };
+        return options;
+    }
+};
+
+std::string Utf8Of(std::string_view windows1252) {
+    std::string out;
+    AppendAsUtf8(out, windows1252);
+    return out;
+}
+
+// German, in Windows-1252: the first letter beyond ASCII comes after more
+// than the first block read. In UTF-8, read as Windows-1252, it gives
+// entries such as "abh\xC3".
+const std::string kGerman = std::string(300'000, ' ') + "die Abh\xE4ngigkeit ist sch\xF6n\n";
+
+TEST_F(Corpus, ATextReadAsWindows1252ThatLooksLikeUtf8IsWarnedOfOnceByName) {
+    const std::string utf8 = Utf8Of(kGerman);
+    const std::string german = Write("german.txt", utf8);
+    const std::string cp1252 = Write("cp1252.txt", kGerman);
+    const std::string ascii = Write("ascii.txt", "plain words\n");
+    // UTF-8 until its last bytes: not UTF-8 after all.
+    const std::string later = Write("later.txt", utf8 + "caf\xE9");
+    const std::string cut = Write("cut.txt", utf8 + "\xC3");
+    // Its one byte beyond ASCII the last, as UTF-8 would begin a character.
+    const std::string last = Write("last.txt", "un caf\xE9");
+    Write("folder/a.txt", utf8);
+    Write("folder/b.txt", kGerman);
+    const std::string zip = Archive("c.zip", Container::kZip, Filter::kNone,
+                                    {{"u.txt", utf8}, {"w.txt", kGerman}, {"v.txt", utf8}});
+    const std::string gz = Archive("g.txt.gz", Container::kRaw, Filter::kGzip, {{"g.txt", utf8}});
+    struct Case {
+        std::vector<std::string> texts;
+        TextEncoding encoding;
+        std::vector<std::string> warned;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{german}, TextEncoding::Windows1252, {german}},
+             {{cp1252, ascii, later, cut, last}, TextEncoding::Windows1252, {}},
+             {{Path("folder")}, TextEncoding::Windows1252, {Path("folder/a.txt")}},
+             {{zip, gz}, TextEncoding::Windows1252, {"u.txt in " + zip, "v.txt in " + zip, gz}},
+             {{german, zip, Path("folder")}, TextEncoding::Utf8, {}},
+         }) {
+        SCOPED_TRACE(c.texts.front());
+        Heard heard;
+        TextSource source(c.texts, heard.Options(c.encoding));
+        const std::string read = ReadAll(source);
+        EXPECT_EQ(source.result(), TextReadResult::kRead) << source.Failure();
+        std::vector<std::string> expected;
+        for (const std::string& file : c.warned) expected.push_back(LooksLikeUtf8(file));
+        EXPECT_EQ(heard.warnings, expected);
+        // Only a warning is added: the same bytes as unwatched.
+        TextSource unwatched(c.texts, TextOptions{c.encoding, {}});
+        EXPECT_EQ(read, ReadAll(unwatched));
+    }
+    // The entries a scan gets of it are those it always got.
+    EXPECT_NE(Scanned({german}).find("abh\xC3"), std::string::npos);
+}
+
+// Told per file: UTF-8 whose first letter beyond ASCII is far in, Windows-1252,
+// ASCII, whatever the form the files come in; the words those of each
+// file read in its own encoding.
+TEST_F(Corpus, AutoTellsEachTextsEncodingFromItsOwnBytes) {
+    const std::string ascii = "the end of it all\n";
+    const std::string latin = "na\xEFve caf\xE9 cr\xE8me\n";
+    Write("told/1.txt", Utf8Of(kGerman));
+    Write("told/2.txt", latin);
+    Write("told/3.txt", ascii);
+    Write("told/4.txt", Utf8Of(latin));
+    const std::string windows1252 =
+        Write("all.txt", kGerman + "\n" + latin + "\n" + ascii + "\n" + latin);
+    const std::vector<Member> members{
+        {"1.txt", Utf8Of(kGerman)}, {"2.txt", latin}, {"3.txt", ascii}, {"4.txt", Utf8Of(latin)}};
+    const std::string tgz = Archive("told.tgz", Container::kTar, Filter::kGzip, members);
+    const std::string expected = Scanned({windows1252});
+    const std::vector<TextEncoding> encodings{TextEncoding::Utf8, TextEncoding::Windows1252,
+                                              TextEncoding::Windows1252, TextEncoding::Utf8};
+    struct Form {
+        std::vector<std::string> texts;
+        std::vector<std::string> names;
+    };
+    for (const Form& form : std::vector<Form>{
+             {{Path("told")},
+              {Path("told/1.txt"), Path("told/2.txt"), Path("told/3.txt"), Path("told/4.txt")}},
+             {{tgz}, {"1.txt in " + tgz, "2.txt in " + tgz, "3.txt in " + tgz, "4.txt in " + tgz}},
+         }) {
+        SCOPED_TRACE(form.texts.front());
+        Heard heard;
+        EXPECT_EQ(Scanned(form.texts, heard.Options(TextEncoding::Auto)), expected);
+        std::vector<std::pair<std::string, TextEncoding>> told;
+        for (std::size_t i = 0; i < form.names.size(); ++i)
+            told.emplace_back(form.names[i], encodings[i]);
+        EXPECT_EQ(heard.readAs, told);
+        EXPECT_EQ(heard.warnings, std::vector<std::string>{});
+        // The words as a person types them, too.
+        std::map<std::string, int> words, wordsExpected;
+        TextSource source(form.texts, TextOptions{TextEncoding::Auto, {}});
+        ReadTextWords(source, [&](const TextWord& w) {
+            ++words[std::string(reinterpret_cast<const char*>(w.bytes), w.length) +
+                    (w.foreign ? "?" : "")];
+        });
+        ReadTextWords(windows1252, {}, [&](const TextWord& w) {
+            ++wordsExpected[std::string(reinterpret_cast<const char*>(w.bytes), w.length)];
+        });
+        EXPECT_EQ(words, wordsExpected);
+    }
+    // From a pipe, held back until it tells.
+    {
+        PipedInput in(Utf8Of(kGerman));
+        Heard heard;
+        TextSource source({std::string(kStandardInput)}, heard.Options(TextEncoding::Auto));
+        EXPECT_EQ(ReadAll(source, 1000), Utf8Of(kGerman));
+        EXPECT_EQ(heard.readAs, (std::vector<std::pair<std::string, TextEncoding>>{
+                                    {"standard input", TextEncoding::Utf8}}));
+    }
+}
+
+TEST_F(Corpus, AutoDecidesOnTheWholeOfAFileOnDiskAndOnAWindowOfAStream) {
+    const std::string utf8 = Utf8Of(kGerman);
+    // Beyond the window of a stream: ASCII first, then UTF-8.
+    const std::string late = std::string(kEncodingWindow + 1000, 'a') + " " + utf8;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        TextEncoding told;
+        bool warned;
+    };
+    for (const Case& c : std::vector<Case>{
+             // A byte order mark tells, whatever follows.
+             {"bom.txt", "\xEF\xBB\xBF" + kGerman, TextEncoding::Utf8, false},
+             // Not UTF-8 in its last bytes: a file on disk is looked at whole.
+             {"later.txt", utf8 + "caf\xE9", TextEncoding::Windows1252, false},
+             {"last.txt", "un caf\xE9", TextEncoding::Windows1252, false},
+             {"late.txt", late, TextEncoding::Utf8, false},
+             {"late.txt.gz", late, TextEncoding::Windows1252, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            c.name.ends_with(".gz")
+                ? Archive(c.name, Container::kRaw, Filter::kGzip, {{c.name, c.bytes}})
+                : Write(c.name, c.bytes);
+        Heard heard;
+        TextSource source({path}, heard.Options(TextEncoding::Auto));
+        EXPECT_EQ(ReadAll(source), c.bytes);
+        EXPECT_EQ(heard.readAs,
+                  (std::vector<std::pair<std::string, TextEncoding>>{{path, c.told}}));
+        EXPECT_EQ(heard.warnings, c.warned ? std::vector<std::string>{LooksLikeUtf8(path)}
+                                           : std::vector<std::string>{});
+    }
+}
+
+// A folder as fortune files come: each text with a link beside it under
+// another name, and a binary index; a file named twice or by a hard link.
+TEST_F(Corpus, AFileReachedTwiceIsReadOnceAndWhatIsNotTextInAFolderIsPassedOver) {
+    const std::string index("\0\0\0\2\0\0\0\x1F\0\0\0\x40", 12);
+    Write("fortunes/art", "Art is long.\n%\nLife is short.\n");
+    Write("fortunes/art.dat", index + "art");
+    fs::create_symlink("art", Path("fortunes/art.u8"));
+    Write("fortunes/science", "Science is facts.\n");
+    Write("fortunes/science.dat", index);
+    fs::create_symlink("science", Path("fortunes/science.u8"));
+    fs::create_hard_link(Path("fortunes/science"), Path("fortunes/zz-hard"));
+    // Beyond the first 512 bytes, a NUL is no proof.
+    Write("fortunes/tail", std::string(600, 't') + '\0');
+    fs::create_symlink(Path("fortunes/art"), Path("art-link"));
+    const std::string art = "Art is long.\n%\nLife is short.\n";
+    const std::string science = "Science is facts.\n";
+    const std::string tail = std::string(600, 't') + '\0';
+    struct Case {
+        std::string name;
+        std::vector<std::string> texts;
+        std::string read;
+        std::vector<std::string> warnings;
+    };
+    const std::string notText = " is not text (a NUL byte in its first 512 bytes): passed over";
+    for (const Case& c : std::vector<Case>{
+             {"the folder",
+              {Path("fortunes")},
+              art + "\n" + science + "\n" + tail,
+              {Path("fortunes/art.dat") + notText, Path("fortunes/science.dat") + notText}},
+             {"a file named twice",
+              {Path("fortunes/art"), Path("fortunes/art")},
+              art,
+              {Path("fortunes/art") + " is named more than once: it is read once"}},
+             {"a link named after its file",
+              {Path("fortunes/art"), Path("art-link")},
+              art,
+              {Path("art-link") + " is the same file as " + Path("fortunes/art") +
+               ": it is read once"}},
+             {"a file and its folder",
+              {Path("fortunes/science"), Path("fortunes")},
+              science + "\n" + art + "\n" + tail,
+              {Path("fortunes/art.dat") + notText, Path("fortunes/science.dat") + notText}},
+             // Named, a file is read whatever it holds.
+             {"a binary named", {Path("fortunes/science.dat")}, index, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Heard heard;
+        TextSource source(c.texts, heard.Options(TextEncoding::Windows1252));
+        EXPECT_EQ(ReadAll(source), c.read);
+        EXPECT_EQ(source.result(), TextReadResult::kRead) << source.Failure();
+        EXPECT_EQ(heard.warnings, c.warnings);
+    }
+    // Reads that share what was reached read each file once between them.
+    TextOptions shared;
+    shared.once = std::make_shared<FilesOnce>();
+    TextSource first({Path("art-link")}, shared);
+    TextSource second({Path("fortunes")}, shared);
+    EXPECT_EQ(ReadAll(first), art);
+    EXPECT_EQ(ReadAll(second), science + "\n" + tail);
 }
 
 }  // namespace
