@@ -287,10 +287,30 @@ bool DictionaryDocument::WriteWde(const std::string& path) {
 }
 
 Outcome<> DictionaryDocument::Save() {
-    return SaveAs(path_);
+    return Write(path_);
+}
+
+bool DictionaryDocument::IsItsPath(const std::string& path) const {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path target = fs::absolute(path, failed).lexically_normal();
+    if (failed) return false;
+    const fs::path own = fs::absolute(path_, failed).lexically_normal();
+    return !failed && target == own;
 }
 
 Outcome<> DictionaryDocument::SaveAs(const std::string& path) {
+    if (IsItsPath(path)) return Save();
+    // Written beside the target and moved over it, the file read would be
+    // replaced unasked, perhaps in the other format.
+    if (FileIdentity::Of(path).SameFileAs(FileIdentity::Of(path_))) {
+        return Failed("Not saved: " + path + " is the same file as " + path_ +
+                      ", which the dictionary was read from. Choose another file, or use Save.");
+    }
+    return Write(path);
+}
+
+Outcome<> DictionaryDocument::Write(const std::string& path) {
     auto endsWith = [&](const char* lower, const char* upper) {
         std::string_view p(path);
         std::size_t n = std::char_traits<char>::length(lower);

@@ -74,14 +74,20 @@ class DictionaryDocument {
     // Writes the file it was opened from, in its format.
     Outcome<> Save();
     // Writes another file, .pdb or .wde by its name; it becomes the
-    // document's file.
+    // document's file. The document's own file under its own name is a
+    // Save; under another (a link, a path through one) it is refused before
+    // anything is written.
     Outcome<> SaveAs(const std::string& path);
+    // Whether `path` names the document's file as its path does, once made
+    // absolute and normal; links are not followed.
+    bool IsItsPath(const std::string& path) const;
 
   private:
     Records AllRecords() const;
     Edit Finish(Records before, bool done, std::string message, std::string name = {});
     bool WritePdb(const std::string& path);
     bool WriteWde(const std::string& path);
+    Outcome<> Write(const std::string& path);
 
     std::string memoryName_;
     std::uint16_t db_ = 0;

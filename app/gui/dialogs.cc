@@ -9,8 +9,10 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -58,6 +60,16 @@ QString FilterOf(const QString& description, const QString& pattern) {
     return description + " (" + QString(pattern).replace(';', ' ') + ");;All files (*)";
 }
 
+// The file dialogs do not ask before replacing: whoever writes asks, once.
+bool ConfirmReplace(QWidget* parent, const QString& path) {
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Lexicard Database Builder"),
+                    QStringLiteral("%1 already exists. Replace it?").arg(path),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    ask.setObjectName(QStringLiteral("replaceQuestion"));
+    ask.setDefaultButton(QMessageBox::No);
+    return ask.exec() == QMessageBox::Yes;
+}
+
 // Put in the edit: alone, or after what it names already.
 void Fill(QLineEdit* edit, const QString& chosen, bool adding) {
     edit->setText(adding && !edit->text().trimmed().isEmpty()
@@ -87,7 +99,8 @@ FileChooser& SaveChooser() {
     static FileChooser chooser = [](QWidget* parent, const QString& description,
                                     const QString& pattern) {
         return QFileDialog::getSaveFileName(parent, QString(), QString(),
-                                            FilterOf(description, pattern));
+                                            FilterOf(description, pattern), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     };
     return chooser;
 }
@@ -144,7 +157,7 @@ CMainDlg::CMainDlg() {
         order.push_back(radio);
     }
     // Beyond the four jobs: a dictionary's own window, beside this dialog.
-    auto* view = new QPushButton(QStringLiteral("View dictionary..."), this);
+    auto* view = new QPushButton(QStringLiteral("&View dictionary..."), this);
     view->setObjectName(QStringLiteral("viewDictionary"));
     order.push_back(view);
     connect(view, &QPushButton::clicked, this, [this] {
@@ -153,15 +166,21 @@ CMainDlg::CMainDlg() {
         if (!path.isEmpty()) emit dictionaryChosen(path);
     });
     // And a dictionary made to measure, by a job of its own.
-    auto* make = new QPushButton(QStringLiteral("Make dictionary..."), this);
+    auto* make = new QPushButton(QStringLiteral("&Make dictionary..."), this);
     make->setObjectName(QStringLiteral("makeDictionary"));
     order.push_back(make);
     connect(make, &QPushButton::clicked, this, [this] {
         if (onMake) onMake();
     });
+    // And an empty one to start from, as `lexicard new` writes.
+    auto* fresh = new QPushButton(QStringLiteral("&New dictionary..."), this);
+    fresh->setObjectName(QStringLiteral("newDictionary"));
+    order.push_back(fresh);
+    connect(fresh, &QPushButton::clicked, this, &CMainDlg::AskNew);
     auto* more = new QHBoxLayout;
     more->addWidget(view);
     more->addWidget(make);
+    more->addWidget(fresh);
     more->addStretch();
     layout->addLayout(more);
     auto* buttons = new QHBoxLayout;
@@ -178,6 +197,10 @@ CMainDlg::CMainDlg() {
     // the About box is on the dialog's context menu and on F1.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CMainDlg::ShowAbout);
+    // Modal to no other window: the dictionary windows opened from here take
+    // input while it is up. The job dialogs and boxes over it stay modal to
+    // every window.
+    setWindowModality(Qt::WindowModal);
     Prepare();
 }
 
@@ -194,6 +217,24 @@ int CMainDlg::CheckedJob() const {
 void CMainDlg::ShowAbout() {
     CAboutDlg about(this);
     about.exec();
+}
+
+void CMainDlg::AskNew() {
+    const QString path =
+        SaveChooser()(this, QStringLiteral("Palm database files"), QStringLiteral("*.pdb"));
+    if (path.isEmpty()) return;
+    NewDictionaryFields f;
+    f.m_outPdbFile = QFile::encodeName(path).toStdString();
+    QInputDialog name(this);
+    name.setObjectName(QStringLiteral("newDictionaryName"));
+    name.setWindowTitle(QStringLiteral("New dictionary"));
+    name.setLabelText(QStringLiteral("Database name"));
+    name.setTextValue(QString::fromStdString(f.m_dbName));
+    if (name.exec() != QDialog::Accepted) return;
+    f.m_dbName = name.textValue().toUtf8().toStdString();
+    // Answered no, the driver says the file stays as it was.
+    f.m_replace = QFileInfo::exists(path) && ConfirmReplace(this, path);
+    if (onNew) onNew(f);
 }
 
 void CMainDlg::reject() {
@@ -550,7 +591,7 @@ void CMAKEDICTDlg::ShowSavings() {
 void CMAKEDICTDlg::SaveChart() {
     const QString path =
         SaveChooser()(this, QStringLiteral("Pictures"), QStringLiteral("*.png;*.svg"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || (QFileInfo::exists(path) && !ConfirmReplace(this, path))) return;
     if (!chart_->Save(path))
         QMessageBox::critical(this, QStringLiteral("Error"),
                               QStringLiteral("Cannot save the chart to %1").arg(path));

@@ -24,7 +24,8 @@ namespace lexicard::gui {
 // an empty string when cancelled. Tests put their own chooser here.
 using FileChooser = std::function<QString(QWidget*, const QString&, const QString&)>;
 FileChooser& Chooser();
-// The same for a file to write.
+// The same for a file to write. It does not ask before replacing a file:
+// whoever writes it asks.
 FileChooser& SaveChooser();
 // Chooses a folder: (dialog) -> path, or an empty string when cancelled.
 using FolderChooser = std::function<QString(QWidget*)>;
@@ -52,6 +53,9 @@ class CMainDlg : public QDialog {
     std::function<void()> onOk;
     // "Make dictionary..."; set by the application.
     std::function<void()> onMake;
+    // "New dictionary...", with the file and the name asked for; set by the
+    // application.
+    std::function<void(const NewDictionaryFields&)> onNew;
 
   signals:
     // "View dictionary..." chose a file; the application opens its window.
@@ -59,6 +63,8 @@ class CMainDlg : public QDialog {
 
   public slots:
     void ShowAbout();
+    // Asks for the file and the name, and before replacing a file.
+    void AskNew();
 
   protected:
     // Closes every other main window first (the dictionary windows, which

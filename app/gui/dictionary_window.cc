@@ -464,6 +464,8 @@ bool DictionaryWindow::Save() {
 
 bool DictionaryWindow::SaveAs(const QString& path) {
     const std::string target = FileName(path);
+    // Its own file by its own name: a Save, with the Save's questions.
+    if (document_->IsItsPath(target)) return Save();
     if (DictionaryWindow* other = HolderWithEdits(target)) {
         Complain()(this, QStringLiteral("%1 is open with unsaved edits in another window, "
                                         "\"%2\": save or close that window first.")

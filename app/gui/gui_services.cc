@@ -8,6 +8,10 @@
 namespace lexicard::gui {
 namespace {
 
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 template <typename Dialog, typename Fields>
 bool Run(QWidget* parent, Fields& fields) {
     Dialog dialog(fields);
@@ -36,20 +40,42 @@ bool GuiServices::RunDialog(FormatFields& f) {
     return Run<CFORMATDlg>(&main_, f);
 }
 bool GuiServices::RunDialog(MakeFields& f) {
-    return Run<CMAKEDICTDlg>(&main_, f);
+    if (make_) f = *make_;
+    if (!Run<CMAKEDICTDlg>(&main_, f)) return false;
+    make_ = f;
+    return true;
 }
 
 void GuiServices::MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                    QMessageBox::Ok, &main_);
+                    FromUtf8(caption), FromUtf8(text), QMessageBox::Ok, &main_);
+    box.setInformativeText(FromUtf8(reason_));
+    reason_.clear();
     box.exec();
+}
+
+void GuiServices::Reason(std::string_view reason) {
+    reason_ = reason;
+}
+
+void GuiServices::Warning(std::string_view text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), FromUtf8(text),
+                    QMessageBox::Ok, &main_);
+    box.setObjectName(QStringLiteral("jobWarning"));
+    box.exec();
+}
+
+bool GuiServices::Ask(std::string_view question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Lexicard Database Builder"),
+                    FromUtf8(question), QMessageBox::Yes | QMessageBox::No, &main_);
+    box.setObjectName(QStringLiteral("jobQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void GuiServices::ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) {
     constexpr int kSteps = 1000;
-    const QString stepText = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size()));
+    const QString stepText = FromUtf8(step);
     const QString label = file_.isEmpty() ? stepText : stepText + QStringLiteral("\n") + file_;
     if (progress_ == nullptr) {
         progress_ = new QProgressDialog(label, QString(), 0, kSteps, &main_);

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
+#include <optional>
+#include <string>
 
 #include "app/gui/dialogs.h"
 #include "app/jobs/job_services.h"
@@ -19,8 +21,15 @@ class GuiServices final : public JobServices {
     bool RunDialog(ListsToPdbFields& fields) override;
     bool RunDialog(ScanTextFields& fields) override;
     bool RunDialog(FormatFields& fields) override;
+    // Starts from the fields last confirmed in it, so an error costs no
+    // retyping.
     bool RunDialog(MakeFields& fields) override;
+    // The reason given before it shows as its informative text.
     void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    void Reason(std::string_view reason) override;
+    void Warning(std::string_view text) override;
+    // Yes or No, No the default.
+    bool Ask(std::string_view question) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     // A progress dialog over the main dialog; it appears when a step runs
@@ -34,7 +43,9 @@ class GuiServices final : public JobServices {
     CMainDlg& main_;
     QPointer<QProgressDialog> progress_;
     QElapsedTimer sinceDrawn_;
-    QString file_;  // under the step, while one is read
+    QString file_;        // under the step, while one is read
+    std::string reason_;  // of the next message box
+    std::optional<MakeFields> make_;
 };
 
 // The start-up loop: the main dialog again and again until Quit.

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         lexicard::OperationsDriver driver(services);
         main.onOk = [&driver] { driver.OnOk(); };
         main.onMake = [&driver] { driver.MakeDictionary(); };
+        main.onNew = [&driver](const lexicard::NewDictionaryFields& f) { driver.NewDictionary(f); };
         lexicard::gui::OpenChosenDictionaries(main);
         result = lexicard::gui::RunMainLoop(main);
     }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/document/dictionary_document.h"
@@ -290,6 +291,52 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
 // A file replaced, rewritten in place or removed since it was read shows as
 // changed; the document's own save does not. Opening its own path again is
 // a reload that brings the new entries; one that fails changes nothing.
+// Save As never writes over the file read under another name; under its
+// own name, however spelled, it is a Save.
+TEST_F(Document, SaveAsRefusesTheFileReadUnderAnotherName) {
+    Build(kWords, kPhrases);
+    std::filesystem::create_hard_link(Path("dict.pdb"), Path("hard.pdb"));
+    std::filesystem::create_symlink(Path("dict.pdb"), Path("soft.wde"));
+    std::filesystem::create_directory(Path("sub"));
+    std::filesystem::create_directory_symlink(dir.path(), Path("again"));
+    struct Case {
+        std::string target;
+        const char* word;
+        bool saved;
+    };
+    // The refusals first: a save moves a new file over dict.pdb, which
+    // parts it from its hard link.
+    const Case cases[] = {
+        {Path("hard.pdb"), "kiwi", false},
+        {Path("soft.wde"), "lime", false},
+        {Path("again") + "/dict.pdb", "pear", false},
+        {Path("dict.pdb"), "plum", true},
+        {Path("sub") + "/../dict.pdb", "fig", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        DictionaryDocument document;
+        Open(document, "dict.pdb");
+        ASSERT_TRUE(document.Add(false, c.word, 5).done());
+        const testing::Bytes before = testing::ReadWholeFile(Path("dict.pdb"));
+        const Outcome<> saved = document.SaveAs(c.target);
+        EXPECT_EQ(saved.done(), c.saved) << saved.message;
+        EXPECT_EQ(document.path(), Path("dict.pdb"));
+        EXPECT_EQ(document.history().IsClean(), c.saved);
+        DictionaryDocument reread;
+        Open(reread, "dict.pdb");
+        const Entries words = Words(reread);
+        const bool holds =
+            std::find(words.begin(), words.end(), ListedEntry{c.word, 5}) != words.end();
+        EXPECT_EQ(holds, c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(testing::ReadWholeFile(Path("dict.pdb")), before);
+            EXPECT_NE(saved.message.find(c.target), std::string::npos) << saved.message;
+            EXPECT_NE(saved.message.find(Path("dict.pdb")), std::string::npos) << saved.message;
+        }
+    }
+}
+
 TEST_F(Document, KnowsWhenItsFileChangedOnDisk) {
     Build(kWords, kPhrases);
     DictionaryDocument document;

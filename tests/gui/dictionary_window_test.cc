@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +22,7 @@
 #include "app/gui/dialogs.h"
 #include "app/gui/dictionary_window.h"
 #include "app/gui/evaluate_dialog.h"
+#include "app/gui/gui_services.h"
 #include "app/inspect/inspect_report.h"
 #include "app/jobs/operations_driver.h"
 #include "built_dictionary.h"
@@ -284,6 +287,89 @@ class DictionaryWindowTest : public QObject {
         QCOMPARE(DictionaryWindow::OpenWindows().size(), std::size_t{1});
         QCOMPARE(DictionaryWindow::OpenWindows()[0]->windowTitle(),
                  QStringLiteral("dict.pdb[*] - Dictionary"));
+    }
+
+    // The main dialog stays up beside the windows it opens, and they take
+    // keys and clicks meanwhile, on its later showings too: the events go
+    // through the window system, as a person's do, so a modal main dialog
+    // would swallow them.
+    void aWindowOpenedFromTheMainDialogTakesInput() {
+        const QString path = Build();
+        Chooser() = [path](QWidget*, const QString&, const QString&) { return path; };
+        CMainDlg main;
+        OpenChosenDictionaries(main);
+        QPointer<DictionaryWindow> window;
+        QStringList typed;
+        int tab = -1;
+        auto type = [&](char key) {
+            auto* prefix = window->findChild<QLineEdit*>(QStringLiteral("prefix"));
+            prefix->setFocus();
+            QTest::keyClick(window->windowHandle(), key);
+            typed << prefix->text();
+        };
+        Script script;
+        script
+            .Then<CMainDlg>([&](CMainDlg* m) {
+                m->findChild<QPushButton*>(QStringLiteral("viewDictionary"))->click();
+                QCOMPARE(DictionaryWindow::OpenWindows().size(), std::size_t{1});
+                window = DictionaryWindow::OpenWindows()[0];
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+                type('c');
+                QTabBar* bar = window->findChild<QTabWidget*>()->tabBar();
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                                  bar->mapTo(window, bar->tabRect(1).center()));
+                tab = bar->currentIndex();
+                // The window active as the main dialog shows again.
+                window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(window));
+                m->findChild<QPushButton*>(QStringLiteral("button1"))->click();  // OK: no job set
+            })
+            .Then<CMainDlg>([&](CMainDlg* m) {
+                QVERIFY(m->isVisible());
+                type('h');
+                m->findChild<QPushButton*>(QStringLiteral("button2"))->click();  // Quit
+            });
+        RunMainLoop(main);
+        QVERIFY(script.done());
+        QCOMPARE(typed, (QStringList{"c", "ch"}));
+        QCOMPARE(tab, 1);
+    }
+
+    // Save As onto the window's own file under another name, a hard or a
+    // symbolic link, is refused naming both, and nothing is written; under
+    // its own name it is a Save, which asks first when the file changed on
+    // disk.
+    void saveAsNeverWritesOverItsOwnFileUnasked() {
+        const QString path = Build();
+        DictionaryWindow* window = DictionaryWindow::Open(path);
+        QVERIFY(window->AddEntry(false, QStringLiteral("kiwi"), 5));
+        const std::string before = Bytes(path);
+        const QString hard = dir.filePath(QStringLiteral("hard.pdb"));
+        const QString soft = dir.filePath(QStringLiteral("soft.wde"));
+        std::filesystem::create_hard_link(path.toStdString(), hard.toStdString());
+        std::filesystem::create_symlink(path.toStdString(), soft.toStdString());
+        for (const QString& alias : {hard, soft}) {
+            complaints.clear();
+            QVERIFY2(!window->SaveAs(alias), qPrintable(alias));
+            QCOMPARE(complaints.size(), 1);
+            QVERIFY2(complaints[0].contains(alias) && complaints[0].contains(path),
+                     qPrintable(complaints[0]));
+            QCOMPARE(Bytes(path), before);
+            QVERIFY(window->isWindowModified());
+            QCOMPARE(window->document().path(), path.toStdString());
+        }
+
+        const std::string replaced = ReplaceBehindItsBack(path, "8 mango\n");
+        QString asked;
+        Script cancel;
+        cancel.Then<QMessageBox>([&](QMessageBox* box) {
+            asked = box->objectName();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        QVERIFY(!window->SaveAs(path));
+        QVERIFY(cancel.done());
+        QCOMPARE(asked, QStringLiteral("changedOnDiskQuestion"));
+        QCOMPARE(Bytes(path), replaced);
     }
 
     // Another program replaces the file while the window holds unsaved

@@ -3,7 +3,9 @@
 // order, OK and Cancel, the message boxes, the About box and Quit.
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
@@ -11,13 +13,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QValueAxis>
 #include <QtTest>
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <random>
+#include <tuple>
 
+#include "app/document/dictionary_document.h"
 #include "app/gui/dialogs.h"
 #include "app/gui/gui_services.h"
 #include "app/gui/savings_chart.h"
@@ -69,17 +76,140 @@ class GuiTest : public QObject {
         theStore = &store;
         store.Initialize();
         QVERIFY(dir.isValid());
+        CancelChoosers();
     }
+    // Choosers set by a test hold its locals: none outlives it.
+    void cleanup() { CancelChoosers(); }
 
     void mainDialogShowsWithTheFirstJobChecked() {
         CMainDlg main;
         QCOMPARE(main.windowTitle(), QStringLiteral("Lexicard Database Builder"));
         QVERIFY(RadioOf(&main, 1003)->isChecked());
         QCOMPARE(main.CheckedJob(), JobPdbToLists);
-        QCOMPARE(TabOrder(ButtonOf(&main, 1), 6),
+        QCOMPARE(TabOrder(ButtonOf(&main, 1), 10),
                  (QStringList{"button1", "button2", "radio1003", "radio1004", "radio1005",
-                              "radio1006"}));
+                              "radio1006", "viewDictionary", "makeDictionary", "newDictionary"}));
         QVERIFY(!main.windowIcon().isNull());
+    }
+
+    // Alt and the underlined letter press the one button it names.
+    void theMainDialogsButtonsTakeAltKeys() {
+        CMainDlg main;  // every chooser cancelled
+        int made = 0;
+        main.onMake = [&made] { ++made; };
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        const QStringList names{"viewDictionary", "makeDictionary", "newDictionary"};
+        const std::pair<Qt::Key, QString> cases[] = {{Qt::Key_V, "viewDictionary"},
+                                                     {Qt::Key_M, "makeDictionary"},
+                                                     {Qt::Key_N, "newDictionary"}};
+        for (const auto& [key, pressed] : cases) {
+            std::vector<std::unique_ptr<QSignalSpy>> spies;
+            for (const QString& name : names) {
+                auto* button = main.findChild<QPushButton*>(name);
+                QVERIFY(button != nullptr);
+                spies.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+            }
+            QTest::keyClick(&main, key, Qt::AltModifier);
+            // A mnemonic animates the click: it lands a moment later.
+            QTRY_COMPARE(spies[static_cast<std::size_t>(names.indexOf(pressed))]->count(), 1);
+            for (qsizetype i = 0; i < names.size(); ++i)
+                QVERIFY2(
+                    spies[static_cast<std::size_t>(i)]->count() == (names[i] == pressed ? 1 : 0),
+                    qPrintable(pressed + " pressed, " + names[i] + " clicked"));
+        }
+        QCOMPARE(made, 1);
+    }
+
+    // "New dictionary..." asks for the file and the name, and before
+    // replacing a file; the driver writes the dictionary or says why not.
+    void newDictionaryAsksForTheFileAndTheName() {
+        struct Case {
+            const char* file;
+            bool exists;
+            const char* name;                     // typed; null: the name dialog is cancelled
+            QMessageBox::StandardButton replace;  // when the file exists
+            QStringList shown;
+            const char* written;  // the name in the file; null: the file is untouched
+        };
+        const QString made = QStringLiteral("Output database created successfully!");
+        const Case cases[] = {
+            {"fresh.pdb", false, "My words", QMessageBox::NoButton, {made}, "My words"},
+            {"kept.pdb",
+             true,
+             "LexicardDB",
+             QMessageBox::No,
+             {"Output database file already exists - not replaced!"},
+             nullptr},
+            {"replaced.pdb", true, "Other", QMessageBox::Yes, {made}, "Other"},
+            {"cancelled.pdb", false, nullptr, QMessageBox::NoButton, {}, nullptr},
+        };
+        for (const Case& c : cases) {
+            const QString path = dir.filePath(QString::fromUtf8(c.file));
+            const QByteArray before("not a dictionary");
+            if (c.exists) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(before);
+            }
+            QString pattern;
+            SaveChooser() = [&](QWidget*, const QString&, const QString& p) {
+                pattern = p;
+                return path;
+            };
+            CMainDlg main;
+            GuiServices services(main);
+            OperationsDriver driver(services);
+            main.onNew = [&driver](const NewDictionaryFields& f) { driver.NewDictionary(f); };
+            main.show();
+            QString defaultName;
+            QString asked;
+            QStringList shown;
+            Script script;
+            script.Then<QInputDialog>([&](QInputDialog* d) {
+                defaultName = d->textValue();
+                if (c.name == nullptr) {
+                    d->reject();
+                    return;
+                }
+                d->setTextValue(QString::fromUtf8(c.name));
+                d->accept();
+            });
+            if (c.exists) {
+                script.Then<QMessageBox>([&](QMessageBox* box) {
+                    asked = box->text();
+                    QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+                    box->button(c.replace)->click();
+                });
+            }
+            for (qsizetype i = 0; i < c.shown.size(); ++i) {
+                script.Then<QMessageBox>([&](QMessageBox* box) {
+                    shown << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                });
+            }
+            main.findChild<QPushButton*>(QStringLiteral("newDictionary"))->click();
+            QTRY_VERIFY2(script.done(), c.file);
+            QCOMPARE(pattern, QStringLiteral("*.pdb"));
+            QCOMPARE(defaultName, QStringLiteral("LexicardDB"));
+            QCOMPARE(asked,
+                     c.exists ? path + QStringLiteral(" already exists. Replace it?") : QString());
+            QCOMPARE(shown, c.shown);
+            if (c.written == nullptr) {
+                QFile file(path);
+                QCOMPARE(file.exists(), c.exists);
+                if (c.exists) {
+                    QVERIFY(file.open(QIODevice::ReadOnly));
+                    QCOMPARE(file.readAll(), before);
+                }
+                continue;
+            }
+            DictionaryDocument written;
+            const DictionaryRead read = written.Open(path.toStdString());
+            QVERIFY2(read.done(), read.message.c_str());
+            QCOMPARE(QString::fromStdString(written.header().name), QString::fromUtf8(c.written));
+            QCOMPARE(written.Image().records.size(), std::size_t{64});
+        }
     }
 
     void jobDialogsOpenWithTheirDefaultsAndTabOrder() {
@@ -158,6 +288,8 @@ class GuiTest : public QObject {
                 ButtonOf(m, 1)->click();
             })
             .Then<CPDBTOLISTSDlg>([&](CPDBTOLISTSDlg* d) {
+                // Over every window, unlike the main dialog.
+                QCOMPARE(d->windowModality(), Qt::ApplicationModal);
                 EditOf(d, 1000)->setText(dir.filePath("missing.pdb"));
                 ButtonOf(d, 1)->click();
             })
@@ -471,7 +603,261 @@ class GuiTest : public QObject {
         services.EndProgress();  // nothing left to end
     }
 
+    // A job's warning and its yes-or-no question, in boxes over the main
+    // dialog; only Yes says yes.
+    void warningsAndQuestionsShowOverTheMainDialog() {
+        CMainDlg main;
+        main.show();
+        GuiServices services(main);
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QWidget* over = nullptr;
+        Script warned;
+        warned.Then<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            over = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        });
+        services.Warning("notes.txt looks like UTF-8: its text was read as Windows-1252");
+        QVERIFY(warned.done());
+        QCOMPARE(title, QStringLiteral("Warning"));
+        QCOMPARE(text,
+                 QStringLiteral("notes.txt looks like UTF-8: its text was read as Windows-1252"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(over, &main);
+
+        const std::pair<std::function<void(QMessageBox*)>, bool> answers[] = {
+            {[](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, true},
+            {[](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, false},
+            {[](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+            {[](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+        };
+        for (const auto& [answer, yes] : answers) {
+            QString question;
+            Script asked;
+            asked.Then<QMessageBox>([&](QMessageBox* box) {
+                question = box->text();
+                icon = box->icon();
+                over = box->parentWidget();
+                answer(box);
+            });
+            QCOMPARE(services.Ask("Replace ref.pdb, which the job also reads?"), yes);
+            QVERIFY(asked.done());
+            QCOMPARE(question, QStringLiteral("Replace ref.pdb, which the job also reads?"));
+            QCOMPARE(icon, QMessageBox::Question);
+            QCOMPARE(over, &main);
+        }
+    }
+
+    // What the command line adds to an error shows under the box's message;
+    // the box after it has nothing added.
+    void anErrorBoxSaysWhy() {
+        {
+            lt::ScriptedServices quiet;
+            NewDictionaryFields fresh;
+            fresh.m_outPdbFile = dir.filePath("ref.pdb").toStdString();
+            OperationsDriver(quiet).NewDictionary(fresh);
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
+        const std::pair<const char*, QString> cases[] = {
+            {"missing.txt", QStringLiteral("there is no such file")},
+            {"folder.txt", QStringLiteral("it is a folder")},
+        };
+        for (const auto& [name, why] : cases) {
+            const QString words = dir.filePath(QString::fromUtf8(name));
+            CMainDlg main;
+            GuiServices services(main);
+            OperationsDriver driver(services);
+            main.onOk = [&driver] { driver.OnOk(); };
+            QList<QPair<QString, QString>> shown;
+            auto record = [&](QMessageBox* box) {
+                shown.append({box->text(), box->informativeText()});
+                box->button(QMessageBox::Ok)->click();
+            };
+            Script script;
+            script
+                .Then<CMainDlg>([&](CMainDlg* m) {
+                    RadioOf(m, JobListsToPdb)->click();
+                    ButtonOf(m, 1)->click();
+                })
+                .Then<CLISTSTOPDBDlg>([&](CLISTSTOPDBDlg* d) {
+                    EditOf(d, 1000)->setText(words);
+                    EditOf(d, 1001)->clear();
+                    EditOf(d, 1002)->setText(dir.filePath("ref.pdb"));
+                    EditOf(d, 1007)->setText(dir.filePath("out.pdb"));
+                    EditOf(d, 1009)->setText(QStringLiteral("10"));
+                    ButtonOf(d, 1)->click();
+                })
+                .Then<QMessageBox>(record)
+                .Then<CMainDlg>([](CMainDlg* m) { ButtonOf(m, 2)->click(); });
+            RunMainLoop(main);
+            QVERIFY2(script.done(), name);
+            Script next;
+            next.Then<QMessageBox>(record);
+            services.MessageBox("Output database created successfully!", "Success",
+                                MessageIcon::Information);
+            QVERIFY(next.done());
+            QCOMPARE(shown, (QList<QPair<QString, QString>>{
+                                {"Cannot open word list file!", words + ": " + why},
+                                {"Output database created successfully!", QString()}}));
+        }
+    }
+
+    // A build whose output is its own reference asks first: Yes replaces the
+    // reference, No writes nothing and says so.
+    void replacingTheReferenceAsksFirst() {
+        const QString words = dir.filePath("words.txt");
+        QFile list(words);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("5 kiwi\r\n3 lime\r\n");
+        list.close();
+        const QString ref = dir.filePath("ref.pdb");
+        for (const auto& [answer, replaced] :
+             {std::pair{QMessageBox::No, false}, std::pair{QMessageBox::Yes, true}}) {
+            {
+                lt::ScriptedServices quiet;
+                NewDictionaryFields fresh;
+                fresh.m_outPdbFile = ref.toStdString();
+                fresh.m_replace = true;
+                OperationsDriver(quiet).NewDictionary(fresh);
+            }
+            QFile file(ref);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray before = file.readAll();
+            file.close();
+            CMainDlg main;
+            GuiServices services(main);
+            OperationsDriver driver(services);
+            main.onOk = [&driver] { driver.OnOk(); };
+            QString question;
+            QStringList outcomes;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            Script script;
+            script
+                .Then<CMainDlg>([](CMainDlg* m) {
+                    RadioOf(m, JobListsToPdb)->click();
+                    ButtonOf(m, 1)->click();
+                })
+                .Then<CLISTSTOPDBDlg>([&](CLISTSTOPDBDlg* d) {
+                    EditOf(d, 1000)->setText(words);
+                    EditOf(d, 1001)->clear();
+                    EditOf(d, 1002)->setText(ref);
+                    EditOf(d, 1007)->setText(ref);
+                    EditOf(d, 1009)->setText(QStringLiteral("10"));
+                    ButtonOf(d, 1)->click();
+                })
+                .Then<QMessageBox>([&, answer = answer](QMessageBox* box) {
+                    question = box->text();
+                    box->button(answer)->click();
+                })
+                .Every<QMessageBox>([&](QMessageBox* box) {
+                    if (outcomes.isEmpty()) icon = box->icon();
+                    outcomes << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                })
+                .Then<CMainDlg>([](CMainDlg* m) { ButtonOf(m, 2)->click(); });
+            RunMainLoop(main);
+            QVERIFY(script.done());
+            QVERIFY2(question.contains(ref), qPrintable(question));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll() != before, replaced);
+            file.close();
+            QVERIFY(!outcomes.isEmpty());
+            if (!replaced) {
+                QCOMPARE(icon, QMessageBox::Critical);
+                QCOMPARE(outcomes.size(), 1);
+                QVERIFY2(outcomes[0].endsWith(QStringLiteral(" - nothing written!")),
+                         qPrintable(outcomes[0]));
+                continue;
+            }
+            QCOMPARE(outcomes[0], QStringLiteral("Lexicard database file created successfully!"));
+            DictionaryDocument made;
+            QVERIFY(made.Open(ref.toStdString()).done());
+            const std::vector<ListedEntry> entries = ListEntries(made.Image(), false);
+            QVERIFY(std::find(entries.begin(), entries.end(), ListedEntry{"kiwi", 5}) !=
+                    entries.end());
+        }
+    }
+
+    // The make dialog opens again with what was last confirmed in it, after
+    // the job failed too; what a Cancel left behind is not kept.
+    void theMakeDialogKeepsWhatWasLastConfirmed() {
+        for (const char* name : {"a.txt", "b.txt"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the cat and the dog\n");
+        }
+        CMainDlg main;
+        GuiServices services(main);
+        OperationsDriver driver(services);
+        main.onMake = [&driver] { driver.MakeDictionary(); };
+        main.show();
+        auto fields = [](const MakeFields& f) {
+            return std::tuple(f.m_textFiles, f.m_countFiles, f.m_phraseListFile, f.m_refPdbFile,
+                              f.m_outPdbFile, f.m_dbName, f.m_sizeLimit, f.m_minLength,
+                              f.m_maxLength, f.m_keptWordsFile, f.m_droppedWordsFile,
+                              f.m_countsFile, f.m_encoding, f.m_mostFrequentOnly);
+        };
+        const std::pair<int, QString> typed[] = {
+            {1100, dir.filePath("a.txt") + "; " + dir.filePath("b.txt")},
+            {1101, dir.filePath("counts.txt")},
+            {1102, dir.filePath("phrases.txt")},
+            {1103, dir.filePath("no-such-ref.pdb")},
+            {1104, dir.filePath("made.pdb")},
+            {1105, QStringLiteral("Kept")},
+            {1106, QStringLiteral("64")},
+            {1107, QStringLiteral("3")},
+            {1108, QStringLiteral("20")},
+            {1109, dir.filePath("kept.txt")},
+            {1110, dir.filePath("dropped.txt")},
+            {1111, dir.filePath("saved-counts.txt")},
+        };
+        MakeFields confirmed;
+        QString error;
+        Script failing;
+        failing
+            .Then<CMAKEDICTDlg>([&](CMAKEDICTDlg* d) {
+                for (const auto& [id, text] : typed) EditOf(d, id)->setText(text);
+                d->findChild<QComboBox*>(QStringLiteral("encoding"))->setCurrentIndex(1);
+                d->findChild<QCheckBox*>(QStringLiteral("mostFrequent"))->setChecked(true);
+                confirmed = d->Fields();
+                ButtonOf(d, 1)->click();
+            })
+            .Then<QMessageBox>([&](QMessageBox* box) {
+                error = box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+        auto* make = main.findChild<QPushButton*>(QStringLiteral("makeDictionary"));
+        make->click();
+        QTRY_VERIFY(failing.done());
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot open reference database file")),
+                 qPrintable(error));
+        QVERIFY(fields(confirmed) != fields(MakeFields{}));
+
+        for (const char* round : {"after the error", "after a Cancel"}) {
+            MakeFields shown;
+            Script again;
+            again.Then<CMAKEDICTDlg>([&](CMAKEDICTDlg* d) {
+                shown = d->Fields();
+                EditOf(d, 1105)->setText(QStringLiteral("Cancelled"));
+                ButtonOf(d, 2)->click();
+            });
+            make->click();
+            QTRY_VERIFY2(again.done(), round);
+            QVERIFY2(fields(shown) == fields(confirmed), round);
+        }
+    }
+
   private:
+    static void CancelChoosers() {
+        Chooser() = [](QWidget*, const QString&, const QString&) { return QString(); };
+        SaveChooser() = Chooser();
+        ChooseFolder() = [](QWidget*) { return QString(); };
+    }
+
     RecordStore store;
     QTemporaryDir dir;
 };
