@@ -457,24 +457,31 @@ void NativeDictionary::Commit() {
     loaded_ = header_;
 }
 
-void PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
-                 std::vector<NativeDictionary::PrunedEntry>* removed, const ProgressFn& progress) {
+PruneTally PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
+                       std::vector<NativeDictionary::PrunedEntry>* removed,
+                       const ProgressFn& progress) {
     constexpr std::uint32_t kPrunesPerReport = 1024;
     NativeDictionary native(dictionary);
     NativeDictionary::PrunedEntry entry;
-    NativeDictionary::PrunedEntry* watch = removed != nullptr ? &entry : nullptr;
+    PruneTally tally;
     // Progress is the bytes gone of those that must go.
     const std::uint32_t start = native.TotalSize();
+    tally.fittedBefore = start <= limitBytes;
     const std::uint64_t toGo = start > limitBytes ? start - limitBytes : 0;
     for (std::uint32_t pruning = 1;; ++pruning) {
-        bool pruned = native.PruneOne(watch);
-        if (pruned && removed != nullptr) removed->push_back(entry);
+        bool pruned = native.PruneOne(&entry);
+        if (pruned) {
+            ++(entry.bucket == kPhraseBucket ? tally.phrases : tally.words);
+            if (removed != nullptr) removed->push_back(entry);
+        }
         if (!pruned || native.TotalSize() <= limitBytes) break;
         if (progress && pruning % kPrunesPerReport == 0)
             progress(std::min<std::uint64_t>(start - native.TotalSize(), toGo), toGo);
     }
+    tally.fitsAfter = native.TotalSize() <= limitBytes;
     native.Commit();
     if (progress) progress(toGo, toGo);
+    return tally;
 }
 
 }  // namespace lexicard

@@ -144,8 +144,16 @@ class NativeDictionary {
 // Prunes as the lists-to-database job does: `PruneOne` until the dictionary
 // is at most `limitBytes`, at least once, stopping when nothing more can go.
 // `progress` counts the bytes gone of those that must go.
-void PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
-                 std::vector<NativeDictionary::PrunedEntry>* removed = nullptr,
-                 const ProgressFn& progress = {});
+// What pruning removed, and whether the dictionary was within the limit
+// before the first entry went and is after the last.
+struct PruneTally {
+    std::uint32_t words = 0;
+    std::uint32_t phrases = 0;
+    bool fittedBefore = false;
+    bool fitsAfter = false;
+};
+PruneTally PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
+                       std::vector<NativeDictionary::PrunedEntry>* removed = nullptr,
+                       const ProgressFn& progress = {});
 
 }  // namespace lexicard

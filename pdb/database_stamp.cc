@@ -5,15 +5,21 @@
 
 namespace lexicard {
 
+namespace {
+// 1904-01-01 to 1970-01-01: 66 years, 17 of them leap years.
+constexpr std::int64_t kSecondsTo1970 = (66LL * 365 + 17) * 86400;
+}  // namespace
+
+std::uint32_t PalmStampOf(std::int64_t unixSeconds) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(unixSeconds + kSecondsTo1970));
+}
+
 std::uint32_t CreationStamp() {
-    std::time_t now = std::time(nullptr);
+    std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+        now = std::strtoll(epoch, nullptr, 10);
     }
-    std::tm local{};
-    localtime_r(&now, &local);
-    auto years = static_cast<std::uint32_t>(local.tm_year + 1900 - 1904);
-    return years * 31536000u + static_cast<std::uint32_t>(local.tm_mon) * 2592000u;
+    return PalmStampOf(now);
 }
 
 std::string DatabaseNameOf(std::string_view fileName) {

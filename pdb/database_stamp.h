@@ -8,9 +8,11 @@
 
 namespace lexicard {
 
-// Seconds from the start of 1904, every year 365 days and every month 30,
-// for the local date; SOURCE_DATE_EPOCH stands for the current time when set.
+// The current time as Palm OS counts it: seconds since 1904-01-01 00:00 UTC,
+// modulo 2^32. SOURCE_DATE_EPOCH stands for the current time when set.
 std::uint32_t CreationStamp();
+// The same count for a time given in seconds since 1970-01-01 00:00 UTC.
+std::uint32_t PalmStampOf(std::int64_t unixSeconds);
 // The database name of a .wde file: its name without folder and extension.
 std::string DatabaseNameOf(std::string_view fileName);
 

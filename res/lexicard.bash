@@ -19,11 +19,11 @@ _lexicard() {
     COMPREPLY=()
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="export build scan convert new make sweep info check predict diff evaluate"
+    local commands="export build scan convert new edit make sweep info check predict diff evaluate"
     command=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            export | build | scan | convert | new | make | sweep | info | check | predict | diff | evaluate)
+            export | build | scan | convert | new | edit | make | sweep | info | check | predict | diff | evaluate)
                 command=${COMP_WORDS[i]}
                 break
                 ;;
@@ -32,7 +32,11 @@ _lexicard() {
 
     case $prev in
         --encoding)
-            mapfile -t COMPREPLY < <(compgen -W "cp1252 utf-8" -- "$cur")
+            local encodings="cp1252 utf-8"
+            case $command in
+                make | sweep | evaluate) encodings="auto $encodings" ;;
+            esac
+            mapfile -t COMPREPLY < <(compgen -W "$encodings" -- "$cur")
             return
             ;;
         --to)
@@ -47,7 +51,7 @@ _lexicard() {
             _filedir
             return
             ;;
-        --name | --limit | --limits | --min | --max | --count)
+        --name | --limit | --limits | --min | --max | --count | --add | --remove | --set)
             return
             ;;
     esac
@@ -56,11 +60,12 @@ _lexicard() {
     case $command in
         "") options="--help --version --quiet -q $commands" ;;
         export) options="--pdb --words --phrases --encoding --help" ;;
-        build) options="--words --phrases --ref --out --name --limit --pruned-words --pruned-phrases --encoding --help" ;;
+        build) options="--words --phrases --ref --out --name --limit --pruned-words --pruned-phrases --force --encoding --help" ;;
         scan) options="--text --words --min --max --encoding --help" ;;
         convert) options="--to --in --out --help" ;;
         new) options="--out --name --force --help" ;;
-        make) options="--text --counts --phrases --ref --out --name --limit --min --max --kept-words --dropped-words --save-counts --most-frequent --encoding --help" ;;
+        edit) options="--add --remove --set --phrase --help" ;;
+        make) options="--text --counts --phrases --ref --out --name --limit --min --max --kept-words --dropped-words --save-counts --most-frequent --force --encoding --help" ;;
         sweep) options="--text --counts --phrases --held-out --limits --count --min --max --csv --encoding --json --help" ;;
         info | diff) options="--json --help" ;;
         check) options="--help" ;;

@@ -22,6 +22,8 @@ class CommandLineServices final : public JobServices {
     MakeFields make;
     bool errorShown = false;
     bool quiet = false;
+    // --force: the answer to every question a job asks.
+    bool force = false;
     TerminalProgress progress{stderr, false};
 
     int CheckedJob() override { return job; }
@@ -44,6 +46,11 @@ class CommandLineServices final : public JobServices {
         reason.clear();
     }
     void Reason(std::string_view why) override { reason = why; }
+    void Warning(std::string_view text) override {
+        progress.Erase();
+        std::cerr << "Warning: " << text << std::endl;
+    }
+    bool Ask(std::string_view) override { return force; }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override {

@@ -2,14 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "app/document/edit_script.h"
 #include "app/inspect/inspect_report.h"
 #include "app/inspect/sweep_report.h"
 #include "app/jobs/operations_driver.h"
+#include "app/jobs/same_file.h"
 #include "engine/record_store.h"
 
 namespace lexicard {
@@ -24,6 +27,18 @@ void AddEncoding(CLI::App& command, std::string& encoding, const char* what) {
         .add_option("--encoding", encoding,
                     std::string("Encoding of ") + what + ": cp1252 (Windows-1252) or utf-8")
         ->check(CLI::IsMember({"cp1252", "utf-8"}))
+        ->capture_default_str();
+}
+
+// The jobs with no classic behaviour to keep tell the encoding per file
+// unless told otherwise.
+void AddToldEncoding(CLI::App& command, std::string& encoding, const char* what) {
+    encoding = "auto";
+    command
+        .add_option("--encoding", encoding,
+                    std::string("Encoding of ") + what +
+                        ": auto (told from each file's bytes), cp1252 (Windows-1252) or utf-8")
+        ->check(CLI::IsMember({"auto", "cp1252", "utf-8"}))
         ->capture_default_str();
 }
 
@@ -62,13 +77,18 @@ template <typename Fields>
 struct JobOptions {
     Fields f;
     std::string encoding = "cp1252";
+    bool force = false;
 };
+
+constexpr char kForceHelp[] =
+    "Write the new dictionary over the reference when --out names the same file";
 
 // Runs the job with its fields, in the encoding named, as its dialog's.
 template <typename Fields>
 RunCommand RunsJob(std::shared_ptr<JobOptions<Fields>> s, Fields CommandLineServices::*dialog,
                    int job) {
     return [s, dialog, job](CommandLine& line) {
+        line.services.force = s->force;
         s->f.m_encoding = EncodingNamed(s->encoding);
         line.services.*dialog = s->f;
         return RunChecked(line, job);
@@ -104,6 +124,7 @@ RunCommand DefineBuild(CLI::App& c) {
                  "Word list to write of the words pruning removed");
     c.add_option("--pruned-phrases", s->f.m_prunedPhrasesFile,
                  "Phrase list to write of the phrases pruning removed");
+    c.add_flag("--force", s->force, kForceHelp);
     AddEncoding(c, s->encoding, "the lists read and written");
     return RunsJob(s, &CommandLineServices::listsToPdb, JobListsToPdb);
 }
@@ -179,8 +200,10 @@ RunCommand DefineMake(CLI::App& c) {
     c.add_option("--save-counts", mk.m_countsFile, "Count file to write of every word counted");
     c.add_flag("--most-frequent", mk.m_mostFrequentOnly,
                "Keep the most frequent words that fit, for comparison");
-    AddEncoding(c, s->encoding, "the texts, count files and lists");
+    c.add_flag("--force", s->force, kForceHelp);
+    AddToldEncoding(c, s->encoding, "the texts, count files and lists");
     return [s](CommandLine& line) {
+        line.services.force = s->force;
         s->f.m_encoding = EncodingNamed(s->encoding);
         line.services.make = s->f;
         return RunJob(line, [](OperationsDriver& driver) { driver.MakeDictionary(); });
@@ -194,6 +217,59 @@ RunCommand DefineNew(CLI::App& c) {
     c.add_flag("--force", fresh->m_replace, "Replace an existing file");
     return [fresh](CommandLine& line) {
         return RunJob(line, [&](OperationsDriver& driver) { driver.NewDictionary(*fresh); });
+    };
+}
+
+RunCommand DefineEdit(CLI::App& c) {
+    struct State {
+        std::string file;
+        std::vector<std::string> add, remove, set;
+        bool phrase = false;
+    };
+    auto s = std::make_shared<State>();
+    c.add_option("FILE", s->file, kDictionaryFile)->required();
+    CLI::Option* add =
+        c.add_option("--add", s->add, "Add WORD[=FREQ] (frequency 1 unless given; repeatable)")
+            ->allow_extra_args(false);
+    CLI::Option* remove =
+        c.add_option("--remove", s->remove, "Remove WORD (repeatable)")->allow_extra_args(false);
+    CLI::Option* set =
+        c.add_option("--set", s->set, "Give WORD=FREQ another frequency (repeatable)")
+            ->allow_extra_args(false);
+    c.add_flag("--phrase", s->phrase, "Act on phrases instead of words");
+    return [s, &c, add, remove, set](CommandLine&) {
+        // The steps in the order they were given, whatever their kind.
+        std::vector<EditStep> steps;
+        std::size_t next[3] = {0, 0, 0};
+        for (const CLI::Option* option : c.parse_order()) {
+            const int which = option == add ? 0 : option == remove ? 1 : option == set ? 2 : -1;
+            if (which < 0) continue;
+            const std::vector<std::string>& given = which == 0   ? s->add
+                                                    : which == 1 ? s->remove
+                                                                 : s->set;
+            if (next[which] >= given.size()) continue;
+            EditStep step;
+            const auto kind = which == 0   ? EditStep::Kind::kAdd
+                              : which == 1 ? EditStep::Kind::kRemove
+                                           : EditStep::Kind::kSet;
+            if (Outcome<> parsed = ParseEditStep(kind, s->phrase, given[next[which]++], step);
+                !parsed.done()) {
+                std::cerr << "Error: " << parsed.message << "\n";
+                return 2;
+            }
+            steps.push_back(step);
+        }
+        if (steps.empty()) {
+            std::cerr << "Error: Name at least one --add, --remove or --set\n";
+            return 2;
+        }
+        RecordStore store;
+        theStore = &store;
+        store.Initialize();
+        const CommandResult result = RunEdit(s->file, steps);
+        store.Shutdown();
+        theStore = nullptr;
+        return Print(result);
     };
 }
 
@@ -260,7 +336,7 @@ RunCommand DefineEvaluate(CLI::App& c) {
     c.add_option("--count", s->offers, "How many entries the handheld offers for a prefix")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    AddEncoding(c, s->encoding, "the text");
+    AddToldEncoding(c, s->encoding, "the text");
     c.add_flag("--json", s->json, kJsonHelp);
     return [s](CommandLine&) {
         return Print(RunEvaluate(s->file, s->text, s->offers, EncodingNamed(s->encoding), s->json));
@@ -298,7 +374,7 @@ RunCommand DefineSweep(CLI::App& c) {
         ->check(CLI::Range(2, 50))
         ->capture_default_str();
     c.add_option("--csv", s->csv, "CSV file to write the points to");
-    AddEncoding(c, s->encoding, "the texts, count files and lists");
+    AddToldEncoding(c, s->encoding, "the texts, count files and lists");
     c.add_flag("--json", s->json, kJsonHelp);
     return [s](CommandLine& line) {
         SweepInputs& sweep = s->in;
@@ -309,6 +385,15 @@ RunCommand DefineSweep(CLI::App& c) {
         }
         if (sweep.make.minLength > sweep.make.maxLength) {
             std::cerr << "Error: Maximum word length can not be less than minimum word length!\n";
+            return 2;
+        }
+        std::vector<RoleFile> inputs{{"phrase list file", sweep.phraseList},
+                                     {"held-out text file", sweep.heldOut}};
+        for (const std::string& text : sweep.make.texts) inputs.push_back({"text file", text});
+        for (const std::string& counts : sweep.make.countFiles)
+            inputs.push_back({"count file", counts});
+        if (auto same = FindSameFile({{"CSV file", s->csv}}, inputs)) {
+            std::cerr << "Error: " << same->Text() << " - nothing written!\n";
             return 2;
         }
         sweep.make.encoding = EncodingNamed(s->encoding);
@@ -328,7 +413,43 @@ RunCommand DefineSweep(CLI::App& c) {
     };
 }
 
+// Letters added, removed, changed, or two neighbours swapped.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
 }  // namespace
+
+bool IsCommand(std::string_view name) {
+    for (const Command& command : Commands())
+        if (name == command.name) return true;
+    return false;
+}
+
+std::string NearestCommand(std::string_view name) {
+    std::string nearest;
+    // Beyond two slips, or half the word, a guess misleads more than it helps.
+    std::size_t best = std::min<std::size_t>(2, (name.size() + 1) / 2) + 1;
+    for (const Command& command : Commands()) {
+        const std::size_t distance = EditDistance(name, command.name);
+        if (distance < best) {
+            best = distance;
+            nearest = command.name;
+        }
+    }
+    return nearest;
+}
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -341,6 +462,10 @@ const std::vector<Command>& Commands() {
          "count files",
          DefineMake},
         {"new", "Write a fresh, empty dictionary .pdb to start from", DefineNew},
+        {"edit",
+         "Add, remove or change the frequency of a few entries of a dictionary (.pdb or .wde) "
+         "in place",
+         DefineEdit},
         {"info", "Show a dictionary's header, totals and buckets (.pdb or .wde)", DefineInfo},
         {"check", "Report every problem the handheld would meet in a dictionary (.pdb or .wde)",
          DefineCheck},

@@ -7,6 +7,8 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli/command_line_services.h"
@@ -29,5 +31,10 @@ struct Command {
 
 // In the order `--help` lists them.
 const std::vector<Command>& Commands();
+
+bool IsCommand(std::string_view name);
+// The command a mistyped name most likely meant: the closest by letters
+// added, removed, changed or swapped, if close enough; empty otherwise.
+std::string NearestCommand(std::string_view name);
 
 }  // namespace lexicard

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         "lexicard"};
     app.set_version_flag("--version", std::string("lexicard ") + LEXICARD_VERSION);
     app.require_subcommand(1);
+    // Options of the program, -q above all, may follow the command too.
+    app.fallthrough();
     app.add_flag("-q,--quiet", line.services.quiet,
                  "Print errors only: no progress, no success lines");
     std::vector<std::pair<CLI::App*, RunCommand>> runs;
@@ -28,6 +30,18 @@ int main(int argc, char** argv) {
         runs.emplace_back(sub, command.define(*sub));
     }
 
+    // The first word that is not an option names the command.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') continue;
+        if (IsCommand(word)) break;
+        const std::string nearest = NearestCommand(word);
+        std::cerr << "Error: unknown command \"" << word << "\""
+                  << (nearest.empty() ? std::string("; lexicard --help lists the commands")
+                                      : "; did you mean \"" + nearest + "\"?")
+                  << "\n";
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

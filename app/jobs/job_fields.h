@@ -71,7 +71,7 @@ struct MakeFields {  // "Make a dictionary from texts"
     std::string m_keptWordsFile;
     std::string m_droppedWordsFile;
     std::string m_countsFile;  // every count, saved for later runs
-    TextEncoding m_encoding = TextEncoding::Windows1252;
+    TextEncoding m_encoding = TextEncoding::Auto;
     // The most frequent words that fit, and no more thought: for comparing.
     bool m_mostFrequentOnly = false;
 };

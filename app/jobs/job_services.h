@@ -30,6 +30,15 @@ class JobServices {
     // its message says (a file that is a folder, a device, too long...). A
     // dialog shows the job's own message alone; the command line adds this.
     virtual void Reason(std::string_view reason) { static_cast<void>(reason); }
+    // Something the user should know that does not stop the job (a text that
+    // looks like another encoding, a file skipped); the job goes on.
+    virtual void Warning(std::string_view text) { static_cast<void>(text); }
+    // A yes-or-no question before something that cannot be undone (replacing
+    // a file the job also reads); false unless the user says yes.
+    virtual bool Ask(std::string_view question) {
+        static_cast<void>(question);
+        return false;
+    }
     // Begins nest; the normal cursor returns when every begin has ended.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;

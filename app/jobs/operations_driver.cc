@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/jobs/same_file.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
 #include "engine/grouped.h"
@@ -65,11 +66,14 @@ class WaitCursor {
 };
 
 // The progress of one long step, shown from the first report to the end of
-// the scope.
+// the scope; the warnings heard meanwhile follow it, never over it.
 class ProgressStep {
   public:
     ProgressStep(JobServices& services, std::string_view step) : services_(services), step_(step) {}
-    ~ProgressStep() { services_.EndProgress(); }
+    ~ProgressStep() {
+        services_.EndProgress();
+        for (const std::string& text : warnings_) services_.Warning(text);
+    }
     ProgressStep(const ProgressStep&) = delete;
     ProgressStep& operator=(const ProgressStep&) = delete;
 
@@ -81,10 +85,14 @@ class ProgressStep {
     std::function<void(std::string_view)> Naming() {
         return [this](std::string_view file) { services_.ShowProgressFile(file); };
     }
+    std::function<void(std::string_view)> Warner() {
+        return [this](std::string_view text) { warnings_.emplace_back(text); };
+    }
 
   private:
     JobServices& services_;
     std::string_view step_;
+    std::vector<std::string> warnings_;
 };
 
 // The line that follows a job's success when UTF-8 input held what the
@@ -98,6 +106,18 @@ std::string SkippedText(std::uint32_t count, const char* one, const char* many) 
                                "that are not UTF-8.",
                   count, count == 1 ? one : many);
     return text;
+}
+
+constexpr char kOutputDatabase[] = "output database file";
+constexpr char kReferenceDatabase[] = "reference database file";
+constexpr char kWordListRole[] = "word list file";
+constexpr char kPhraseListRole[] = "phrase list file";
+constexpr char kTextRole[] = "text file";
+constexpr char kNothingWritten[] = " - nothing written!";
+
+// "1 word", "2 phrases".
+std::string CountOf(std::uint32_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
@@ -125,6 +145,56 @@ void OperationsDriver::Error(std::string_view text, std::string_view reason) {
 
 void OperationsDriver::Inform(std::string_view text, std::string_view caption) {
     services_.MessageBox(text, caption, MessageIcon::Information);
+}
+
+std::string PrunedText(const PruneTally& pruned, std::uint32_t limit) {
+    const std::string within = std::to_string(limit) + "K";
+    if (pruned.words + pruned.phrases == 0) {
+        return pruned.fitsAfter
+                   ? "Pruning removed no entry: the lists fit within " + within + "."
+                   : "Pruning removed no entry, and the dictionary is larger than " + within + ".";
+    }
+    const std::string removed = "Pruning removed " + CountOf(pruned.words, "word", "words") +
+                                " and " + CountOf(pruned.phrases, "phrase", "phrases");
+    if (pruned.fittedBefore) {
+        return removed + ": it removes at least one entry, even when the lists fit within " +
+               within + ".";
+    }
+    if (!pruned.fitsAfter) {
+        return removed + ", and the dictionary is still larger than " + within + ".";
+    }
+    return removed + " to fit within " + within + ".";
+}
+
+bool OperationsDriver::WritesNoInput(const std::vector<RoleFile>& outputs,
+                                     const std::vector<RoleFile>& inputs) {
+    // Writing the new dictionary over its reference can be meant; every
+    // other pair is a slip.
+    auto replacesReference = [](const RoleFile& output, const RoleFile& input) {
+        return std::string_view(output.role) == kOutputDatabase &&
+               std::string_view(input.role) == kReferenceDatabase;
+    };
+    std::optional<SameFilePair> reference;
+    for (const RoleFile& output : outputs) {
+        for (const RoleFile& input : inputs) {
+            if (!SameFile(output.path, input.path)) continue;
+            SameFilePair pair{output, input};
+            if (!replacesReference(output, input)) {
+                Error(pair.Text() + kNothingWritten);
+                return false;
+            }
+            reference = pair;
+        }
+    }
+    if (!reference) return true;
+    if (services_.Ask("The output database file " + reference->output.path +
+                      " is the reference database file " + reference->input.path +
+                      ". Replace the reference with the new dictionary?")) {
+        return true;
+    }
+    Error(reference->Text() + kNothingWritten,
+          "replacing the reference was not confirmed; on the command line, --force confirms it");
+    return false;
 }
 
 void OperationsDriver::OnOk() {
@@ -157,6 +227,10 @@ void OperationsDriver::PdbToLists() {
     PdbImage image;
     image.Init(handle_);
     if (f.m_pdbFile.empty()) return;
+    if (!WritesNoInput({{kWordListRole, f.m_wordListFile}, {kPhraseListRole, f.m_phraseListFile}},
+                       {{"database file", f.m_pdbFile}})) {
+        return;
+    }
     Dictionary dict;
     dict.AttachTo(handle_);
     std::string reason;
@@ -207,6 +281,14 @@ void OperationsDriver::ListsToPdb() {
     if (!services_.RunDialog(f)) return;
     WaitCursor wait(services_);
     if (f.m_refPdbFile.empty()) return;
+    if (!WritesNoInput({{kOutputDatabase, f.m_outPdbFile},
+                        {"pruned word list file", f.m_prunedWordsFile},
+                        {"pruned phrase list file", f.m_prunedPhrasesFile}},
+                       {{kWordListRole, f.m_wordListFile},
+                        {kPhraseListRole, f.m_phraseListFile},
+                        {kReferenceDatabase, f.m_refPdbFile}})) {
+        return;
+    }
     PdbImage image;
     Dictionary dict;
     if (!TakeReference(f.m_refPdbFile, f.m_dbName, image, dict)) return;
@@ -220,12 +302,16 @@ void OperationsDriver::ListsToPdb() {
         {
             ProgressStep step(services_, phrases ? "Reading phrase list" : "Reading word list");
             TextOptions options{f.m_encoding, step.Reporter()};
+            options.warn = step.Warner();
             read = Usable(path) && (phrases ? ReadPhraseList(dict, path, options, &skippedPhrases)
                                             : ReadWordList(dict, path, options, &skippedWords));
         }
+        // A list named and not read would leave a dictionary without it:
+        // nothing is written.
         if (!read) {
             Error(phrases ? "Cannot open phrase list file!" : "Cannot open word list file!",
                   Because(path, WhyNotReadable(path)));
+            return;
         }
     }
     auto limit = static_cast<std::uint32_t>(ParseNumber(f.m_sizeLimit));
@@ -236,14 +322,16 @@ void OperationsDriver::ListsToPdb() {
     // At least one entry goes, even when the dictionary already fits.
     std::vector<NativeDictionary::PrunedEntry> removed;
     const bool listPruned = !f.m_prunedWordsFile.empty() || !f.m_prunedPhrasesFile.empty();
+    PruneTally pruned;
     {
         ProgressStep step(services_, "Pruning to the size limit");
-        PruneToSize(dict, limit * 1024u, listPruned ? &removed : nullptr, step.Reporter());
+        pruned = PruneToSize(dict, limit * 1024u, listPruned ? &removed : nullptr, step.Reporter());
     }
     dict.SwapByteOrder();
     if (!f.m_outPdbFile.empty()) {
         if (Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk) {
             Inform("Lexicard database file created successfully!", "Lexicard database saved");
+            Inform(PrunedText(pruned, limit), "Lexicard database saved");
             if (skippedWords > 0)
                 Inform(SkippedText(skippedWords, "word list entry", "word list entries"),
                        "Lexicard database saved");
@@ -300,19 +388,28 @@ void OperationsDriver::ScanText() {
     auto maximum = static_cast<std::uint16_t>(ParseNumber(f.m_maxLength));
     if (!LengthsUsable(minimum, maximum)) return;
     std::vector<std::string> texts;
-    if (!f.m_textFile.empty() && Usable(f.m_textFile)) texts.push_back(f.m_textFile);
+    if (!f.m_textFile.empty()) texts.push_back(f.m_textFile);
     texts.insert(texts.end(), f.m_moreTextFiles.begin(), f.m_moreTextFiles.end());
+    std::vector<RoleFile> read;
+    for (const std::string& text : texts) read.push_back({kTextRole, text});
+    if (!WritesNoInput({{kWordListRole, f.m_wordListFile}}, read)) return;
+    for (const std::string& text : texts) {
+        if (!Usable(text)) {
+            Error("Cannot open text file " + text + " - word list not saved");
+            return;
+        }
+    }
     std::uint32_t count = 0;
     std::uint32_t skipped = 0;
     if (!texts.empty()) {
         ProgressStep step(services_, "Scanning text file");
-        TextSource text(texts, TextOptions{f.m_encoding, step.Reporter(), step.Naming()});
+        TextOptions options{f.m_encoding, step.Reporter(), step.Naming()};
+        options.warn = step.Warner();
+        TextSource text(texts, options);
         count = lexicard::ScanText(dict, text, minimum, maximum, &skipped);
-        // A single text that cannot be opened gives no words, as it always
-        // has, and the command line says why; any other fault stops the job.
-        if (text.result() == TextReadResult::kCannotOpen && texts.size() == 1) {
-            services_.Reason(text.fault().Text());
-        } else if (text.result() != TextReadResult::kRead) {
+        // A text that cannot be read would leave a word list without it:
+        // the list on disk is not touched.
+        if (text.result() != TextReadResult::kRead) {
             Error(text.Failure() + " - word list not saved");
             return;
         }
@@ -353,6 +450,10 @@ void OperationsDriver::PalmToWindows(const FormatFields& f) {
         Error("Output database filename is not a Windows database filename (.wde)!");
         return;
     }
+    if (!WritesNoInput({{kOutputDatabase, f.m_outputFile}},
+                       {{"input database file", f.m_inputFile}})) {
+        return;
+    }
     std::string reason;
     if (!Usable(f.m_inputFile) || image.Load(f.m_inputFile, &reason) != PdbOk) {
         Error("Cannot open input database file - check file name and type!",
@@ -380,6 +481,10 @@ void OperationsDriver::WindowsToPalm(const FormatFields& f) {
     }
     if (!HasExtension(f.m_outputFile, ".pdb", ".PDB")) {
         Error("Output database filename is not a Palm OS database filename (.pdb)!");
+        return;
+    }
+    if (!WritesNoInput({{kOutputDatabase, f.m_outputFile}},
+                       {{"input database file", f.m_inputFile}})) {
         return;
     }
     theStore->CloseDatabase(handle_);
@@ -440,15 +545,30 @@ void OperationsDriver::Make() {
     const int minimum = ParseNumber(f.m_minLength);
     const int maximum = ParseNumber(f.m_maxLength);
     if (!LengthsUsable(minimum, maximum)) return;
+    std::vector<RoleFile> inputs{{kReferenceDatabase, f.m_refPdbFile},
+                                 {kPhraseListRole, f.m_phraseListFile}};
+    for (const std::string& text : f.m_textFiles) inputs.push_back({kTextRole, text});
+    for (const std::string& counts : f.m_countFiles) inputs.push_back({"count file", counts});
+    if (!WritesNoInput({{kOutputDatabase, f.m_outPdbFile},
+                        {"kept word list file", f.m_keptWordsFile},
+                        {"dropped word list file", f.m_droppedWordsFile},
+                        {"count file to save", f.m_countsFile}},
+                       inputs)) {
+        return;
+    }
     PdbImage image;
     Dictionary dict;
     if (!TakeReference(f.m_refPdbFile, f.m_dbName, image, dict)) return;
     std::uint32_t skippedPhrases = 0;
+    EncodingsRead used;
+    auto readAs = [&used](std::string_view file, TextEncoding e) { used.Add(file, e); };
     if (!f.m_phraseListFile.empty()) {
         ProgressStep step(services_, "Reading phrase list");
+        TextOptions options{ListEncoding(f.m_encoding), step.Reporter()};
+        options.warn = step.Warner();
+        options.readAs = readAs;
         if (!Usable(f.m_phraseListFile) ||
-            !ReadPhraseList(dict, f.m_phraseListFile, TextOptions{f.m_encoding, step.Reporter()},
-                            &skippedPhrases)) {
+            !ReadPhraseList(dict, f.m_phraseListFile, options, &skippedPhrases)) {
             Error("Cannot open phrase list file!",
                   Because(f.m_phraseListFile, WhyNotReadable(f.m_phraseListFile)));
             return;
@@ -466,10 +586,12 @@ void OperationsDriver::Make() {
         services_.ShowProgress(what, done, total);
     };
     in.reading = [this](std::string_view file) { services_.ShowProgressFile(file); };
+    in.readAs = readAs;
     MadeDictionary made;
     MakeResult result = MakeResult::kMade;
     {
         ProgressStep step(services_, "Counting words");
+        in.warn = step.Warner();
         result =
             lexicard::MakeDictionary(dict, in, static_cast<std::uint32_t>(limit) * 1024u, made);
     }
@@ -509,6 +631,20 @@ void OperationsDriver::Make() {
                " words counted kept in " + Grouped(made.totalSize) +
                " bytes; they save an estimated " + savings + " of the keystrokes of the input.",
            "Dictionary made");
+    // Told per file: the lists written are UTF-8 when any file read was.
+    TextEncoding written = f.m_encoding;
+    if (written == TextEncoding::Auto) {
+        const bool utf8 = used.files(TextEncoding::Utf8) > 0;
+        written = utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+        if (utf8) {
+            const bool cp1252 = used.files(TextEncoding::Windows1252) > 0;
+            Inform("Read as UTF-8: " + used.Named(TextEncoding::Utf8) +
+                       (cp1252 ? "; as Windows-1252: " + used.Named(TextEncoding::Windows1252)
+                               : std::string()) +
+                       ".",
+                   "Dictionary made");
+        }
+    }
     if (made.bound > 0) {
         Inform(
             "The input held more distinct words than are counted at once: the rarest were "
@@ -564,18 +700,17 @@ void OperationsDriver::Make() {
     };
     for (const Output& out : {
              Output{f.m_keptWordsFile,
-                    [&] { return WriteWordList(dict, f.m_keptWordsFile, f.m_encoding); },
+                    [&] { return WriteWordList(dict, f.m_keptWordsFile, written); },
                     "Kept word list file created successfully!",
                     "Cannot open kept word list file - kept word list not saved"},
              Output{f.m_droppedWordsFile,
                     [&] {
-                        return WriteCountedList(made.words, dropped, f.m_droppedWordsFile,
-                                                f.m_encoding);
+                        return WriteCountedList(made.words, dropped, f.m_droppedWordsFile, written);
                     },
                     "Dropped word list file created successfully!",
                     "Cannot open dropped word list file - dropped word list not saved"},
              Output{f.m_countsFile,
-                    [&] { return WriteCountFile(made.words, all, f.m_countsFile, f.m_encoding); },
+                    [&] { return WriteCountFile(made.words, all, f.m_countsFile, written); },
                     "Count file created successfully!",
                     "Cannot open count file - counts not saved"},
          }) {

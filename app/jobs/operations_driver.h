@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/jobs/job_services.h"
+#include "app/jobs/same_file.h"
 #include "dictionary/native_dictionary.h"
 #include "pdb/pdb_image.h"
 
@@ -40,6 +41,9 @@ class OperationsDriver {
     void Make();
     void PalmToWindows(const FormatFields& fields);
     void WindowsToPalm(const FormatFields& fields);
+    // False once refused: an output that is one of the inputs. The new
+    // dictionary replaces its reference only when the user says so.
+    bool WritesNoInput(const std::vector<RoleFile>& outputs, const std::vector<RoleFile>& inputs);
     // `reason`, when given, goes to the front end ahead of the message.
     void Error(std::string_view text, std::string_view reason = {});
     void Inform(std::string_view text, std::string_view caption);
@@ -48,6 +52,9 @@ class OperationsDriver {
     std::uint16_t handle_ = 0;  // the working handle of tempdb
     std::uint16_t recordCount_ = 0;
 };
+
+// What pruning removed, for the line after the build's success.
+std::string PrunedText(const PruneTally& pruned, std::uint32_t limit);
 
 // The C library's atoi, with values beyond int clamped to its limits.
 int ParseNumber(std::string_view text);

@@ -25,6 +25,15 @@ using testing::InfoBox;
 using testing::Shown;
 using Boxes = std::vector<Shown>;
 
+// A build's success, and what pruning removed from lists that fitted.
+Boxes BuiltAndPruned(const char* removed) {
+    return Boxes{
+        InfoBox("Lexicard database file created successfully!", "Lexicard database saved"),
+        InfoBox(std::string("Pruning removed ") + removed +
+                    ": it removes at least one entry, even when the lists fit within 999K.",
+                "Lexicard database saved")};
+}
+
 class Driver : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -104,11 +113,30 @@ TEST(DriverHelpers, NumbersNamesAndStamps) {
     EXPECT_EQ(DatabaseNameOf("C:\\data\\my.dict.wde"), "my.dict");
     EXPECT_EQ(DatabaseNameOf("my.wde"), "my");
     EXPECT_EQ(DatabaseNameOf("/home/me/words.wde"), "words");
-    ::setenv("TZ", "UTC", 1);
-    ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);  // 2010-03-15
-    ::tzset();
-    EXPECT_EQ(CreationStamp(), 3348000000u);
+    // Seconds since 1904-01-01 00:00 UTC, to the second, whatever the zone.
+    struct Stamp {
+        std::int64_t unixSeconds;
+        std::uint32_t palm;
+    };
+    for (Stamp s : {Stamp{-2082844800, 0u}, Stamp{0, 2082844800u},
+                    Stamp{1268611200, 3351456000u},  // 2010-03-15 00:00:00
+                    Stamp{1797424496, 3880269296u},  // 2026-12-16 12:34:56
+                    Stamp{2212122496, 0u}}) {        // 2040-02-06 06:28:16: the count wraps
+        EXPECT_EQ(PalmStampOf(s.unixSeconds), s.palm) << s.unixSeconds;
+    }
+    for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Tokyo"}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        ::setenv("SOURCE_DATE_EPOCH", "1797424496", 1);
+        EXPECT_EQ(CreationStamp(), 3880269296u) << zone;
+    }
     ::unsetenv("SOURCE_DATE_EPOCH");
+    const auto before = PalmStampOf(std::time(nullptr));
+    const auto now = CreationStamp();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, before + 2);
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
 }
 
 TEST_F(Driver, CancelRunsNothing) {
@@ -126,8 +154,7 @@ TEST_F(Driver, PdbToListsReportsEachStep) {
     MakeReference();
     WriteText("words.txt", "7 zebra\n3 apple\n");
     WriteText("phrases.txt", "4 how are you\n1 bye now\n");  // the rarer phrase is pruned
-    ASSERT_EQ(Build([](auto&) {}), (Boxes{InfoBox("Lexicard database file created successfully!",
-                                                  "Lexicard database saved")}));
+    ASSERT_EQ(Build([](auto&) {}), BuiltAndPruned("0 words and 1 phrase"));
     auto run = [&](std::string pdb, std::string words, std::string phrases) {
         Configure = [=, this](testing::ScriptedServices& s) {
             s.pdbToLists = [=, this](PdbToListsFields& f) {
@@ -172,8 +199,7 @@ TEST_F(Driver, ListsToPdbUsesTheReferenceHeaderAndTheLimit) {
     const Bytes reference = testing::ReadWholeFile(Path("ref.pdb"));
 
     EXPECT_EQ(Build([](ListsToPdbFields& f) { f.m_dbName = std::string(31, 'N'); }),
-              (Boxes{InfoBox("Lexicard database file created successfully!",
-                             "Lexicard database saved")}));
+              BuiltAndPruned("0 words and 1 phrase"));
     EXPECT_EQ(services.shown[0].waitDepth, 1);
     Bytes out = testing::ReadWholeFile(Path("out.pdb"));
     EXPECT_EQ(std::string(out.begin(), out.begin() + 32), std::string(31, 'N') + '\0');
@@ -225,16 +251,35 @@ TEST_F(Driver, ListsToPdbFailures) {
     EXPECT_TRUE(Build([&](ListsToPdbFields& f) { f.m_refPdbFile = ""; }).empty());
     EXPECT_TRUE(Build([&](ListsToPdbFields& f) { f.m_outPdbFile = ""; }).empty());
 
-    Boxes missingLists = Build([&](ListsToPdbFields& f) {
-        f.m_wordListFile = Path("none.txt");
-        f.m_phraseListFile = Path("none.txt");
+    // A list named and not opened stops the job: a dictionary without it
+    // is never saved, whichever list it is.
+    const Bytes before = testing::ReadWholeFile(Path("ref.pdb"));
+    for (bool phrases : {false, true}) {
+        std::filesystem::remove(Path("out.pdb"));
+        Boxes missing = Build([&](ListsToPdbFields& f) {
+            (phrases ? f.m_phraseListFile : f.m_wordListFile) = Path("none.txt");
+        });
+        EXPECT_EQ(missing, (Boxes{ErrorBox(phrases ? "Cannot open phrase list file!"
+                                                   : "Cannot open word list file!")}));
+        EXPECT_EQ(services.shown[0].waitDepth, 2) << "list reads nest a second wait cursor";
+        EXPECT_EQ(services.reasons,
+                  (std::vector<std::string>{Path("none.txt") + ": there is no such file"}));
+        EXPECT_FALSE(Exists("out.pdb")) << phrases;
+    }
+    // Even the reference named as the output is left as it was.
+    Build([&](ListsToPdbFields& f) {
+        f.m_wordListFile = Path("wrods.txt");
+        f.m_outPdbFile = f.m_refPdbFile;
+        services.answer = true;
     });
-    EXPECT_EQ(missingLists, (Boxes{ErrorBox("Cannot open word list file!"),
-                                   ErrorBox("Cannot open phrase list file!"),
-                                   InfoBox("Lexicard database file created successfully!",
-                                           "Lexicard database saved")}));
-    EXPECT_EQ(services.shown[0].waitDepth, 2) << "list reads nest a second wait cursor";
-    EXPECT_EQ(services.shown[2].waitDepth, 1);
+    EXPECT_EQ(testing::ReadWholeFile(Path("ref.pdb")), before);
+    // An empty name still skips its list; with no phrase to go, and few
+    // words, nothing does.
+    EXPECT_EQ(
+        Build([&](ListsToPdbFields& f) { f.m_phraseListFile = ""; }),
+        (Boxes{InfoBox("Lexicard database file created successfully!", "Lexicard database saved"),
+               InfoBox("Pruning removed no entry: the lists fit within 999K.",
+                       "Lexicard database saved")}));
 
     std::filesystem::create_directory(Path("folder.pdb"));
     EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_outPdbFile = Path("folder.pdb"); }),
@@ -274,9 +319,12 @@ TEST_F(Driver, ScanTextChecksLimitsThenWritesTheList) {
         scan("", "2", "30"),
         (Boxes{InfoBox("0 words scaned in input file.  Word list saved.", "Word list saved")}));
     EXPECT_EQ(Text("w.txt"), "");
-    EXPECT_EQ(
-        scan("missing.txt", "2", "30"),
-        (Boxes{InfoBox("0 words scaned in input file.  Word list saved.", "Word list saved")}));
+    // A text that cannot be opened stops the scan, and the list is kept.
+    WriteText("w.txt", "5       kept\r\n");
+    EXPECT_EQ(scan("missing.txt", "2", "30"),
+              (Boxes{ErrorBox("Cannot open text file " + Path("missing.txt") +
+                              ": there is no such file - word list not saved")}));
+    EXPECT_EQ(Text("w.txt"), "5       kept\r\n");
     EXPECT_TRUE(scan("text.txt", "2", "30", "").empty());
     std::filesystem::create_directory(Path("folder"));
     EXPECT_EQ(scan("text.txt", "2", "30", "folder"),
@@ -312,7 +360,7 @@ TEST_F(Driver, FormatChangeBothWaysKeepsTheRecords) {
     EXPECT_EQ(std::string(back.begin(), back.begin() + 5), std::string("dict\0", 5));
     for (std::size_t at : {36u, 40u, 44u}) {
         EXPECT_EQ(testing::Le32(Bytes{back[at + 3], back[at + 2], back[at + 1], back[at]}, 0),
-                  3348000000u);
+                  3351456000u);
     }
     EXPECT_EQ(std::string(back.begin() + 64, back.begin() + 68), "K418");
     EXPECT_EQ(back[76] * 256 + back[77], 64);
@@ -427,8 +475,7 @@ TEST_F(Driver, OutputsKeepLinksAndPermissions) {
     linked("out.pdb", 0600);
     linked("w.txt", 0640);
     linked("p.txt", 0600);
-    ASSERT_EQ(Build([](auto&) {}), (Boxes{InfoBox("Lexicard database file created successfully!",
-                                                  "Lexicard database saved")}));
+    ASSERT_EQ(Build([](auto&) {}), BuiltAndPruned("0 words and 1 phrase"));
     Configure = [&](testing::ScriptedServices& s) {
         s.pdbToLists = [&](PdbToListsFields& f) {
             f.m_pdbFile = Path("out.pdb");
@@ -560,6 +607,9 @@ TEST_F(Driver, Utf8JobsReadAndWriteUtf8AndSayWhatTheySkipped) {
         }),
         (Boxes{
             InfoBox("Lexicard database file created successfully!", "Lexicard database saved"),
+            InfoBox("Pruning removed 0 words and 1 phrase: it removes at least one entry, "
+                    "even when the lists fit within 999K.",
+                    "Lexicard database saved"),
             InfoBox("1 word list entry skipped: it holds a character Windows-1252 "
                     "lacks, or bytes that are not UTF-8.",
                     "Lexicard database saved"),
@@ -628,13 +678,122 @@ TEST_F(Driver, ScanReadsEveryTextNamedAndWritesNothingOnAFault) {
     EXPECT_EQ(scan({Path("3.txt"), Path("missing.txt")}),
               (Boxes{ErrorBox("Cannot open text file " + Path("missing.txt") +
                               ": there is no such file - word list not saved")}));
+    // One text alone that cannot be opened stops the scan too.
+    EXPECT_EQ(scan({Path("missing.txt")}),
+              (Boxes{ErrorBox("Cannot open text file " + Path("missing.txt") +
+                              ": there is no such file - word list not saved")}));
     EXPECT_FALSE(Exists("w.txt"));
-    // One text that cannot be opened still gives the old outcome.
+}
+
+// No job writes over a file it reads, whatever the name it is given: the
+// same path, a symbolic link or a hard link. Only the new dictionary may
+// replace its reference, when the user says so.
+TEST_F(Driver, NoOutputOverAnInput) {
+    MakeReference();
+    WriteText("words.txt", "7 zebra\n3 apple\n");
+    WriteText("phrases.txt", "4 how are you\n");
+    WriteText("text.txt", "the cat sat on the mat\n");
+    std::filesystem::create_symlink(Path("words.txt"), Path("link.txt"));
+    std::filesystem::create_hard_link(Path("text.txt"), Path("hard.txt"));
+    std::filesystem::create_symlink(Path("ref.pdb"), Path("ref-link.pdb"));
+    std::map<std::string, Bytes> inputs;
+    for (const char* name : {"words.txt", "phrases.txt", "text.txt", "ref.pdb"})
+        inputs[name] = testing::ReadWholeFile(Path(name));
+    auto untouched = [&] {
+        for (const auto& [name, bytes] : inputs)
+            EXPECT_EQ(testing::ReadWholeFile(Path(name)), bytes) << name;
+    };
+    auto refused = [&](const std::string& text) {
+        return Boxes{ErrorBox(text + " - nothing written!")};
+    };
+
+    EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_outPdbFile = Path("link.txt"); }),
+              refused("Cannot write output database file " + Path("link.txt") +
+                      ": it is the same file as word list file " + Path("words.txt")));
+    EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_prunedWordsFile = Path("phrases.txt"); }),
+              refused("Cannot write pruned word list file " + Path("phrases.txt") +
+                      ": it is the same file as phrase list file " + Path("phrases.txt")));
+    EXPECT_TRUE(services.questions.empty());
+
+    Configure = [&](testing::ScriptedServices& s) {
+        s.scanText = [&](ScanTextFields& f) {
+            f.m_textFile = Path("words.txt");
+            f.m_moreTextFiles = {Path("hard.txt")};
+            f.m_wordListFile = Path("text.txt");
+        };
+    };
+    EXPECT_EQ(Press(JobScanText),
+              refused("Cannot write word list file " + Path("text.txt") +
+                      ": it is the same file as text file " + Path("hard.txt")));
+    Configure = [&](testing::ScriptedServices& s) {
+        s.pdbToLists = [&](PdbToListsFields& f) {
+            f.m_pdbFile = Path("ref.pdb");
+            f.m_wordListFile = Path("w.txt");
+            f.m_phraseListFile = Path("ref-link.pdb");
+        };
+    };
+    EXPECT_EQ(Press(JobPdbToLists),
+              refused("Cannot write phrase list file " + Path("ref-link.pdb") +
+                      ": it is the same file as database file " + Path("ref.pdb")));
+    EXPECT_FALSE(Exists("w.txt")) << "refused before anything is written";
+    std::filesystem::create_symlink(Path("ref.pdb"), Path("ref.pdb.wde"));
+    Configure = [&](testing::ScriptedServices& s) {
+        s.format = [&](FormatFields& f) {
+            f.m_inputFile = Path("ref.pdb");
+            f.m_outputFile = Path("ref.pdb.wde");
+            f.m_direction = DirectionPalmToWindows;
+        };
+    };
+    EXPECT_EQ(Press(JobChangeFormat),
+              refused("Cannot write output database file " + Path("ref.pdb.wde") +
+                      ": it is the same file as input database file " + Path("ref.pdb")));
+    untouched();
+
+    // The reference: asked, and replaced only on yes.
+    const std::string question = "The output database file " + Path("ref-link.pdb") +
+                                 " is the reference database file " + Path("ref.pdb") +
+                                 ". Replace the reference with the new dictionary?";
+    EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_outPdbFile = Path("ref-link.pdb"); }),
+              refused("Cannot write output database file " + Path("ref-link.pdb") +
+                      ": it is the same file as reference database file " + Path("ref.pdb")));
+    EXPECT_EQ(services.questions, std::vector<std::string>{question});
     EXPECT_EQ(
-        scan({Path("missing.txt")}),
-        (Boxes{InfoBox("0 words scaned in input file.  Word list saved.", "Word list saved")}));
-    EXPECT_EQ(services.reasons,
-              (std::vector<std::string>{Path("missing.txt") + ": there is no such file"}));
+        services.reasons,
+        std::vector<std::string>{
+            "replacing the reference was not confirmed; on the command line, --force confirms it"});
+    untouched();
+    EXPECT_EQ(Build([&](ListsToPdbFields& f) {
+                  f.m_outPdbFile = Path("ref-link.pdb");
+                  services.answer = true;
+              }),
+              BuiltAndPruned("0 words and 1 phrase"));
+    EXPECT_NE(testing::ReadWholeFile(Path("ref.pdb")), inputs["ref.pdb"]);
+}
+
+TEST_F(Driver, BuildSaysWhatPruningRemoved) {
+    MakeReference();
+    std::string words;
+    for (int i = 0; i < 3000; ++i) {
+        words += "5 w";
+        for (int k = i, digits = 0; digits < 3; k /= 26, ++digits)
+            words += static_cast<char>('a' + k % 26);
+        words += "\n";
+    }
+    WriteText("words.txt", words);
+    WriteText("phrases.txt", "4 how are you\n");
+    const Boxes shown = Build([](ListsToPdbFields& f) { f.m_sizeLimit = "10"; });
+    ASSERT_EQ(shown.size(), 2u);
+    // Counted from the list written of what went.
+    unsigned removed = 0;
+    Build([&](ListsToPdbFields& f) {
+        f.m_sizeLimit = "10";
+        f.m_prunedWordsFile = Path("pruned.txt");
+    });
+    for (char c : Text("pruned.txt")) removed += c == '\n';
+    ASSERT_GT(removed, 1000u);
+    EXPECT_EQ(shown[1], InfoBox("Pruning removed " + std::to_string(removed) +
+                                    " words and 0 phrases to fit within 10K.",
+                                "Lexicard database saved"));
 }
 
 // The job beside the four: a dictionary made to measure from texts and
@@ -741,6 +900,13 @@ TEST_F(MakeJob, BadInputWritesNothing) {
          },
          "Cannot open standard input: it is named more than once, and can be read once - no "
          "dictionary made!"},
+        {[&](MakeFields& f) { f.m_countsFile = Path("text.txt"); },
+         "Cannot write count file to save " + Path("text.txt") +
+             ": it is the same file as text file " + Path("text.txt") + " - nothing written!"},
+        {[&](MakeFields& f) { f.m_outPdbFile = Path("ref.pdb"); },
+         "Cannot write output database file " + Path("ref.pdb") +
+             ": it is the same file as reference database file " + Path("ref.pdb") +
+             " - nothing written!"},
     };
     std::filesystem::create_directory(Path("empty"));
     for (const Case& c : cases) {

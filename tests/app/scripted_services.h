@@ -55,6 +55,9 @@ class ScriptedServices final : public JobServices {
     std::vector<ProgressReport> progress;
     std::vector<std::string> files;    // named with the progress
     std::vector<std::string> reasons;  // given for the messages
+    std::vector<std::string> warnings;
+    std::vector<std::string> questions;  // asked, in order
+    bool answer = false;                 // to every question
     int progressEnds = 0;
     // Message boxes shown while progress was on show: never expected.
     int boxesOverProgress = 0;
@@ -81,6 +84,11 @@ class ScriptedServices final : public JobServices {
     }
     void ShowProgressFile(std::string_view file) override { files.emplace_back(file); }
     void Reason(std::string_view reason) override { reasons.emplace_back(reason); }
+    void Warning(std::string_view text) override { warnings.emplace_back(text); }
+    bool Ask(std::string_view question) override {
+        questions.emplace_back(question);
+        return answer;
+    }
     void EndProgress() override {
         ++progressEnds;
         progressShown_ = false;

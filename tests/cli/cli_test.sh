@@ -54,9 +54,18 @@ expect new-force 0 "Success: Output database created successfully!" "" -- "$lexi
 expect scan-min 1 "" "Error: Minimum word length can not be less than 2!" -- "$lexicard" scan --text text.txt --min 1
 expect scan 0 "Word list saved: 8 words scaned in input file.  Word list saved." "" -- \
     "$lexicard" scan --text text.txt
-expect build-limit 1 "" "Error: Database size limit must be between 10K and 999K!" -- "$lexicard" build --limit 5
-expect build 0 "Lexicard database saved: Lexicard database file created successfully!" "" -- \
+expect build-limit 1 "" "Error: Database size limit must be between 10K and 999K!" -- "$lexicard" build --limit 5 --force
+# --ref and --out both default to LexicardDB.pdb: replacing it must be meant.
+cp LexicardDB.pdb before.pdb
+expect build-over-ref 1 "" "Error: Cannot write output database file LexicardDB.pdb: it is the same file as reference database file LexicardDB.pdb - nothing written! (replacing the reference was not confirmed; on the command line, --force confirms it)" -- \
     "$lexicard" build --name "Mine" --limit 10
+check build-over-ref-kept cmp -s before.pdb LexicardDB.pdb
+expect build-typo 1 "" "Error: Cannot open word list file! (wrods.txt: there is no such file)" -- \
+    "$lexicard" build --words wrods.txt --phrases "" --force
+check build-typo-kept cmp -s before.pdb LexicardDB.pdb
+expect build 0 "Lexicard database saved: Lexicard database file created successfully!
+Lexicard database saved: Pruning removed 0 words and 1 phrase: it removes at least one entry, even when the lists fit within 10K." "" -- \
+    "$lexicard" build --name "Mine" --limit 10 --force
 expect export-silent 0 "" "" -- "$lexicard" export --words "" --phrases ""
 expect export 0 "Word list saved: Word list file created successfully!
 Phrase list saved: Phrase list file created successfully!" "" -- "$lexicard" export --words w.txt --phrases p.txt
@@ -77,7 +86,8 @@ phrases: 0 removed, 0 added, 0 changed" "" -- "$lexicard" diff LexicardDB.pdb Le
 expect diff-trouble 2 "" "*" -- "$lexicard" diff LexicardDB.pdb missing.pdb
 expect info-usage 2 "" "*" -- "$lexicard" info
 printf 'fox 3\n2\tdog\n' >counts.txt
-expect make 0 "Dictionary made: 5 of 5 words counted kept in 1,196 bytes; they save an estimated 51.2% of the keystrokes of the input." "" -- \
+expect make 0 "Dictionary made: 5 of 5 words counted kept in 1,196 bytes; they save an estimated 50.9% of the keystrokes of the input." \
+    "Warning: text.txt is named more than once: it is read once" -- \
     "$lexicard" make --text text.txt --text text.txt --counts counts.txt --phrases phrase.txt \
     --out Made.pdb --limit 10 --name Made
 expect make-check 0 "OK" "" -- "$lexicard" check Made.pdb
@@ -93,16 +103,27 @@ expect export-device 1 "" "Error: Cannot open database file - check file name an
     "$lexicard" export --pdb /dev/zero
 expect make-folder 1 "" "Error: Cannot read folder.txt: there are no files in it - no dictionary made!" -- \
     "$lexicard" make --text folder.txt --out Nothing.pdb
-expect scan-device 0 "Word list saved: 0 words scaned in input file.  Word list saved." \
-    "Note: /dev/zero: it is a device, not a file" -- "$lexicard" scan --text /dev/zero --words zero-w.txt
+expect scan-device 1 "" "Error: Cannot open text file /dev/zero: it is a device, not a file - word list not saved" -- \
+    "$lexicard" scan --text /dev/zero --words zero-w.txt
+cp text.txt notes.txt
+expect scan-typo 1 "" "Error: Cannot open text file typo.txt: there is no such file - word list not saved" -- \
+    "$lexicard" scan --text typo.txt --words notes.txt
+expect scan-over-text 1 "" "Error: Cannot write word list file notes.txt: it is the same file as text file notes.txt - nothing written!" -- \
+    "$lexicard" scan --text notes.txt --words notes.txt
+check scan-kept-text cmp -s text.txt notes.txt
+ln -s notes.txt notes.csv
+expect sweep-over-text 2 "" "Error: Cannot write CSV file notes.csv: it is the same file as text file notes.txt - nothing written!" -- \
+    "$lexicard" sweep --text notes.txt --limits 10 --csv notes.csv
+check sweep-kept-text cmp -s text.txt notes.txt
 expect evaluate 0 "Words:              8
 Keystrokes without: 33
 Keystrokes with:    16
 Savings:            51.5%
 Picked from offers: 8
 Unknown words:      0
-Offers shown:       5" "" -- "$lexicard" evaluate LexicardDB.wde text.txt
-expect evaluate-json 0 '{"words": 8, "keystrokesWithout": 33, "keystrokesWith": 16, "savings": 0.5151515151515151, "offered": 8, "unknown": 0, "count": 1}' "" -- \
+Offers shown:       5
+Read as:            Windows-1252" "" -- "$lexicard" evaluate LexicardDB.wde text.txt
+expect evaluate-json 0 '{"words": 8, "keystrokesWithout": 33, "keystrokesWith": 16, "savings": 0.5151515151515151, "offered": 8, "unknown": 0, "count": 1, "encodings": {"utf-8": 0, "cp1252": 1}}' "" -- \
     "$lexicard" evaluate LexicardDB.pdb text.txt --count 1 --json
 expect evaluate-no-text 2 "" "Error: Cannot open text file missing.txt: there is no such file" -- "$lexicard" evaluate LexicardDB.pdb missing.txt
 expect evaluate-count-0 2 "" "*" -- "$lexicard" evaluate LexicardDB.pdb text.txt --count 0
@@ -130,12 +151,43 @@ expect scan-utf8 0 "Word list saved: 3 words scaned in input file.  Word list sa
 Word list saved: 1 word skipped: it holds a character Windows-1252 lacks, or bytes that are not UTF-8." "" -- \
     "$lexicard" scan --text utf8.txt --words utf8-w.txt --encoding utf-8
 check utf8-list [ "$(cat utf8-w.txt)" = "$(printf '2       caf\xc3\xa9\r\n1       na\xc3\xafve\r')" ]
-expect build-utf8 0 "Lexicard database saved: Lexicard database file created successfully!" "" -- \
+expect build-utf8 0 "Lexicard database saved: Lexicard database file created successfully!
+Lexicard database saved: Pruning removed no entry: the lists fit within 999K." "" -- \
     "$lexicard" build --words utf8-w.txt --phrases "" --out utf8.pdb --encoding utf-8
 expect export-utf8 0 "Word list saved: Word list file created successfully!" "" -- \
     "$lexicard" export --pdb utf8.pdb --words utf8-back.txt --phrases "" --encoding utf-8
 check utf8-round-trip cmp -s utf8-w.txt utf8-back.txt
+# The classic jobs read Windows-1252 unless told, and say when a text looks
+# like UTF-8; evaluate, make and sweep tell each file's encoding by default.
+expect scan-no-auto 2 "" "*" -- "$lexicard" scan --text utf8.txt --encoding auto
+expect scan-utf8-warned 0 "Word list saved: 5 words scaned in input file.  Word list saved." \
+    "Warning: utf8.txt looks like UTF-8, but was read as Windows-1252; choose UTF-8 as its encoding (--encoding utf-8)" -- \
+    "$lexicard" scan --text utf8.txt --words utf8-classic.txt
+expect evaluate-told 0 "*" "" -- "$lexicard" evaluate utf8.pdb utf8.txt
+check evaluate-told-utf8 grep -qx 'Read as:            UTF-8' stdout.txt
 expect quiet 0 "" "" -- "$lexicard" --quiet export --pdb utf8.pdb --words q.txt --phrases ""
+expect quiet-after 0 "" "" -- "$lexicard" export --pdb utf8.pdb --words q.txt --phrases "" -q
+expect unknown-command 2 "" 'Error: unknown command "biuld"; did you mean "build"?' -- "$lexicard" biuld --limit 10
+expect unknown-after-option 2 "" 'Error: unknown command "evalute"; did you mean "evaluate"?' -- "$lexicard" -q evalute x
+expect unknown-far 2 "" 'Error: unknown command "frobnicate"; lexicard --help lists the commands' -- "$lexicard" frobnicate
+
+# A few entries fixed in place, in order; one failing step writes nothing.
+cp utf8.pdb edit.pdb
+expect edit 0 "Dictionary edited: 4 changes saved to edit.pdb." "" -- \
+    "$lexicard" edit edit.pdb --add lantern=9 --set "café=4" --add keeper --remove lantern
+expect edit-set 0 "$(printf '4\tcaf\xc3\xa9')" "" -- "$lexicard" predict edit.pdb c
+expect edit-added 0 "$(printf '1\tkeeper')" "" -- "$lexicard" predict edit.pdb k
+expect edit-removed 0 "" "" -- "$lexicard" predict edit.pdb l
+cp edit.pdb edit-before.pdb
+expect edit-fails 1 "" 'Error: "nothing" could not be removed - nothing written!' -- \
+    "$lexicard" edit edit.pdb --add other=2 --remove nothing
+check edit-fails-kept cmp -s edit.pdb edit-before.pdb
+expect edit-phrase 0 "Dictionary edited: 1 change saved to edit.pdb." "" -- \
+    "$lexicard" edit edit.pdb --phrase --add "see you soon=7"
+expect edit-phrase-shown 0 "$(printf '7\tsee you soon')" "" -- "$lexicard" predict edit.pdb s --phrases
+expect edit-bad-frequency 2 "" 'Error: "x=0": the frequency must be between 1 and 32767' -- \
+    "$lexicard" edit edit.pdb --set x=0
+expect edit-missing 2 "" "Error: Cannot open none.pdb: there is no such file" -- "$lexicard" edit none.pdb --add x
 
 # Corpora as people keep them: compressed, in a folder, in an archive, piped.
 mkdir -p corpus/sub

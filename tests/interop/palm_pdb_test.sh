@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-export SOURCE_DATE_EPOCH=1268611200 TZ=UTC  # March 2010: stamp 3348000000
+export SOURCE_DATE_EPOCH=1268611200 TZ=UTC  # 2010-03-15 00:00 UTC: stamp 3351456000
 passed=0
 failed=0
 
@@ -21,9 +21,9 @@ check() {  # NAME EXPECTED ACTUAL
     fi
 }
 
-# Palm::PDB gives dates as Unix time: 3348000000 - 2082844800.
+# Palm::PDB gives dates as Unix time: the stamp less 2082844800.
 expected_new="name=Fresh dictionary
-dates=1265155200 1265155200 1265155200
+dates=1268611200 1268611200 1268611200
 type=00000000 creator=K418
 records=64
 1 size=24 attr=00 id=0"
@@ -55,7 +55,7 @@ check "built under a Palm::PDB reference" "$expected_built" "$(perl "$here/descr
 "$lexicard" convert --to pdb --in built.wde --out back.pdb >/dev/null
 described=$(perl "$here/describe_pdb.pl" back.pdb)
 check "converted back: name and stamp" "name=built
-dates=1265155200 1265155200 1265155200" "$(head -2 <<<"$described")"
+dates=1268611200 1268611200 1268611200" "$(head -2 <<<"$described")"
 check "converted back: record sizes" "$(perl "$here/describe_pdb.pl" built.pdb | tail -64 | cut -d' ' -f1,2)" \
     "$(tail -64 <<<"$described" | cut -d' ' -f1,2)"
 

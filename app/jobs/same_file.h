@@ -1,0 +1,35 @@
+// A job never writes over a file it reads: each output is held against each
+// input by what the file is (device and inode, links followed), not by the
+// name it was given.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lexicard {
+
+// A file of a job and what it is to the job ("word list file").
+struct RoleFile {
+    const char* role;
+    std::string path;
+};
+
+struct SameFilePair {
+    RoleFile output;
+    RoleFile input;
+
+    // "Cannot write word list file notes.txt: it is the same file as text
+    // file notes.txt"
+    std::string Text() const;
+};
+
+// True when both name one existing file. Standard input ("-") and names
+// that do not exist are never the same file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The first output (empty names skipped) that is one of the inputs.
+std::optional<SameFilePair> FindSameFile(const std::vector<RoleFile>& outputs,
+                                         const std::vector<RoleFile>& inputs);
+
+}  // namespace lexicard
