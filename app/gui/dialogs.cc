@@ -308,12 +308,17 @@ void JobDialog::AddTextBrowse(QLineEdit* edit, int buttonId, bool adding) {
     });
 }
 
-QComboBox* JobDialog::AddEncoding(TextEncoding encoding) {
+QComboBox* JobDialog::AddEncoding(TextEncoding encoding, bool tellable) {
     auto* choice = new QComboBox(this);
     choice->setObjectName(QStringLiteral("encoding"));
-    choice->addItem(QStringLiteral("Windows-1252"));
-    choice->addItem(QStringLiteral("UTF-8"));
-    choice->setCurrentIndex(encoding == TextEncoding::Utf8 ? 1 : 0);
+    choice->addItem(QStringLiteral("Windows-1252"), static_cast<int>(TextEncoding::Windows1252));
+    choice->addItem(QStringLiteral("UTF-8"), static_cast<int>(TextEncoding::Utf8));
+    if (tellable) {
+        choice->addItem(QStringLiteral("Told from each file's bytes"),
+                        static_cast<int>(TextEncoding::Auto));
+    }
+    const int shown = choice->findData(static_cast<int>(encoding));
+    choice->setCurrentIndex(shown < 0 ? 0 : shown);
     auto* caption = new QLabel(QStringLiteral("Text encoding"), this);
     caption->setBuddy(choice);
     grid_->addWidget(caption, rows_, 0);
@@ -323,7 +328,7 @@ QComboBox* JobDialog::AddEncoding(TextEncoding encoding) {
 }
 
 TextEncoding JobDialog::EncodingOf(const QComboBox* choice) {
-    return choice->currentIndex() == 1 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    return static_cast<TextEncoding>(choice->currentData().toInt());
 }
 
 void JobDialog::Finish() {
@@ -510,7 +515,7 @@ CMAKEDICTDlg::CMAKEDICTDlg(const MakeFields& f)
     dropped_ = AddRow(1110, QStringLiteral("Dropped word list file name"),
                       FromFileName(f.m_droppedWordsFile));
     saveCounts_ = AddRow(1111, QStringLiteral("Save counts to file"), FromFileName(f.m_countsFile));
-    encoding_ = AddEncoding(f.m_encoding);
+    encoding_ = AddEncoding(f.m_encoding, true);
     mostFrequent_ = new QCheckBox(QStringLiteral("Keep the most frequent words that fit"), this);
     mostFrequent_->setObjectName(QStringLiteral("mostFrequent"));
     mostFrequent_->setChecked(f.m_mostFrequentOnly);

@@ -91,8 +91,9 @@ class JobDialog : public QDialog {
     // "Folder..." beside it (object name "folder" and the id).
     void AddTextBrowse(QLineEdit* edit, int buttonId, bool adding = false);
     int RowOf(QLineEdit* edit) const;
-    // The encoding of the dialog's text files, on a row of its own.
-    QComboBox* AddEncoding(TextEncoding encoding);
+    // The encoding of the dialog's text files, on a row of its own; with
+    // `tellable`, also "told from each file's bytes".
+    QComboBox* AddEncoding(TextEncoding encoding, bool tellable = false);
     static TextEncoding EncodingOf(const QComboBox* choice);
     void Finish();
     static std::string FileName(const QLineEdit* edit);

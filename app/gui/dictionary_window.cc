@@ -251,14 +251,13 @@ void DictionaryWindow::AskEvaluate() {
     evaluate_ = dialog.Fields();
     QString error;
     // The records as shown, unsaved edits and all.
-    const std::optional<KeystrokeSavings> savings =
-        EvaluateWithProgress(this, image_, evaluate_, error);
-    if (!savings) {
+    const std::optional<Evaluated> evaluated = EvaluateWithProgress(this, image_, evaluate_, error);
+    if (!evaluated) {
         if (!error.isEmpty()) Complain()(this, error);
         return;
     }
     SavingsBox(this, QFileInfo(QFile::decodeName(evaluate_.m_textFile.c_str())).fileName(),
-               QFileInfo(Utf8(document_->path())).fileName(), *savings)
+               QFileInfo(Utf8(document_->path())).fileName(), *evaluated)
         ->exec();
 }
 

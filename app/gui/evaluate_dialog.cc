@@ -20,7 +20,7 @@ EvaluateDialog::EvaluateDialog(const EvaluateFields& f, QWidget* parent)
     setParent(parent, windowFlags());
     setObjectName(QStringLiteral("evaluate"));
     text_ = AddRow(1100, QStringLiteral("Text file name"), QFile::decodeName(f.m_textFile.c_str()));
-    encoding_ = AddEncoding(f.m_encoding);
+    encoding_ = AddEncoding(f.m_encoding, true);
     count_ = new QSpinBox(this);
     count_->setObjectName(QStringLiteral("count"));
     count_->setRange(1, 1000);
@@ -63,18 +63,22 @@ void StopProgress::Show(std::uint64_t done, std::uint64_t total, const char* ste
     dialog_.setValue(static_cast<int>(fraction * kSteps));
 }
 
-std::optional<KeystrokeSavings> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
-                                                     const EvaluateFields& fields, QString& error) {
+std::optional<Evaluated> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
+                                              const EvaluateFields& fields, QString& error) {
     error.clear();
     const OfferTable offers(image, static_cast<std::size_t>(fields.m_count));
     StopProgress progress(QStringLiteral("Typing the text's words..."), 500, parent);
     TextOptions options{fields.m_encoding, {}};
     options.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Show(done, total); };
-    KeystrokeSavings savings;
+    Evaluated evaluated;
+    options.readAs = [&](std::string_view name, TextEncoding used) {
+        evaluated.read.Add(name, used);
+    };
+    options.warn = [&](std::string_view text) { evaluated.warnings.emplace_back(text); };
     TextSource text({fields.m_textFile}, options);
-    switch (EvaluateText(offers, text, savings, [&] { return progress.stopped(); })) {
+    switch (EvaluateText(offers, text, evaluated.savings, [&] { return progress.stopped(); })) {
         case TextReadResult::kRead:
-            return savings;
+            return evaluated;
         case TextReadResult::kCancelled:
             return std::nullopt;
         case TextReadResult::kCannotOpen:
@@ -86,13 +90,15 @@ std::optional<KeystrokeSavings> EvaluateWithProgress(QWidget* parent, const Dict
 }
 
 std::unique_ptr<QMessageBox> SavingsBox(QWidget* parent, const QString& textName,
-                                        const QString& dictionaryName,
-                                        const KeystrokeSavings& savings) {
+                                        const QString& dictionaryName, const Evaluated& evaluated) {
     auto box = std::make_unique<QMessageBox>(
         QMessageBox::Information, QStringLiteral("Keystrokes saved"),
         QStringLiteral("%1 typed with %2:").arg(textName, dictionaryName), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("savings"));
-    const std::string figures = SavingsText(savings);
+    // As the command line shows them: the figures, then the warnings.
+    std::string figures = SavingsText(evaluated.savings, &evaluated.read);
+    if (!evaluated.warnings.empty()) figures += "\n";
+    for (const std::string& warning : evaluated.warnings) figures += "Warning: " + warning + "\n";
     box->setInformativeText(
         QString::fromUtf8(figures.data(), static_cast<qsizetype>(figures.size())).trimmed());
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

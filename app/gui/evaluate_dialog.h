@@ -19,8 +19,17 @@ namespace lexicard::gui {
 
 struct EvaluateFields {
     std::string m_textFile;
-    TextEncoding m_encoding = TextEncoding::Windows1252;
+    TextEncoding m_encoding = TextEncoding::Auto;
     int m_count = 5;
+};
+
+// What typing a text gave: the figures, the encoding each file was read in,
+// and what the user should know (a file that looks like UTF-8 read as
+// Windows-1252).
+struct Evaluated {
+    KeystrokeSavings savings;
+    EncodingsRead read;
+    std::vector<std::string> warnings;
 };
 
 class EvaluateDialog : public JobDialog {
@@ -53,12 +62,11 @@ class StopProgress {
 // Types the text's words with the dictionary's records, showing progress
 // over `parent` on a long text. Nothing when the text cannot be read (with
 // `error` set) or the user stopped it (`error` empty).
-std::optional<KeystrokeSavings> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
-                                                     const EvaluateFields& fields, QString& error);
+std::optional<Evaluated> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
+                                              const EvaluateFields& fields, QString& error);
 
 // The figures, as `lexicard evaluate` prints them, in a message box.
 std::unique_ptr<QMessageBox> SavingsBox(QWidget* parent, const QString& textName,
-                                        const QString& dictionaryName,
-                                        const KeystrokeSavings& savings);
+                                        const QString& dictionaryName, const Evaluated& evaluated);
 
 }  // namespace lexicard::gui

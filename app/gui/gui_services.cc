@@ -47,6 +47,7 @@ bool GuiServices::RunDialog(MakeFields& f) {
 }
 
 void GuiServices::MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) {
+    ShowWarnings();
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                     FromUtf8(caption), FromUtf8(text), QMessageBox::Ok, &main_);
     box.setInformativeText(FromUtf8(reason_));
@@ -59,13 +60,33 @@ void GuiServices::Reason(std::string_view reason) {
 }
 
 void GuiServices::Warning(std::string_view text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), FromUtf8(text),
-                    QMessageBox::Ok, &main_);
+    warnings_.emplace_back(text);
+    if (waitDepth_ == 0) ShowWarnings();
+}
+
+void GuiServices::ShowWarnings() {
+    if (warnings_.empty()) return;
+    constexpr std::size_t kListed = 20;
+    QString text;
+    QString more;
+    if (warnings_.size() == 1) {
+        text = FromUtf8(warnings_.front());
+    } else {
+        text = QStringLiteral("%1 warnings:").arg(warnings_.size());
+        for (std::size_t i = 0; i < warnings_.size() && i < kListed; ++i)
+            more += FromUtf8(warnings_[i]) + QStringLiteral("\n");
+        if (warnings_.size() > kListed)
+            more += QStringLiteral("and %1 more").arg(warnings_.size() - kListed);
+    }
+    warnings_.clear();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, &main_);
     box.setObjectName(QStringLiteral("jobWarning"));
+    box.setInformativeText(more.trimmed());
     box.exec();
 }
 
 bool GuiServices::Ask(std::string_view question) {
+    ShowWarnings();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Lexicard Database Builder"),
                     FromUtf8(question), QMessageBox::Yes | QMessageBox::No, &main_);
     box.setObjectName(QStringLiteral("jobQuestion"));
@@ -114,10 +135,12 @@ void GuiServices::EndProgress() {
 
 // Override cursors stack, as the wait cursor's begins nest.
 void GuiServices::BeginWaitCursor() {
+    ++waitDepth_;
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 void GuiServices::EndWaitCursor() {
     QApplication::restoreOverrideCursor();
+    if (--waitDepth_ == 0) ShowWarnings();
 }
 
 int RunMainLoop(CMainDlg& main) {

@@ -6,6 +6,7 @@
 #include <QProgressDialog>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/gui/dialogs.h"
 #include "app/jobs/job_services.h"
@@ -45,6 +46,11 @@ class GuiServices final : public JobServices {
     QElapsedTimer sinceDrawn_;
     QString file_;        // under the step, while one is read
     std::string reason_;  // of the next message box
+    // Warnings of a job, shown together in one box before its next message,
+    // question or end: a folder can hold many files worth a warning.
+    void ShowWarnings();
+    std::vector<std::string> warnings_;
+    int waitDepth_ = 0;
     std::optional<MakeFields> make_;
 };
 

@@ -123,16 +123,16 @@ int main(int argc, char** argv) {
         window->SetPrefix(QStringLiteral("th"));
         ok = Save(*window, folder.filePath("dictionary-window.png"));
         if (ok && argc == 4) {
-            gui::EvaluateFields fields{argv[3], TextEncoding::Windows1252, 5};
+            gui::EvaluateFields fields{argv[3], TextEncoding::Auto, 5};
             gui::EvaluateDialog dialog(fields);
             QString error;
-            auto savings =
+            auto evaluated =
                 gui::EvaluateWithProgress(window, window->document().Image(), fields, error);
             const QFileInfo text(QString::fromLocal8Bit(argv[3]));
-            ok = savings && Save(dialog, folder.filePath("evaluate.png")) &&
+            ok = evaluated && Save(dialog, folder.filePath("evaluate.png")) &&
                  Save(*gui::SavingsBox(nullptr, text.fileName(),
                                        QFileInfo(QString::fromLocal8Bit(argv[2])).fileName(),
-                                       *savings),
+                                       *evaluated),
                       folder.filePath("savings.png"));
         }
     }

@@ -449,6 +449,14 @@ class GuiTest : public QObject {
         ButtonOf(&make, 1120)->click();
         QCOMPARE(make.Fields().m_textFiles,
                  (std::vector<std::string>{"a.txt", "/corpora/novels", "/corpora/letters.tar.gz"}));
+        // Making tells each file's encoding by default; the classic jobs
+        // offer only the two they always had.
+        auto* told = make.findChild<QComboBox*>(QStringLiteral("encoding"));
+        QCOMPARE(told->currentText(), QStringLiteral("Told from each file's bytes"));
+        QCOMPARE(make.Fields().m_encoding, TextEncoding::Auto);
+        told->setCurrentIndex(1);
+        QCOMPARE(make.Fields().m_encoding, TextEncoding::Utf8);
+        QCOMPARE(scan.findChild<QComboBox*>(QStringLiteral("encoding"))->count(), 2);
     }
 
     // "Make dictionary..." beside "View dictionary...": its dialog takes
@@ -628,6 +636,23 @@ class GuiTest : public QObject {
                  QStringLiteral("notes.txt looks like UTF-8: its text was read as Windows-1252"));
         QCOMPARE(icon, QMessageBox::Warning);
         QCOMPARE(over, &main);
+
+        // A job's warnings come together in one box, before its next message.
+        QString listed;
+        Script gathered;
+        gathered.Then<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            listed = box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        services.BeginWaitCursor();
+        services.Warning("a.dat is not text");
+        services.Warning("b.dat is not text");
+        QVERIFY(!gathered.done());
+        services.EndWaitCursor();
+        QVERIFY(gathered.done());
+        QCOMPARE(text, QStringLiteral("2 warnings:"));
+        QCOMPARE(listed, QStringLiteral("a.dat is not text\nb.dat is not text"));
 
         const std::pair<std::function<void(QMessageBox*)>, bool> answers[] = {
             {[](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, true},
