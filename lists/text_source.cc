@@ -666,7 +666,11 @@ bool TextSource::NextText() {
                 if (options_.reading) options_.reading(shown);
                 member_ = member;
                 const Begun begun = BeginText(shown);
-                if (begun == Begun::kPassedOver) continue;
+                if (begun == Begun::kPassedOver) {
+                    ++passedOver_;
+                    continue;
+                }
+                textsTaken_ += begun == Begun::kText ? 1 : 0;
                 return begun == Begun::kText;
             }
             if (!file_->why.empty()) {
@@ -676,7 +680,15 @@ bool TextSource::NextText() {
             doneBefore_ += files_[next_ - 1].size;
             file_.reset();
         }
-        if (next_ == files_.size()) return false;
+        if (next_ == files_.size()) {
+            // Texts whose every file was passed over hold no text: an empty
+            // outcome would be taken for the words of the texts named.
+            if (textsTaken_ == 0 && passedOver_ > 0) {
+                return Fail(TextReadResult::kReadError, ShownPath(texts_.front()),
+                            "it holds no text: every file in it was passed over");
+            }
+            return false;
+        }
         const Listed& listed = files_[next_++];
         std::string why;
         file_ = OpenFile(listed.path, why);

@@ -125,6 +125,8 @@ class TextSource {
     std::string member_;  // of the text being read, in an archive
     bool inText_ = false;
     std::uint64_t textsBegun_ = 0;
+    std::uint64_t textsTaken_ = 0;  // files read as text, past the look at their first bytes
+    std::uint64_t passedOver_ = 0;  // files in folders that are plainly not text
     std::uint64_t total_ = 0;
     std::uint64_t doneBefore_ = 0;  // bytes of the files read to their end
     std::uint64_t reported_ = 0;

@@ -237,7 +237,7 @@ RunCommand DefineEdit(CLI::App& c) {
         c.add_option("--set", s->set, "Give WORD=FREQ another frequency (repeatable)")
             ->allow_extra_args(false);
     c.add_flag("--phrase", s->phrase, "Act on phrases instead of words");
-    return [s, &c, add, remove, set](CommandLine&) {
+    return [s, &c, add, remove, set](CommandLine& line) {
         // The steps in the order they were given, whatever their kind.
         std::vector<EditStep> steps;
         std::size_t next[3] = {0, 0, 0};
@@ -266,9 +266,10 @@ RunCommand DefineEdit(CLI::App& c) {
         RecordStore store;
         theStore = &store;
         store.Initialize();
-        const CommandResult result = RunEdit(s->file, steps);
+        CommandResult result = RunEdit(s->file, steps);
         store.Shutdown();
         theStore = nullptr;
+        if (line.services.quiet) result.output.clear();
         return Print(result);
     };
 }
@@ -394,7 +395,7 @@ RunCommand DefineSweep(CLI::App& c) {
             inputs.push_back({"count file", counts});
         if (auto same = FindSameFile({{"CSV file", s->csv}}, inputs)) {
             std::cerr << "Error: " << same->Text() << " - nothing written!\n";
-            return 2;
+            return 1;
         }
         sweep.make.encoding = EncodingNamed(s->encoding);
         TerminalProgress progress(stderr, DrawsProgress(line));

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     // Options of the program, -q above all, may follow the command too.
     app.fallthrough();
     app.add_flag("-q,--quiet", line.services.quiet,
-                 "Print errors only: no progress, no success lines");
+                 "Print errors and warnings only: no progress, no success lines");
     std::vector<std::pair<CLI::App*, RunCommand>> runs;
     for (const Command& command : Commands()) {
         CLI::App* sub = app.add_subcommand(command.name, command.summary);

@@ -16,6 +16,19 @@ std::string Stored(const std::string& typed) {
     return text;
 }
 
+// The step as it was given: "--add lantern=9".
+std::string Shown(const EditStep& step) {
+    switch (step.kind) {
+        case EditStep::Kind::kAdd:
+            return "--add " + step.text + "=" + std::to_string(step.frequency);
+        case EditStep::Kind::kRemove:
+            return "--remove " + step.text;
+        case EditStep::Kind::kSet:
+            return "--set " + step.text + "=" + std::to_string(step.frequency);
+    }
+    return {};
+}
+
 }  // namespace
 
 Outcome<> ParseEditStep(EditStep::Kind kind, bool phrase, const std::string& argument,
@@ -63,7 +76,7 @@ CommandResult RunEdit(const std::string& path, const std::vector<EditStep>& step
         if (!edit.done()) {
             std::string why = edit.message;
             if (!why.empty() && why.back() == '.') why.pop_back();
-            return CommandFailed(why + kNothingWritten, 1);
+            return CommandFailed(path + ", " + Shown(step) + ": " + why + kNothingWritten, 1);
         }
     }
     if (const Outcome<> saved = document.Save(); !saved.done()) {

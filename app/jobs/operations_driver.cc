@@ -174,6 +174,10 @@ bool OperationsDriver::WritesNoInput(const std::vector<RoleFile>& outputs,
         return std::string_view(output.role) == kOutputDatabase &&
                std::string_view(input.role) == kReferenceDatabase;
     };
+    if (const auto twice = FindOutputNamedTwice(outputs)) {
+        Error(twice->Text() + kNothingWritten);
+        return false;
+    }
     std::optional<SameFilePair> reference;
     for (const RoleFile& output : outputs) {
         for (const RoleFile& input : inputs) {
@@ -401,18 +405,20 @@ void OperationsDriver::ScanText() {
     }
     std::uint32_t count = 0;
     std::uint32_t skipped = 0;
+    std::string failure;
     if (!texts.empty()) {
         ProgressStep step(services_, "Scanning text file");
         TextOptions options{f.m_encoding, step.Reporter(), step.Naming()};
         options.warn = step.Warner();
         TextSource text(texts, options);
         count = lexicard::ScanText(dict, text, minimum, maximum, &skipped);
-        // A text that cannot be read would leave a word list without it:
-        // the list on disk is not touched.
-        if (text.result() != TextReadResult::kRead) {
-            Error(text.Failure() + " - word list not saved");
-            return;
-        }
+        if (text.result() != TextReadResult::kRead) failure = text.Failure();
+    }
+    // A text that cannot be read would leave a word list without it: the
+    // list on disk is not touched. The step's warnings come first.
+    if (!failure.empty()) {
+        Error(failure + " - word list not saved");
+        return;
     }
     if (f.m_wordListFile.empty()) return;
     if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile, f.m_encoding)) {
@@ -463,6 +469,8 @@ void OperationsDriver::PalmToWindows(const FormatFields& f) {
     dict.SwapByteOrder();
     theStore->CloseDatabase(handle_);
     handle_ = 0;
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(f.m_outputFile, ignored);
     std::uint16_t rc = Usable(f.m_outputFile)
                            ? theStore->CopyDatabase(DeviceMemory, kTempDb, DeviceFile, 0, 0,
                                                     f.m_outputFile.c_str(), &kCopyParams)
@@ -470,7 +478,10 @@ void OperationsDriver::PalmToWindows(const FormatFields& f) {
     if (rc == StoreOk) {
         Inform("Output database created successfully!", "Success");
     } else {
-        Error("Cannot create output database file - check file name and type!");
+        Error("Cannot create output database file - check file name and type!",
+              existed
+                  ? Because(f.m_outputFile, "it already exists, and a .wde file is never replaced")
+                  : std::string());
     }
 }
 

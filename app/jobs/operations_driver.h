@@ -41,7 +41,7 @@ class OperationsDriver {
     void Make();
     void PalmToWindows(const FormatFields& fields);
     void WindowsToPalm(const FormatFields& fields);
-    // False once refused: an output that is one of the inputs. The new
+    // False once refused: an output that is one of the inputs, or named twice.
     // dictionary replaces its reference only when the user says so.
     bool WritesNoInput(const std::vector<RoleFile>& outputs, const std::vector<RoleFile>& inputs);
     // `reason`, when given, goes to the front end ahead of the message.

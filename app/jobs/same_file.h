@@ -17,16 +17,25 @@ struct RoleFile {
 
 struct SameFilePair {
     RoleFile output;
-    RoleFile input;
+    RoleFile input;  // or another output, with `bothOutputs`
+    bool bothOutputs = false;
 
     // "Cannot write word list file notes.txt: it is the same file as text
-    // file notes.txt"
+    // file notes.txt", or "...: it is also the output database file a.pdb"
     std::string Text() const;
 };
 
 // True when both name one existing file. Standard input ("-") and names
 // that do not exist are never the same file.
 bool SameFile(const std::string& a, const std::string& b);
+
+// True when both name one file, existing or to be made: the same file, or
+// the same path once made absolute, links in folders followed.
+bool SameTarget(const std::string& a, const std::string& b);
+
+// The first output named twice among the outputs: the later would replace
+// the earlier.
+std::optional<SameFilePair> FindOutputNamedTwice(const std::vector<RoleFile>& outputs);
 
 // The first output (empty names skipped) that is one of the inputs.
 std::optional<SameFilePair> FindSameFile(const std::vector<RoleFile>& outputs,

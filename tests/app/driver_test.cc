@@ -714,6 +714,18 @@ TEST_F(Driver, NoOutputOverAnInput) {
               refused("Cannot write pruned word list file " + Path("phrases.txt") +
                       ": it is the same file as phrase list file " + Path("phrases.txt")));
     EXPECT_TRUE(services.questions.empty());
+    // Two outputs of one job on one file: the later would replace the earlier.
+    EXPECT_EQ(Build([&](ListsToPdbFields& f) { f.m_prunedWordsFile = f.m_outPdbFile; }),
+              refused("Cannot write pruned word list file " + Path("out.pdb") +
+                      ": it is also the output database file " + Path("out.pdb")));
+    EXPECT_EQ(Build([&](ListsToPdbFields& f) {
+                  f.m_prunedWordsFile = Path("pp.txt");
+                  f.m_prunedPhrasesFile = Path("sub/../pp.txt");
+              }),
+              refused("Cannot write pruned phrase list file " + Path("sub/../pp.txt") +
+                      ": it is also the pruned word list file " + Path("pp.txt")));
+    EXPECT_FALSE(Exists("out.pdb"));
+    EXPECT_FALSE(Exists("pp.txt"));
 
     Configure = [&](testing::ScriptedServices& s) {
         s.scanText = [&](ScanTextFields& f) {

@@ -72,7 +72,7 @@ Phrase list saved: Phrase list file created successfully!" "" -- "$lexicard" exp
 expect export-missing 1 "" "Error: Cannot open database file - check file name and type (missing.pdb: there is no such file)" -- \
     "$lexicard" export --pdb missing.pdb
 expect to-wde 0 "Success: Output database created successfully!" "" -- "$lexicard" convert
-expect to-wde-exists 1 "" "Error: Cannot create output database file - check file name and type!" -- \
+expect to-wde-exists 1 "" "Error: Cannot create output database file - check file name and type! (LexicardDB.wde: it already exists, and a .wde file is never replaced)" -- \
     "$lexicard" convert
 expect to-pdb 0 "Success: Output database created successfully!" "" -- \
     "$lexicard" convert --to pdb --in LexicardDB.wde --out back.pdb
@@ -112,9 +112,20 @@ expect scan-over-text 1 "" "Error: Cannot write word list file notes.txt: it is 
     "$lexicard" scan --text notes.txt --words notes.txt
 check scan-kept-text cmp -s text.txt notes.txt
 ln -s notes.txt notes.csv
-expect sweep-over-text 2 "" "Error: Cannot write CSV file notes.csv: it is the same file as text file notes.txt - nothing written!" -- \
+expect sweep-over-text 1 "" "Error: Cannot write CSV file notes.csv: it is the same file as text file notes.txt - nothing written!" -- \
     "$lexicard" sweep --text notes.txt --limits 10 --csv notes.csv
 check sweep-kept-text cmp -s text.txt notes.txt
+# Two outputs on one file: the later would replace the earlier.
+expect export-lists-twice 1 "" "Error: Cannot write phrase list file both.txt: it is also the word list file both.txt - nothing written!" -- \
+    "$lexicard" export --words both.txt --phrases both.txt
+check export-lists-twice-wrote-nothing [ ! -e both.txt ]
+mkdir onlybin
+printf 'idx\0\0\1' >onlybin/e.dat
+cp notes.txt kept-words.txt
+expect scan-nothing-but-binary 1 "" "Warning: onlybin/e.dat is not text (a NUL byte in its first 512 bytes): passed over
+Error: Cannot read text file onlybin: it holds no text: every file in it was passed over - word list not saved" -- \
+    "$lexicard" scan --text onlybin --words kept-words.txt
+check scan-nothing-but-binary-kept cmp -s notes.txt kept-words.txt
 expect evaluate 0 "Words:              8
 Keystrokes without: 33
 Keystrokes with:    16
@@ -179,9 +190,12 @@ expect edit-set 0 "$(printf '4\tcaf\xc3\xa9')" "" -- "$lexicard" predict edit.pd
 expect edit-added 0 "$(printf '1\tkeeper')" "" -- "$lexicard" predict edit.pdb k
 expect edit-removed 0 "" "" -- "$lexicard" predict edit.pdb l
 cp edit.pdb edit-before.pdb
-expect edit-fails 1 "" 'Error: "nothing" could not be removed - nothing written!' -- \
+expect edit-fails 1 "" 'Error: edit.pdb, --remove nothing: "nothing" could not be removed - nothing written!' -- \
     "$lexicard" edit edit.pdb --add other=2 --remove nothing
 check edit-fails-kept cmp -s edit.pdb edit-before.pdb
+expect edit-quiet 0 "" "" -- "$lexicard" edit edit.pdb --add quiet=2 -q
+expect edit-bad-word 1 "" 'Error: edit.pdb, --add x1=2: A word is letters and apostrophes, and does not begin with an apostrophe - nothing written!' -- \
+    "$lexicard" edit edit.pdb --add x1=2
 expect edit-phrase 0 "Dictionary edited: 1 change saved to edit.pdb." "" -- \
     "$lexicard" edit edit.pdb --phrase --add "see you soon=7"
 expect edit-phrase-shown 0 "$(printf '7\tsee you soon')" "" -- "$lexicard" predict edit.pdb s --phrases

@@ -571,6 +571,19 @@ TEST_F(Corpus, AFileReachedTwiceIsReadOnceAndWhatIsNotTextInAFolderIsPassedOver)
     TextSource second({Path("fortunes")}, shared);
     EXPECT_EQ(ReadAll(first), art);
     EXPECT_EQ(ReadAll(second), science + "\n" + tail);
+
+    // A folder of nothing but what is passed over holds no text: read as
+    // empty, a scan would empty the word list it writes.
+    fs::create_directory(Path("indexes"));
+    Write("indexes/art.dat", index + "art");
+    Write("indexes/science.dat", index);
+    Heard heard;
+    TextSource indexes({Path("indexes")}, heard.Options(TextEncoding::Windows1252));
+    EXPECT_EQ(ReadAll(indexes), "");
+    EXPECT_EQ(indexes.result(), TextReadResult::kReadError);
+    EXPECT_EQ(indexes.Failure(), "Cannot read text file " + Path("indexes") +
+                                     ": it holds no text: every file in it was passed over");
+    EXPECT_EQ(heard.warnings.size(), 2u);
 }
 
 }  // namespace
