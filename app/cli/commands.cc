@@ -438,18 +438,36 @@ bool IsCommand(std::string_view name) {
     return false;
 }
 
-std::string NearestCommand(std::string_view name) {
+namespace {
+
+std::string Nearest(std::string_view name, const std::vector<std::string>& candidates) {
     std::string nearest;
     // Beyond two slips, or half the word, a guess misleads more than it helps.
     std::size_t best = std::min<std::size_t>(2, (name.size() + 1) / 2) + 1;
-    for (const Command& command : Commands()) {
-        const std::size_t distance = EditDistance(name, command.name);
+    for (const std::string& candidate : candidates) {
+        const std::size_t distance = EditDistance(name, candidate);
         if (distance < best) {
             best = distance;
-            nearest = command.name;
+            nearest = candidate;
         }
     }
     return nearest;
+}
+
+}  // namespace
+
+std::string NearestCommand(std::string_view name) {
+    std::vector<std::string> names;
+    for (const Command& command : Commands()) names.emplace_back(command.name);
+    return Nearest(name, names);
+}
+
+std::string NearestOption(const CLI::App& command, std::string_view option) {
+    std::vector<std::string> names;
+    for (const CLI::Option* known : command.get_options()) {
+        for (const std::string& name : known->get_lnames()) names.push_back("--" + name);
+    }
+    return Nearest(option, names);
 }
 
 const std::vector<Command>& Commands() {

@@ -36,5 +36,8 @@ bool IsCommand(std::string_view name);
 // The command a mistyped name most likely meant: the closest by letters
 // added, removed, changed or swapped, if close enough; empty otherwise.
 std::string NearestCommand(std::string_view name);
+// The same for a mistyped option of a command ("--limti"): the nearest of
+// its long options, or empty.
+std::string NearestOption(const CLI::App& command, std::string_view option);
 
 }  // namespace lexicard

@@ -51,8 +51,25 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        std::cerr << app.help();
+        std::cerr << "Error: " << e.what() << "\n";
+        std::string command;
+        for (auto& [sub, run] : runs) {
+            if (!*sub) continue;
+            command = sub->get_name() + " ";
+            // A mistyped option gets the nearest of its command's.
+            for (int i = 1; i < argc; ++i) {
+                std::string word = argv[i];
+                if (word.rfind("--", 0) != 0) continue;
+                word = word.substr(0, word.find('='));
+                if (sub->get_option_no_throw(word) != nullptr ||
+                    app.get_option_no_throw(word) != nullptr)
+                    continue;
+                const std::string nearest = NearestOption(*sub, word);
+                if (!nearest.empty())
+                    std::cerr << "Unknown option " << word << "; did you mean " << nearest << "?\n";
+            }
+        }
+        std::cerr << "lexicard " << command << "--help lists the options.\n";
         return 2;
     }
     for (auto& [sub, run] : runs) {

@@ -48,6 +48,9 @@ expect help 0 "*" "" -- "$lexicard" --help
 expect no-subcommand 2 "" "*" -- "$lexicard"
 expect bad-direction 2 "" "*" -- "$lexicard" convert --to doc
 expect unknown-option 2 "" "*" -- "$lexicard" scan --nope
+expect mistyped-option 2 "" "Error: The following arguments were not expected: 50 --limti
+Unknown option --limti; did you mean --limit?
+lexicard build --help lists the options." -- "$lexicard" build --limti 50
 expect new 0 "Success: Output database created successfully!" "" -- "$lexicard" new
 expect new-again 1 "" "Error: Output database file already exists - not replaced!" -- "$lexicard" new
 expect new-force 0 "Success: Output database created successfully!" "" -- "$lexicard" new --force
