@@ -120,6 +120,26 @@ std::string CountOf(std::uint32_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// What pruning removed, for the line after the build's success.
+std::string PrunedText(const PruneTally& pruned, std::uint32_t limit) {
+    const std::string within = std::to_string(limit) + "K";
+    if (pruned.words + pruned.phrases == 0) {
+        return pruned.fitsAfter
+                   ? "Pruning removed no entry: the lists fit within " + within + "."
+                   : "Pruning removed no entry, and the dictionary is larger than " + within + ".";
+    }
+    const std::string removed = "Pruning removed " + CountOf(pruned.words, "word", "words") +
+                                " and " + CountOf(pruned.phrases, "phrase", "phrases");
+    if (pruned.fittedBefore) {
+        return removed + ": it removes at least one entry, even when the lists fit within " +
+               within + ".";
+    }
+    if (!pruned.fitsAfter) {
+        return removed + ", and the dictionary is still larger than " + within + ".";
+    }
+    return removed + " to fit within " + within + ".";
+}
+
 }  // namespace
 
 int ParseNumber(std::string_view text) {
@@ -145,25 +165,6 @@ void OperationsDriver::Error(std::string_view text, std::string_view reason) {
 
 void OperationsDriver::Inform(std::string_view text, std::string_view caption) {
     services_.MessageBox(text, caption, MessageIcon::Information);
-}
-
-std::string PrunedText(const PruneTally& pruned, std::uint32_t limit) {
-    const std::string within = std::to_string(limit) + "K";
-    if (pruned.words + pruned.phrases == 0) {
-        return pruned.fitsAfter
-                   ? "Pruning removed no entry: the lists fit within " + within + "."
-                   : "Pruning removed no entry, and the dictionary is larger than " + within + ".";
-    }
-    const std::string removed = "Pruning removed " + CountOf(pruned.words, "word", "words") +
-                                " and " + CountOf(pruned.phrases, "phrase", "phrases");
-    if (pruned.fittedBefore) {
-        return removed + ": it removes at least one entry, even when the lists fit within " +
-               within + ".";
-    }
-    if (!pruned.fitsAfter) {
-        return removed + ", and the dictionary is still larger than " + within + ".";
-    }
-    return removed + " to fit within " + within + ".";
 }
 
 bool OperationsDriver::WritesNoInput(const std::vector<RoleFile>& outputs,

@@ -53,9 +53,6 @@ class OperationsDriver {
     std::uint16_t recordCount_ = 0;
 };
 
-// What pruning removed, for the line after the build's success.
-std::string PrunedText(const PruneTally& pruned, std::uint32_t limit);
-
 // The C library's atoi, with values beyond int clamped to its limits.
 int ParseNumber(std::string_view text);
 

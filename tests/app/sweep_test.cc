@@ -31,9 +31,9 @@ class SweepTest : public ::testing::Test {
     void WriteText(const std::string& name, const std::string& text) {
         testing::WriteWholeFile(Path(name), testing::Bytes(text.begin(), text.end()));
     }
-    // A job run as a separate process would run it.
-    std::vector<testing::Shown> Run(const std::function<void(testing::ScriptedServices&)>& set,
-                                    int job = 0) {
+    // A job run as a separate process would run it (0: make); what it showed.
+    static testing::ScriptedServices RunJob(
+        int job, const std::function<void(testing::ScriptedServices&)>& set) {
         RestartPruneDraws();
         testing::ScriptedServices services;
         services.job = job;
@@ -44,6 +44,11 @@ class SweepTest : public ::testing::Test {
         } else {
             driver.OnOk();
         }
+        return services;
+    }
+    std::vector<testing::Shown> Run(const std::function<void(testing::ScriptedServices&)>& set,
+                                    int job = 0) {
+        const testing::ScriptedServices services = RunJob(job, set);
         for (const auto& box : services.shown)
             EXPECT_EQ(box.icon, MessageIcon::Information) << box.text;
         return services.shown;
@@ -376,16 +381,7 @@ TEST_F(SweepTest, TheJobsWarnOfUtf8ReadAsWindows1252AndMakeSaysWhatItTold) {
     WriteText("latin.txt", "caf\xE9 na\xEFve\n");
     WriteText("phrases.txt", Utf8Of("5   d\xE9j\xE0 vu\r\n"));
     auto run = [&](int job, const std::function<void(testing::ScriptedServices&)>& set) {
-        RestartPruneDraws();
-        testing::ScriptedServices services;
-        services.job = job;
-        set(services);
-        OperationsDriver driver(services);
-        if (job == 0) {
-            driver.MakeDictionary();
-        } else {
-            driver.OnOk();
-        }
+        testing::ScriptedServices services = RunJob(job, set);
         EXPECT_EQ(services.boxesOverProgress, 0);
         return services;
     };

@@ -50,6 +50,11 @@ QRadioButton* RadioOf(QWidget* w, int id) {
     return w->findChild<QRadioButton*>(QStringLiteral("radio%1").arg(id));
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 QStringList TabOrder(QWidget* first, int count) {
     QStringList names;
     QWidget* w = first;
@@ -261,10 +266,7 @@ class GuiTest : public QObject {
     // the About box, then Quit.
     void aSessionRunsJobsUntilQuit() {
         const QString text = dir.filePath("notes.txt");
-        QFile file(text);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("the fox and the dog and the cat");
-        file.close();
+        QVERIFY(WriteFile(text, "the fox and the dog and the cat"));
         const QString words = dir.filePath("words.txt");
 
         CMainDlg main;
@@ -463,11 +465,8 @@ class GuiTest : public QObject {
     // several texts through Browse, and the job reports in a box.
     void makeDictionaryRunsItsOwnJob() {
         const std::string folder = dir.path().toStdString();
-        for (const char* name : {"a.txt", "b.txt"}) {
-            QFile file(dir.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("the cat and the dog\n");
-        }
+        for (const char* name : {"a.txt", "b.txt"})
+            QVERIFY(WriteFile(dir.filePath(name), "the cat and the dog\n"));
         QStringList chosen{dir.filePath("a.txt"), dir.filePath("b.txt")};
         Chooser() = [&](QWidget*, const QString&, const QString&) { return chosen.takeFirst(); };
         {
@@ -735,10 +734,7 @@ class GuiTest : public QObject {
     // reference, No writes nothing and says so.
     void replacingTheReferenceAsksFirst() {
         const QString words = dir.filePath("words.txt");
-        QFile list(words);
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write("5 kiwi\r\n3 lime\r\n");
-        list.close();
+        QVERIFY(WriteFile(words, "5 kiwi\r\n3 lime\r\n"));
         const QString ref = dir.filePath("ref.pdb");
         for (const auto& [answer, replaced] :
              {std::pair{QMessageBox::No, false}, std::pair{QMessageBox::Yes, true}}) {
@@ -810,11 +806,8 @@ class GuiTest : public QObject {
     // The make dialog opens again with what was last confirmed in it, after
     // the job failed too; what a Cancel left behind is not kept.
     void theMakeDialogKeepsWhatWasLastConfirmed() {
-        for (const char* name : {"a.txt", "b.txt"}) {
-            QFile file(dir.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("the cat and the dog\n");
-        }
+        for (const char* name : {"a.txt", "b.txt"})
+            QVERIFY(WriteFile(dir.filePath(name), "the cat and the dog\n"));
         CMainDlg main;
         GuiServices services(main);
         OperationsDriver driver(services);
