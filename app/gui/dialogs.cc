@@ -230,6 +230,7 @@ void CMainDlg::AskNew() {
     name.setWindowTitle(QStringLiteral("New dictionary"));
     name.setLabelText(QStringLiteral("Database name"));
     name.setTextValue(QString::fromStdString(f.m_dbName));
+    name.setMinimumWidth(320);  // room for the title and a 31-character name
     if (name.exec() != QDialog::Accepted) return;
     f.m_dbName = name.textValue().toUtf8().toStdString();
     // Answered no, the driver says the file stays as it was.
