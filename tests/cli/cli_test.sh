@@ -241,7 +241,8 @@ yes "the quick brown fox jumps over the lazy dog" | head -c 3000000 >long.txt
 script -qec "\"$lexicard\" scan --text long.txt --words long-w.txt" pty.log </dev/null >/dev/null
 check bar-drawn grep -aq 'Scanning text file *\[#*-*\] *[0-9]*%' pty.log
 check bar-named grep -aq '%  long.txt' pty.log
-check bar-erased grep -aqP '%  long.txt\r {60,}\rWord list saved: ' pty.log
+# The last bar may be drawn after the file is done, without its name.
+check bar-erased grep -aqP '%(  long.txt)? *\r {60,}\rWord list saved: ' pty.log
 script -qec "\"$lexicard\" --quiet scan --text long.txt --words long-w.txt" quiet.log </dev/null >/dev/null
 check quiet-no-bar bash -c '! grep -aq "Scanning\|Word list saved" quiet.log'
 
