@@ -10,8 +10,8 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
-#include "lists/list_files.h"
-#include "lists/text_scanner.h"
+#include "text/list_files.h"
+#include "text/text_scanner.h"
 
 namespace {
 

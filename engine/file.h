@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lexicard {
 
@@ -29,6 +30,28 @@ class File {
     virtual bool SetPermissions(std::uint32_t mode, std::uint32_t group) = 0;
     // Releases the file; later calls fail. The destructor closes silently.
     virtual bool Close() = 0;
+};
+
+// A file read once from its start to its end: a regular file, a FIFO,
+// standard input. Shared with other readers.
+class ReadStream {
+  public:
+    virtual ~ReadStream() = default;
+
+    // Up to `capacity` bytes from the read position; 0 at the end, -1 when
+    // the read failed (Error says why).
+    virtual std::ptrdiff_t Read(void* into, std::size_t capacity) = 0;
+    // A regular file: its size is known, and it can be read in place.
+    virtual bool Regular() const = 0;
+    // The size when opened; 0 unless regular.
+    virtual std::uint64_t Size() const = 0;
+    // Up to `count` bytes at `offset` of a regular file, fewer at its end,
+    // the read position left where it is; -1 on a failure.
+    virtual std::ptrdiff_t ReadAt(std::uint64_t offset, void* into, std::size_t count) = 0;
+    // Moves the read position of a regular file.
+    virtual bool Seek(std::uint64_t offset) = 0;
+    // Why the last read failed, in a few words ("input/output error").
+    virtual std::string Error() const = 0;
 };
 
 enum class FileKind { kNone, kRegular, kFolder, kLink, kOther };
@@ -78,6 +101,25 @@ class FileSystem {
     // Makes the folder holding `path` durable, so a rename into it survives
     // a power cut.
     virtual bool SyncFolderOf(const std::string& path) = 0;
+
+    // Opens a file to read from start to end, shared with other readers;
+    // null for a missing or unreadable file, a folder or a device. A FIFO is
+    // opened, and the open waits for its writer.
+    virtual std::unique_ptr<ReadStream> OpenRead(const std::string& path) = 0;
+    // Standard input; null where a process has none to read.
+    virtual std::unique_ptr<ReadStream> OpenStandardInput() { return nullptr; }
+    // What a path names, symbolic links followed.
+    virtual FileStatus StatusFollowed(const std::string& path) = 0;
+    // The names in a folder, without "." and "..", in no set order; false
+    // when it cannot be listed.
+    virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
+    // A new, empty folder of this process's own for scratch files; empty
+    // when none can be made.
+    virtual std::string MakeScratchFolder() = 0;
+    // Where scratch folders are made, for a message when none can be.
+    virtual std::string ScratchPlace() = 0;
+    // Removes a folder and everything in it, as far as it can.
+    virtual void RemoveFolder(const std::string& path) = 0;
 
     // The process-wide POSIX file system.
     static FileSystem* Default();

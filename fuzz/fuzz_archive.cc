@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "lists/text_source.h"
+#include "text/text_source.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "lists/reference_count_file.h"
-#include "lists/word_corpus.h"
+#include "make/reference_count_file.h"
+#include "make/word_corpus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lexicard;

@@ -9,9 +9,9 @@
 #include "dictionary/inspect.h"
 #include "dictionary/offer_table.h"
 #include "fuzz_support.h"
-#include "lists/brute_force_typist.h"
-#include "lists/keystroke_savings.h"
-#include "lists/list_files.h"
+#include "make/brute_force_typist.h"
+#include "make/keystroke_savings.h"
+#include "text/list_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lexicard;

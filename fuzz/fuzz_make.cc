@@ -13,7 +13,7 @@
 
 #include "dictionary/inspect.h"
 #include "fuzz_support.h"
-#include "lists/make_dictionary.h"
+#include "make/make_dictionary.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "lists/letter_classes.h"
-#include "lists/list_files.h"
-#include "lists/reference_scanner.h"
-#include "lists/text_scanner.h"
-#include "lists/text_source.h"
-#include "lists/text_words.h"
+#include "text/letter_classes.h"
+#include "text/list_files.h"
+#include "text/reference_scanner.h"
+#include "text/text_scanner.h"
+#include "text/text_source.h"
+#include "text/text_words.h"
 
 namespace {
 

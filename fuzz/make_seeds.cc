@@ -10,8 +10,8 @@
 
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
-#include "lists/archive_writer.h"
-#include "lists/text_encoding.h"
+#include "text/archive_writer.h"
+#include "text/text_encoding.h"
 #include "run_job.h"
 
 namespace lexicard {

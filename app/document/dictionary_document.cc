@@ -9,8 +9,8 @@
 #include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
 #include "engine/replacing_file.h"
-#include "lists/letter_classes.h"
-#include "lists/text_encoding.h"
+#include "text/letter_classes.h"
+#include "text/text_encoding.h"
 #include "pdb/database_stamp.h"
 #include "pdb/name_encoding.h"
 

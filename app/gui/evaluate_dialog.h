@@ -10,7 +10,7 @@
 
 #include "app/gui/dialogs.h"
 #include "dictionary/inspect.h"
-#include "lists/keystroke_savings.h"
+#include "make/keystroke_savings.h"
 
 class QMessageBox;
 class QSpinBox;

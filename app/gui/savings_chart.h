@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "lists/sweep.h"
+#include "make/sweep.h"
 
 class QLineSeries;
 class QScatterSeries;

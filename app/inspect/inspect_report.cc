@@ -7,7 +7,7 @@
 
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
-#include "lists/text_file.h"
+#include "text/text_file.h"
 #include "pdb/name_encoding.h"
 
 namespace lexicard {

@@ -8,7 +8,7 @@
 
 #include "app/inspect/dictionary_file.h"
 #include "dictionary/inspect.h"
-#include "lists/keystroke_savings.h"
+#include "make/keystroke_savings.h"
 
 namespace lexicard {
 

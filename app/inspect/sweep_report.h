@@ -1,11 +1,11 @@
 // `lexicard sweep`: savings against size as a table, CSV or JSON, from one
-// sweep (lists/sweep.h) run in a scratch folder of its own.
+// sweep (make/sweep.h) run in a scratch folder of its own.
 #pragma once
 
 #include <string>
 
 #include "app/inspect/inspect_report.h"
-#include "lists/sweep.h"
+#include "make/sweep.h"
 
 namespace lexicard {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace lexicard {
 

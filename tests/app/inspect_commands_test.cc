@@ -18,7 +18,7 @@
 #include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "fault_file_system.h"
-#include "lists/text_encoding.h"
+#include "text/text_encoding.h"
 #include "scripted_services.h"
 
 namespace lexicard {

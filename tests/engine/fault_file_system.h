@@ -56,6 +56,20 @@ class FaultFileSystem final : public FileSystem {
     bool SyncFolderOf(const std::string& path) override {
         return !Failing() && base_->SyncFolderOf(path);
     }
+    std::unique_ptr<ReadStream> OpenRead(const std::string& path) override {
+        return Failing() ? nullptr : base_->OpenRead(path);
+    }
+    FileStatus StatusFollowed(const std::string& path) override {
+        return base_->StatusFollowed(path);
+    }
+    bool ListFolder(const std::string& path, std::vector<std::string>& names) override {
+        return !Failing() && base_->ListFolder(path, names);
+    }
+    std::string MakeScratchFolder() override {
+        return Failing() ? std::string() : base_->MakeScratchFolder();
+    }
+    std::string ScratchPlace() override { return base_->ScratchPlace(); }
+    void RemoveFolder(const std::string& path) override { base_->RemoveFolder(path); }
 
     // Runs just before a file is renamed to `to`, so a test can put
     // something there in between.

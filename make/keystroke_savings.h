@@ -1,0 +1,58 @@
+// How many keystrokes a dictionary saves: a person types every word of a
+// text, picking each word as soon as the handheld offers it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dictionary/offer_table.h"
+#include "text/text_words.h"
+
+namespace lexicard {
+
+struct KeystrokeSavings {
+    std::uint64_t words = 0;
+    // A word costs its length and the space after it, typed in full.
+    std::uint64_t keystrokesWithout = 0;
+    // A word picked after k letters costs k + 1: the pick brings the space.
+    std::uint64_t keystrokesWith = 0;
+    std::uint64_t offered = 0;  // words picked from the offers
+    std::uint64_t unknown = 0;  // words that are no entry of the dictionary
+    std::uint64_t count = 0;    // offers shown for a prefix
+
+    // 1 - with / without; 0 for a text without words.
+    double rate() const {
+        return keystrokesWithout == 0 ? 0.0
+                                      : 1.0 - static_cast<double>(keystrokesWith) /
+                                                  static_cast<double>(keystrokesWithout);
+    }
+    // One word more (or `times` the same word), as the table knows it.
+    void Add(const TextWord& word, const OfferTable& offers, std::uint64_t times = 1);
+};
+
+// The words of a text, each distinct one once with how often it came: the
+// same figures as the text typed word by word, for typing one text with
+// many dictionaries.
+class TextWordTally {
+  public:
+    TextReadResult Read(TextSource& text, const std::function<bool()>& cancelled = {});
+    KeystrokeSavings Type(const OfferTable& offers) const;
+    std::size_t distinct() const { return words_.size(); }
+
+  private:
+    struct Tallied {
+        std::string bytes;  // the word's, when the table may know it
+        std::uint64_t length = 0;
+        bool foreign = false;
+        std::uint64_t times = 0;
+    };
+    std::vector<Tallied> words_;
+};
+
+// Every word of the texts typed with the dictionary of `offers`.
+TextReadResult EvaluateText(const OfferTable& offers, TextSource& text, KeystrokeSavings& savings,
+                            const std::function<bool()>& cancelled = {});
+
+}  // namespace lexicard

@@ -1,0 +1,330 @@
+#include "make/sweep.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "dictionary/inspect.h"
+#include "dictionary/native_dictionary.h"
+#include "dictionary/offer_table.h"
+#include "engine/record_store.h"
+#include "text/list_files.h"
+#include "text/text_file.h"
+#include "text/text_scanner.h"
+
+namespace lexicard {
+namespace {
+
+constexpr char kSweepDb[] = "sweepdb";
+constexpr int kHeldOutLines = 40;  // a block of lines
+constexpr int kHeldOutEvery = 10;  // of blocks, the last held out
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A fresh dictionary in a memory database of its own, gone with it.
+class ScratchDictionary {
+  public:
+    ScratchDictionary() {
+        theStore->DeleteDatabase(DeviceMemory, kSweepDb);
+        std::uint16_t count = 0;
+        ok_ = theStore->CreateDatabase(DeviceMemory, 0, 0, kSweepDb, &kWorkingDatabaseParams) ==
+                  StoreOk &&
+              theStore->OpenDatabase(DeviceMemory, kSweepDb, count, db_) == StoreOk;
+        if (ok_) ok_ = dictionary.AttachTo(db_);
+    }
+    ~ScratchDictionary() {
+        if (db_ != 0) theStore->CloseDatabase(db_);
+        theStore->DeleteDatabase(DeviceMemory, kSweepDb);
+    }
+    ScratchDictionary(const ScratchDictionary&) = delete;
+    ScratchDictionary& operator=(const ScratchDictionary&) = delete;
+
+    bool ok() const { return ok_; }
+    DictionaryImage Image() const { return ImageOfDatabase(db_); }
+
+    Dictionary dictionary;
+
+  private:
+    std::uint16_t db_ = 0;
+    bool ok_ = false;
+};
+
+SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut, std::size_t count,
+                  bool keepRecords) {
+    DictionaryImage image = scratch.Image();
+    SweepSide side;
+    side.bytes = scratch.dictionary.TotalSize();
+    side.words = Summarize(image).words;
+    side.savings = heldOut.Type(OfferTable(image, count));
+    if (keepRecords) side.records = std::move(image.records);
+    return side;
+}
+
+// Every tenth block of 40 lines of each text to `heldOut`, the rest of it to
+// a training part of its own; false with `failed` naming the file (and
+// `why`, for a text), or with `text` the text that could not be read. Texts
+// whose encoding is told are written in UTF-8, the parts of a folder or an
+// archive told apart having no encoding in common else.
+bool SplitTexts(const std::vector<std::string>& texts, const TextOptions& options,
+                const std::string& scratch, std::vector<std::string>& training,
+                std::string& heldOut, std::string& failed, std::optional<TextSource>& text) {
+    const bool toUtf8 = options.encoding == TextEncoding::Auto;
+    std::string converted;
+    heldOut = scratch + "/held-out.txt";
+    FilePtr held(std::fopen(heldOut.c_str(), "wb"));
+    if (!held) {
+        failed = heldOut;
+        return false;
+    }
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
+    bool heldEnded = true;  // the held-out part ends with a line break
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        text.emplace(std::vector<std::string>{texts[i]}, options);
+        training.push_back(scratch + "/training-" + std::to_string(i + 1) + ".txt");
+        FilePtr train(std::fopen(training.back().c_str(), "wb"));
+        if (!train) {
+            failed = training.back();
+            return false;
+        }
+        std::uint64_t line = 0;
+        std::size_t got;
+        while ((got = text->Read(buffer.data(), buffer.size())) > 0) {
+            const bool asUtf8 = toUtf8 && text->encoding() == TextEncoding::Windows1252;
+            for (std::size_t at = 0; at < got;) {
+                const bool out = (line / kHeldOutLines) % kHeldOutEvery == kHeldOutEvery - 1;
+                const void* lf = std::memchr(buffer.data() + at, '\n', got - at);
+                const std::size_t end =
+                    lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) -
+                                                  buffer.data()) +
+                             1
+                       : got;
+                const std::string_view piece(reinterpret_cast<const char*>(buffer.data()) + at,
+                                             end - at);
+                std::string_view written = piece;
+                if (asUtf8) {
+                    converted.clear();
+                    AppendAsUtf8(converted, piece);
+                    written = converted;
+                }
+                std::fwrite(written.data(), 1, written.size(), out ? held.get() : train.get());
+                if (out) heldEnded = lf != nullptr;
+                if (lf) ++line;
+                at = end;
+            }
+        }
+        if (text->result() != TextReadResult::kRead) return false;
+        if (std::fflush(train.get()) != 0 || std::ferror(train.get())) {
+            failed = training.back();
+            return false;
+        }
+        // Parts of two texts never join into one word.
+        if (!heldEnded) std::fputc('\n', held.get());
+        heldEnded = true;
+    }
+    text.reset();
+    if (std::fflush(held.get()) != 0 || std::ferror(held.get())) {
+        failed = heldOut;
+        return false;
+    }
+    return true;
+}
+
+// A text that stopped a read, as the sweep reports it.
+SweepResult TextFailed(const TextSource& text, Swept& swept) {
+    swept.file = text.fault().file;
+    swept.why = text.fault().why;
+    switch (text.result()) {
+        case TextReadResult::kCannotOpen:
+            return SweepResult::kCannotOpen;
+        case TextReadResult::kCancelled:
+            return SweepResult::kCancelled;
+        case TextReadResult::kRead:
+        case TextReadResult::kReadError:
+            break;
+    }
+    return SweepResult::kCannotRead;
+}
+
+SweepResult FromMake(MakeResult r) {
+    switch (r) {
+        case MakeResult::kMade:
+            return SweepResult::kDone;
+        case MakeResult::kCannotOpen:
+            return SweepResult::kCannotOpen;
+        case MakeResult::kCannotRead:
+            return SweepResult::kCannotRead;
+        case MakeResult::kCountTooLarge:
+            return SweepResult::kCountTooLarge;
+        case MakeResult::kNothingCounted:
+            return SweepResult::kNothingCounted;
+        case MakeResult::kPhrasesTooLarge:
+            break;
+    }
+    return SweepResult::kPhrasesTooLarge;
+}
+
+}  // namespace
+
+bool ParseSweepLimits(std::string_view text, std::vector<std::uint32_t>& limits,
+                      std::string& error) {
+    limits.clear();
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t comma = text.find(',', at);
+        if (comma == std::string_view::npos) comma = text.size();
+        const std::string_view item = text.substr(at, comma - at);
+        std::uint32_t k = 0;
+        const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), k);
+        if (item.empty() || ec != std::errc() || end != item.data() + item.size()) {
+            error = "\"" + std::string(item) + "\" is not a size limit in K";
+            return false;
+        }
+        if (k < 10 || k > 999) {
+            error = "A size limit of " + std::string(item) + "K is not between 10K and 999K";
+            return false;
+        }
+        if (!limits.empty() && k <= limits.back()) {
+            error = "The size limits must go up: " + std::to_string(k) + "K comes after " +
+                    std::to_string(limits.back()) + "K";
+            return false;
+        }
+        limits.push_back(k);
+        at = comma + 1;
+    }
+    return true;
+}
+
+SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool()>& cancelled) {
+    swept = Swept{};
+    auto progress = [&in](const char* what, std::uint64_t done, std::uint64_t total) {
+        if (in.make.progress) in.make.progress(what, done, total);
+    };
+    auto stop = [&] { return cancelled && cancelled(); };
+
+    std::vector<std::string> read = in.make.texts;
+    read.push_back(in.heldOut);
+    if (StandardInputNamedTwice(read)) {
+        swept.file = kStandardInputShown;
+        swept.why = kStandardInputTwice;
+        return SweepResult::kCannotOpen;
+    }
+    // The part typed, and the parts counted. What is said of the user's
+    // files is said once, when each is first read.
+    MakeInputs make = in.make;
+    make.readAs = [&swept, &in](std::string_view file, TextEncoding used) {
+        swept.read.Add(file, used);
+        if (in.make.readAs) in.make.readAs(file, used);
+    };
+    // The parts the texts are split into, and the classic jobs' word list.
+    const TextEncoding parts =
+        in.make.encoding == TextEncoding::Auto ? TextEncoding::Utf8 : in.make.encoding;
+    std::string heldOut = in.heldOut;
+    if (heldOut.empty()) {
+        if (make.texts.empty()) return SweepResult::kNoHeldOut;
+        std::vector<std::string> training;
+        std::optional<TextSource> failed;
+        TextOptions splitting{in.make.encoding, {}, in.make.reading};
+        splitting.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+            progress("Holding a part of the texts out", done, total);
+        };
+        splitting.warn = in.make.warn;
+        splitting.readAs = make.readAs;
+        splitting.once = std::make_shared<FilesOnce>();
+        if (!SplitTexts(in.make.texts, splitting, in.scratch, training, heldOut, swept.file,
+                        failed)) {
+            return failed && failed->result() != TextReadResult::kRead ? TextFailed(*failed, swept)
+                                                                       : SweepResult::kCannotWrite;
+        }
+        make.texts = training;
+        make.textsAreParts = true;
+        swept.split = true;
+    }
+    TextWordTally tally;
+    TextOptions reading{swept.split ? parts : in.make.encoding, {}, in.make.reading};
+    reading.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+        progress("Reading the held-out text", done, total);
+    };
+    if (!swept.split) {
+        reading.warn = in.make.warn;
+        reading.readAs = make.readAs;
+    }
+    if (TextSource text({heldOut}, reading); tally.Read(text, cancelled) != TextReadResult::kRead)
+        return TextFailed(text, swept);
+    if (tally.distinct() == 0) return SweepResult::kNothingHeldOut;
+
+    MadeDictionary made;
+    if (MakeResult r = CountWords(make, made); r != MakeResult::kMade) {
+        swept.file = made.file;
+        swept.why = made.why;
+        swept.line = made.line;
+        return FromMake(r);
+    }
+    for (std::uint32_t k : in.limits) {
+        if (stop()) return SweepResult::kCancelled;
+        progress("Making a dictionary at each limit", swept.points.size(), in.limits.size());
+        ScratchDictionary scratch;
+        if (!scratch.ok()) return SweepResult::kCannotWrite;
+        TextOptions phrases{ListEncoding(in.make.encoding), {}};
+        if (swept.points.empty()) {
+            phrases.warn = in.make.warn;
+            phrases.readAs = make.readAs;
+        }
+        if (!in.phraseList.empty() && !ReadPhraseList(scratch.dictionary, in.phraseList, phrases)) {
+            swept.file = in.phraseList;
+            return SweepResult::kCannotOpen;
+        }
+        if (MakeResult r = ChooseAndFill(scratch.dictionary, make, k * 1024u, made);
+            r != MakeResult::kMade) {
+            swept.limit = k;
+            return FromMake(r);
+        }
+        SweepPoint point;
+        point.limit = k;
+        point.made = Measure(scratch, tally, in.count, in.keepRecords);
+        swept.points.push_back(point);
+    }
+    made = MadeDictionary{};
+    swept.heldOutWords = swept.points.empty() ? 0 : swept.points[0].made.savings.words;
+
+    if (!in.classic || make.texts.empty()) return SweepResult::kDone;
+    // The classic jobs as separate runs would do them: scan into a word list,
+    // then at each limit a build from it, its pruning draws from the start.
+    const std::string scanned = in.scratch + "/scanned.txt";
+    {
+        ScratchDictionary scan;
+        if (!scan.ok()) return SweepResult::kCannotWrite;
+        TextOptions options{swept.split ? parts : in.make.encoding, {}};
+        options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+            progress("Scanning the texts", done, total);
+        };
+        TextSource texts(make.texts, options);
+        ScanText(scan.dictionary, texts, in.make.minLength, in.make.maxLength);
+        if (texts.result() != TextReadResult::kRead) return TextFailed(texts, swept);
+        if (!WriteWordList(scan.dictionary, scanned, parts)) {
+            swept.file = scanned;
+            return SweepResult::kCannotWrite;
+        }
+    }
+    for (SweepPoint& point : swept.points) {
+        if (stop()) return SweepResult::kCancelled;
+        progress("Building at each limit", static_cast<std::uint64_t>(&point - swept.points.data()),
+                 swept.points.size());
+        ScratchDictionary build;
+        if (!build.ok()) return SweepResult::kCannotWrite;
+        ReadWordList(build.dictionary, scanned, TextOptions{parts, {}});
+        if (!in.phraseList.empty())
+            ReadPhraseList(build.dictionary, in.phraseList,
+                           TextOptions{ListEncoding(in.make.encoding), {}});
+        RestartPruneDraws();
+        PruneToSize(build.dictionary, point.limit * 1024u);
+        point.classic = Measure(build, tally, in.count, in.keepRecords);
+    }
+    return SweepResult::kDone;
+}
+
+}  // namespace lexicard

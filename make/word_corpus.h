@@ -1,0 +1,39 @@
+// Counting words for a dictionary made to measure: the words of texts, read
+// with the scan's word rules, and published word-frequency lists ("count
+// files": a word and a count a line, in either order), into exact counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "make/word_choice.h"
+#include "make/word_counts.h"
+#include "text/text_encoding.h"
+#include "text/text_words.h"
+
+namespace lexicard {
+
+enum class CorpusResult { kRead, kCannotOpen, kReadError, kTooLarge, kCancelled };
+
+// Every word of `minLength` to `maxLength` characters, not beginning with an
+// apostrophe, counted once an occurrence. A word holding a character
+// Windows-1252 lacks (UTF-8 only) is counted in `skipped` where it would
+// have been taken.
+CorpusResult CountText(WordCounts& counts, TextSource& text, std::uint16_t minLength,
+                       std::uint16_t maxLength, std::uint64_t& skipped);
+
+// A line holds a word and a count up to 2^63 - 1, either first, parted by
+// tabs or spaces; any other line is skipped and counted. kTooLarge names the
+// line (from 1) in `line` whose count passes the largest, alone or added.
+CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOptions& options,
+                       std::uint64_t& skipped, std::uint64_t& line);
+
+// Counts as a count file: COUNT<TAB>WORD a line, CR LF, in the order given.
+bool WriteCountFile(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
+                    const std::string& path, TextEncoding encoding);
+// The same words as a word list ("%-5llu   %s", exact counts).
+bool WriteCountedList(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
+                      const std::string& path, TextEncoding encoding);
+
+}  // namespace lexicard
