@@ -1,9 +1,8 @@
 #include "engine/replacing_file.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
+#include <random>
 
 namespace lexicard {
 namespace {
@@ -19,9 +18,12 @@ constexpr unsigned kCreateAttempts = 8;
 
 std::string TemporaryNameBeside(const std::string& target, unsigned attempt) {
     static std::atomic<std::uint64_t> counter{0};
+    // Tells this process's names from another's started in the same tick.
+    static const std::uint64_t process =
+        (std::uint64_t{std::random_device{}()} << 32) ^ std::uint64_t{std::random_device{}()};
     std::uint64_t token =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    token ^= (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter++ << 20) ^ attempt;
+    token ^= process ^ (counter++ << 20) ^ attempt;
     token *= 0x9E3779B97F4A7C15ull;
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string name(kTempPrefix);
