@@ -1,5 +1,8 @@
 #include "engine/file.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace lexicard {
 
 std::string WhyNotOpened(FileSystem& files, const std::string& path) {
@@ -15,6 +18,37 @@ std::string WhyNotOpened(FileSystem& files, const std::string& path) {
         default:
             return "it is not a regular file";
     }
+}
+
+std::string AbsoluteNormalPath(const std::string& folder, const std::string& path) {
+    const bool relative = path.empty() || path[0] != '/';
+    const std::string whole = relative && !folder.empty() ? folder + "/" + path : path;
+    const bool rooted = !whole.empty() && whole[0] == '/';
+    std::vector<std::string_view> names;
+    bool folderName = false;
+    for (std::size_t at = 0; at <= whole.size();) {
+        const std::size_t slash = std::min(whole.find('/', at), whole.size());
+        const std::string_view name = std::string_view(whole).substr(at, slash - at);
+        at = slash + 1;
+        folderName = name.empty() || name == "." || name == "..";
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (!names.empty() && names.back() != "..") {
+                names.pop_back();
+                continue;
+            }
+            // Above the root is the root; above a relative start is kept.
+            if (rooted) continue;
+        }
+        names.push_back(name);
+    }
+    std::string out = rooted ? "/" : "";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += '/';
+        out += names[i];
+    }
+    if (folderName && !names.empty() && names.back() != "..") out += '/';
+    return out.empty() ? "." : out;
 }
 
 }  // namespace lexicard

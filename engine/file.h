@@ -66,6 +66,7 @@ struct FileStatus {
     std::uint32_t group = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0;  // last written, since the epoch
 
     bool SameFileAs(const FileStatus& other) const {
         return exists && other.exists && device == other.device && inode == other.inode;
@@ -120,6 +121,8 @@ class FileSystem {
     virtual std::string ScratchPlace() = 0;
     // Removes a folder and everything in it, as far as it can.
     virtual void RemoveFolder(const std::string& path) = 0;
+    // The absolute folder relative paths start from; empty when unknown.
+    virtual std::string CurrentFolder() { return {}; }
 
     // The process-wide POSIX file system.
     static FileSystem* Default();
@@ -131,5 +134,11 @@ class FileSystem {
 // Why `path` would not open as a file to read, in a few words for the user
 // ("there is no such file", "it is a folder"...), found after the fact.
 std::string WhyNotOpened(FileSystem& files, const std::string& path);
+
+// `path` made absolute against `folder` when relative, then without ".",
+// ".." or repeated slashes, the names taken as they stand (no link is
+// followed): "/a/b/../c" is "/a/c". A path ending in a folder's name ("a/",
+// "a/.") keeps its last slash, as it names no file.
+std::string AbsoluteNormalPath(const std::string& folder, const std::string& path);
 
 }  // namespace lexicard

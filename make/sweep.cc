@@ -1,7 +1,6 @@
 #include "make/sweep.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -21,10 +20,32 @@ constexpr char kSweepDb[] = "sweepdb";
 constexpr int kHeldOutLines = 40;  // a block of lines
 constexpr int kHeldOutEvery = 10;  // of blocks, the last held out
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// A scratch file written from its start, in few large writes.
+class ScratchFile {
+  public:
+    ScratchFile(FileSystem& files, const std::string& path) : file_(files.CreateOrReplace(path)) {}
+
+    bool opened() const { return file_ != nullptr; }
+    void Append(std::string_view bytes) {
+        pending_.append(bytes);
+        if (pending_.size() >= (std::size_t{1} << 16)) Flush();
+    }
+    // Writes what is pending; false once any write has failed.
+    bool Flush() {
+        if (!failed_ && !pending_.empty()) {
+            failed_ = !file_->WriteAt(written_, pending_.data(), pending_.size());
+            written_ += pending_.size();
+        }
+        pending_.clear();
+        return !failed_;
+    }
+
+  private:
+    std::unique_ptr<File> file_;
+    std::string pending_;
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // A fresh dictionary in a memory database of its own, gone with it.
 class ScratchDictionary {
@@ -72,12 +93,13 @@ SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut
 // archive told apart having no encoding in common else.
 bool SplitTexts(const std::vector<std::string>& texts, const TextOptions& options,
                 const std::string& scratch, std::vector<std::string>& training,
-                std::string& heldOut, std::string& failed, std::optional<TextSource>& text) {
+                std::string& heldOut, std::string& failed, std::optional<TextSource>& text,
+                FileSystem& files) {
     const bool toUtf8 = options.encoding == TextEncoding::Auto;
     std::string converted;
     heldOut = scratch + "/held-out.txt";
-    FilePtr held(std::fopen(heldOut.c_str(), "wb"));
-    if (!held) {
+    ScratchFile held(files, heldOut);
+    if (!held.opened()) {
         failed = heldOut;
         return false;
     }
@@ -86,8 +108,8 @@ bool SplitTexts(const std::vector<std::string>& texts, const TextOptions& option
     for (std::size_t i = 0; i < texts.size(); ++i) {
         text.emplace(std::vector<std::string>{texts[i]}, options);
         training.push_back(scratch + "/training-" + std::to_string(i + 1) + ".txt");
-        FilePtr train(std::fopen(training.back().c_str(), "wb"));
-        if (!train) {
+        ScratchFile train(files, training.back());
+        if (!train.opened()) {
             failed = training.back();
             return false;
         }
@@ -111,23 +133,23 @@ bool SplitTexts(const std::vector<std::string>& texts, const TextOptions& option
                     AppendAsUtf8(converted, piece);
                     written = converted;
                 }
-                std::fwrite(written.data(), 1, written.size(), out ? held.get() : train.get());
+                (out ? held : train).Append(written);
                 if (out) heldEnded = lf != nullptr;
                 if (lf) ++line;
                 at = end;
             }
         }
         if (text->result() != TextReadResult::kRead) return false;
-        if (std::fflush(train.get()) != 0 || std::ferror(train.get())) {
+        if (!train.Flush()) {
             failed = training.back();
             return false;
         }
         // Parts of two texts never join into one word.
-        if (!heldEnded) std::fputc('\n', held.get());
+        if (!heldEnded) held.Append("\n");
         heldEnded = true;
     }
     text.reset();
-    if (std::fflush(held.get()) != 0 || std::ferror(held.get())) {
+    if (!held.Flush()) {
         failed = heldOut;
         return false;
     }
@@ -199,7 +221,8 @@ bool ParseSweepLimits(std::string_view text, std::vector<std::uint32_t>& limits,
     return true;
 }
 
-SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool()>& cancelled) {
+SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool()>& cancelled,
+                  FileSystem& files) {
     swept = Swept{};
     auto progress = [&in](const char* what, std::uint64_t done, std::uint64_t total) {
         if (in.make.progress) in.make.progress(what, done, total);
@@ -235,8 +258,8 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         splitting.warn = in.make.warn;
         splitting.readAs = make.readAs;
         splitting.once = std::make_shared<FilesOnce>();
-        if (!SplitTexts(in.make.texts, splitting, in.scratch, training, heldOut, swept.file,
-                        failed)) {
+        if (!SplitTexts(in.make.texts, splitting, in.scratch, training, heldOut, swept.file, failed,
+                        files)) {
             return failed && failed->result() != TextReadResult::kRead ? TextFailed(*failed, swept)
                                                                        : SweepResult::kCannotWrite;
         }
@@ -305,7 +328,7 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         TextSource texts(make.texts, options);
         ScanText(scan.dictionary, texts, in.make.minLength, in.make.maxLength);
         if (texts.result() != TextReadResult::kRead) return TextFailed(texts, swept);
-        if (!WriteWordList(scan.dictionary, scanned, parts)) {
+        if (!WriteWordList(scan.dictionary, scanned, parts, files)) {
             swept.file = scanned;
             return SweepResult::kCannotWrite;
         }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file.h"
 #include "make/keystroke_savings.h"
 #include "make/make_dictionary.h"
 
@@ -73,8 +74,9 @@ struct Swept {
 
 // Needs the engine (theStore) for the dictionaries it makes in memory.
 // `progress` is told (what, done, total) of each step; returning true from
-// `cancelled` stops it.
+// `cancelled` stops it. The scratch files are written through `files`.
 SweepResult Sweep(const SweepInputs& inputs, Swept& swept,
-                  const std::function<bool()>& cancelled = {});
+                  const std::function<bool()>& cancelled = {},
+                  FileSystem& files = *FileSystem::Default());
 
 }  // namespace lexicard

@@ -60,8 +60,9 @@ void AppendText(std::string& line, std::string_view text, TextEncoding encoding)
 
 // COUNT<TAB>WORD, or a word list's "%-5llu   %s"; CR LF.
 bool WriteCountLines(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
-                     const std::string& path, TextEncoding encoding, bool asList) {
-    ReplacingFile out(path);
+                     const std::string& path, TextEncoding encoding, bool asList,
+                     FileSystem& files) {
+    ReplacingFile out(path, &files);
     std::string line;
     for (std::size_t i : order) {
         char count[32];
@@ -439,13 +440,13 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
 }
 
 bool WriteCountFile(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
-                    const std::string& path, TextEncoding encoding) {
-    return WriteCountLines(words, order, path, encoding, false);
+                    const std::string& path, TextEncoding encoding, FileSystem& files) {
+    return WriteCountLines(words, order, path, encoding, false, files);
 }
 
 bool WriteCountedList(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
-                      const std::string& path, TextEncoding encoding) {
-    return WriteCountLines(words, order, path, encoding, true);
+                      const std::string& path, TextEncoding encoding, FileSystem& files) {
+    return WriteCountLines(words, order, path, encoding, true, files);
 }
 
 }  // namespace lexicard

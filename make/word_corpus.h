@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file.h"
 #include "make/word_choice.h"
 #include "make/word_counts.h"
 #include "text/text_encoding.h"
@@ -29,11 +30,14 @@ CorpusResult CountText(WordCounts& counts, TextSource& text, std::uint16_t minLe
 CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOptions& options,
                        std::uint64_t& skipped, std::uint64_t& line);
 
-// Counts as a count file: COUNT<TAB>WORD a line, CR LF, in the order given.
+// Counts as a count file: COUNT<TAB>WORD a line, CR LF, in the order given;
+// written through `files`.
 bool WriteCountFile(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
-                    const std::string& path, TextEncoding encoding);
+                    const std::string& path, TextEncoding encoding,
+                    FileSystem& files = *FileSystem::Default());
 // The same words as a word list ("%-5llu   %s", exact counts).
 bool WriteCountedList(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
-                      const std::string& path, TextEncoding encoding);
+                      const std::string& path, TextEncoding encoding,
+                      FileSystem& files = *FileSystem::Default());
 
 }  // namespace lexicard

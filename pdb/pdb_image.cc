@@ -159,8 +159,8 @@ std::uint16_t PdbImage::ReadFile(const std::string& path,
     return Parse(file, recordBytes);
 }
 
-std::uint16_t PdbImage::Save(const std::string& path, bool replace) {
-    ReplacingFile out(path);
+std::uint16_t PdbImage::Save(const std::string& path, bool replace, FileSystem& files) {
+    ReplacingFile out(path, &files);
     if (!out.ok()) return PdbCannotOpen;
     std::string header(name.data(), kPdbNameSize);
     PutBe16(header, attributes);

@@ -75,8 +75,9 @@ struct PdbImage {
                            FileSystem& files = *FileSystem::ReadOnly());
     // 0 saved; 1 cannot be created, written or closed; 3 a file is at `path`
     // and `replace` is false. The file is written beside the target and
-    // replaces it only when complete.
-    std::uint16_t Save(const std::string& path, bool replace = true);
+    // replaces it only when complete. Written through `files`.
+    std::uint16_t Save(const std::string& path, bool replace = true,
+                       FileSystem& files = *FileSystem::Default());
 };
 
 }  // namespace lexicard

@@ -177,6 +177,8 @@ FileStatus StatusFrom(const struct stat& st) {
     status.group = st.st_gid;
     status.device = st.st_dev;
     status.inode = st.st_ino;
+    status.modifiedNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return status;
 }
 
@@ -328,9 +330,11 @@ class PosixFileSystem : public FileSystem {
     }
 
     std::string MakeScratchFolder() override {
-        std::error_code ignored;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(ignored) / "lexicard-XXXXXX").string();
+        std::error_code failed;
+        const std::filesystem::path place = std::filesystem::temp_directory_path(failed);
+        // Not in the working folder when the place named is no folder.
+        if (failed) return {};
+        std::string pattern = (place / "lexicard-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) return {};
         return pattern;
     }
@@ -343,6 +347,12 @@ class PosixFileSystem : public FileSystem {
     void RemoveFolder(const std::string& path) override {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
+    }
+
+    std::string CurrentFolder() override {
+        std::error_code failed;
+        std::string folder = std::filesystem::current_path(failed).string();
+        return failed ? std::string() : folder;
     }
 };
 

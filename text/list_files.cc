@@ -35,8 +35,8 @@ void AppendLine(ReplacingFile& out, std::string_view text, std::uint16_t frequen
 }
 
 bool WriteBuckets(const Dictionary& dictionary, const std::string& path, bool words,
-                  TextEncoding encoding) {
-    ReplacingFile out(path);
+                  TextEncoding encoding, FileSystem& files) {
+    ReplacingFile out(path, &files);
     if (!out.ok()) return false;
     std::string scratch;
     auto line = [&](std::string_view text, std::uint16_t frequency) {
@@ -182,17 +182,19 @@ const std::uint8_t* Bytes(std::string_view text) {
 
 }  // namespace
 
-bool WriteWordList(const Dictionary& dictionary, const std::string& path, TextEncoding encoding) {
-    return WriteBuckets(dictionary, path, true, encoding);
+bool WriteWordList(const Dictionary& dictionary, const std::string& path, TextEncoding encoding,
+                   FileSystem& files) {
+    return WriteBuckets(dictionary, path, true, encoding, files);
 }
 
-bool WritePhraseList(const Dictionary& dictionary, const std::string& path, TextEncoding encoding) {
-    return WriteBuckets(dictionary, path, false, encoding);
+bool WritePhraseList(const Dictionary& dictionary, const std::string& path, TextEncoding encoding,
+                     FileSystem& files) {
+    return WriteBuckets(dictionary, path, false, encoding, files);
 }
 
 bool WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, bool phrases,
-                     const std::string& path, TextEncoding encoding) {
-    ReplacingFile out(path);
+                     const std::string& path, TextEncoding encoding, FileSystem& files) {
+    ReplacingFile out(path, &files);
     if (!out.ok()) return false;
     std::string scratch;
     for (const NativeDictionary::PrunedEntry& entry : removed) {

@@ -8,6 +8,7 @@
 
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
+#include "engine/file.h"
 #include "text/text_encoding.h"
 
 namespace lexicard {
@@ -15,15 +16,19 @@ namespace lexicard {
 // Write the dictionary's words (or phrases). The file is written beside the
 // target and moved over it only when complete, so a failure never destroys
 // an existing list; false when it cannot be created, written or closed.
+// Written through `files`.
 bool WriteWordList(const Dictionary& dictionary, const std::string& path,
-                   TextEncoding encoding = TextEncoding::Windows1252);
+                   TextEncoding encoding = TextEncoding::Windows1252,
+                   FileSystem& files = *FileSystem::Default());
 bool WritePhraseList(const Dictionary& dictionary, const std::string& path,
-                     TextEncoding encoding = TextEncoding::Windows1252);
+                     TextEncoding encoding = TextEncoding::Windows1252,
+                     FileSystem& files = *FileSystem::Default());
 
 // Write the words (or phrases) among `removed`, in the order they went,
 // as a list of their kind.
 bool WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, bool phrases,
-                     const std::string& path, TextEncoding encoding = TextEncoding::Windows1252);
+                     const std::string& path, TextEncoding encoding = TextEncoding::Windows1252,
+                     FileSystem& files = *FileSystem::Default());
 
 // Add the entries of a list not yet in the dictionary; false only when the
 // file cannot be opened. An entry holding a character Windows-1252 lacks

@@ -1,8 +1,7 @@
 #include "app/document/dictionary_document.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <cstddef>
+#include <memory>
 
 #include "app/inspect/inspect_report.h"
 #include "dictionary/dictionary.h"
@@ -47,7 +46,8 @@ std::string Quoted(std::string_view windows1252) {
 
 }  // namespace
 
-DictionaryDocument::DictionaryDocument() : memoryName_(NextMemoryName()) {}
+DictionaryDocument::DictionaryDocument(FileSystem& files)
+    : files_(&files), memoryName_(NextMemoryName()) {}
 
 DictionaryDocument::~DictionaryDocument() {
     if (db_ != 0) theStore->CloseDatabase(db_);
@@ -56,7 +56,7 @@ DictionaryDocument::~DictionaryDocument() {
 
 DictionaryRead DictionaryDocument::Open(const std::string& path) {
     // Taken before the read: a change while it reads shows as a change.
-    const FileIdentity identity = FileIdentity::Of(path);
+    const FileIdentity identity = FileIdentity::Of(path, *files_);
     DictionaryFile file;
     if (DictionaryRead read = ReadDictionaryFile(path, file); !read.done()) return read;
     if (db_ != 0) theStore->CloseDatabase(db_);
@@ -248,7 +248,7 @@ bool DictionaryDocument::WritePdb(const std::string& path) {
     Dictionary dictionary;
     dictionary.AttachTo(db_);
     dictionary.SwapByteOrder();
-    bool saved = pdbHeader_.Save(path) == PdbOk;
+    bool saved = pdbHeader_.Save(path, true, *files_) == PdbOk;
     dictionary.SwapByteOrder();
     hasPdbHeader_ = true;
     return saved;
@@ -257,11 +257,9 @@ bool DictionaryDocument::WritePdb(const std::string& path) {
 // The engine writes a .wde only as a new file: it is made in a folder of its
 // own, then moved over the target as every replaced file is.
 bool DictionaryDocument::WriteWde(const std::string& path) {
-    std::string scratchTemplate =
-        (std::filesystem::temp_directory_path() / "lexicard-XXXXXX").string();
-    if (::mkdtemp(scratchTemplate.data()) == nullptr) return false;
-    const std::filesystem::path scratch(scratchTemplate);
-    const std::string made = (scratch / "save.wde").string();
+    const std::string scratch = files_->MakeScratchFolder();
+    if (scratch.empty()) return false;
+    const std::string made = scratch + "/save.wde";
     theStore->CloseDatabase(db_);
     std::uint16_t copied = theStore->CopyDatabase(DeviceMemory, memoryName_.c_str(), DeviceFile, 0,
                                                   0, made.c_str(), &kCopyParams);
@@ -270,19 +268,17 @@ bool DictionaryDocument::WriteWde(const std::string& path) {
     pdbHeader_.db = db_;
     bool saved = false;
     if (copied == StoreOk) {
-        std::FILE* in = std::fopen(made.c_str(), "rb");
-        ReplacingFile out(path);
+        const std::unique_ptr<ReadStream> in = files_->OpenRead(made);
+        ReplacingFile out(path, files_);
         if (in != nullptr && out.ok()) {
             char buffer[1 << 16];
-            std::size_t got = 0;
-            while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-                out.Append(std::string_view(buffer, got));
-            saved = !std::ferror(in) && out.Commit();
+            std::ptrdiff_t got = 0;
+            while ((got = in->Read(buffer, sizeof buffer)) > 0)
+                out.Append(std::string_view(buffer, static_cast<std::size_t>(got)));
+            saved = got == 0 && out.Commit();
         }
-        if (in != nullptr) std::fclose(in);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    files_->RemoveFolder(scratch);
     return saved;
 }
 
@@ -291,19 +287,21 @@ Outcome<> DictionaryDocument::Save() {
 }
 
 bool DictionaryDocument::IsItsPath(const std::string& path) const {
-    namespace fs = std::filesystem;
-    std::error_code failed;
-    const fs::path target = fs::absolute(path, failed).lexically_normal();
-    if (failed) return false;
-    const fs::path own = fs::absolute(path_, failed).lexically_normal();
-    return !failed && target == own;
+    const std::string folder = files_->CurrentFolder();
+    // Empty when the path is, or is relative to a working folder unknown.
+    auto absolute = [&folder](const std::string& p) {
+        return p.empty() || (p[0] != '/' && folder.empty()) ? std::string()
+                                                            : AbsoluteNormalPath(folder, p);
+    };
+    const std::string target = absolute(path);
+    return !target.empty() && target == absolute(path_);
 }
 
 Outcome<> DictionaryDocument::SaveAs(const std::string& path) {
     if (IsItsPath(path)) return Save();
     // Written beside the target and moved over it, the file read would be
     // replaced unasked, perhaps in the other format.
-    if (FileIdentity::Of(path).SameFileAs(FileIdentity::Of(path_))) {
+    if (FileIdentity::Of(path, *files_).SameFileAs(FileIdentity::Of(path_, *files_))) {
         return Failed("Not saved: " + path + " is the same file as " + path_ +
                       ", which the dictionary was read from. Choose another file, or use Save.");
     }
@@ -332,7 +330,7 @@ Outcome<> DictionaryDocument::Write(const std::string& path) {
         return Failed("Cannot save " + path);
     }
     path_ = path;
-    identity_ = FileIdentity::Of(path);
+    identity_ = FileIdentity::Of(path, *files_);
     kind_ = kind;
     history_.MarkClean();
     return {};

@@ -21,7 +21,9 @@ namespace lexicard {
 
 class DictionaryDocument {
   public:
-    DictionaryDocument();
+    // Writes and looks at files through `files`, which must be the one the
+    // engine (theStore) writes its database files through.
+    explicit DictionaryDocument(FileSystem& files = *FileSystem::Default());
     ~DictionaryDocument();
     DictionaryDocument(const DictionaryDocument&) = delete;
     DictionaryDocument& operator=(const DictionaryDocument&) = delete;
@@ -32,7 +34,7 @@ class DictionaryDocument {
     DictionaryRead Open(const std::string& path);
     // Whether the file is no longer what the document read or last wrote:
     // replaced, rewritten or removed by someone else.
-    bool ChangedOnDisk() const { return FileIdentity::Of(path_) != identity_; }
+    bool ChangedOnDisk() const { return FileIdentity::Of(path_, *files_) != identity_; }
 
     const std::string& path() const { return path_; }
     DictionaryFileKind kind() const { return kind_; }
@@ -89,6 +91,7 @@ class DictionaryDocument {
     bool WriteWde(const std::string& path);
     Outcome<> Write(const std::string& path);
 
+    FileSystem* files_;
     std::string memoryName_;
     std::uint16_t db_ = 0;
     std::string path_;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/file.h"
+
 namespace lexicard {
 
 struct FileIdentity {
@@ -15,7 +17,7 @@ struct FileIdentity {
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;  // since the epoch
 
-    static FileIdentity Of(const std::string& path);
+    static FileIdentity Of(const std::string& path, FileSystem& files = *FileSystem::Default());
     // The same file, whatever was done to it since.
     bool SameFileAs(const FileIdentity& other) const {
         return exists && other.exists && device == other.device && inode == other.inode;

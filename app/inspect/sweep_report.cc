@@ -1,11 +1,8 @@
 #include "app/inspect/sweep_report.h"
 
-#include <stdlib.h>
-
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 
 #include "engine/grouped.h"
 #include "engine/replacing_file.h"
@@ -137,14 +134,13 @@ std::string SweepError(SweepResult result, const Swept& swept, const std::string
     return {};
 }
 
-CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath) {
+CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath,
+                       FileSystem& files) {
     if (inputs.make.texts.empty() && inputs.make.countFiles.empty())
         return CommandFailed("Name at least one text or count file to count words in!", 2);
-    std::string scratch = (std::filesystem::temp_directory_path() / "lexicard-XXXXXX").string();
-    if (::mkdtemp(scratch.data()) == nullptr)
-        return CommandFailed(
-            "Cannot make a scratch folder in " + std::filesystem::temp_directory_path().string(),
-            1);
+    const std::string scratch = files.MakeScratchFolder();
+    if (scratch.empty())
+        return CommandFailed("Cannot make a scratch folder in " + files.ScratchPlace(), 1);
     inputs.scratch = scratch;
     std::string warnings;
     inputs.make.warn = [&warnings, also = inputs.make.warn](std::string_view text) {
@@ -152,9 +148,8 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
         if (also) also(text);
     };
     Swept swept;
-    const SweepResult result = Sweep(inputs, swept);
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    const SweepResult result = Sweep(inputs, swept, {}, files);
+    files.RemoveFolder(scratch);
     if (result != SweepResult::kDone) {
         int exitCode = 1;
         const std::string error = SweepError(result, swept, scratch, exitCode);
@@ -163,7 +158,7 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
         return failed;
     }
     if (!csvPath.empty()) {
-        ReplacingFile out(csvPath);
+        ReplacingFile out(csvPath, &files);
         out.Append(SweepCsv(swept));
         if (!out.ok() || !out.Commit()) {
             CommandResult failed = CommandFailed("Cannot write " + csvPath, 1);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/inspect/inspect_report.h"
+#include "engine/file.h"
 #include "make/sweep.h"
 
 namespace lexicard {
@@ -18,7 +19,9 @@ std::string SweepCsv(const Swept& swept);
 std::string SweepError(SweepResult result, const Swept& swept, const std::string& scratch,
                        int& exitCode);
 
-// Needs the engine (theStore). Writes the CSV to `csvPath` when named.
-CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath);
+// Needs the engine (theStore). Writes the CSV to `csvPath` when named; the
+// scratch folder and the CSV through `files`.
+CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath,
+                       FileSystem& files = *FileSystem::Default());
 
 }  // namespace lexicard

@@ -470,8 +470,7 @@ void OperationsDriver::PalmToWindows(const FormatFields& f) {
     dict.SwapByteOrder();
     theStore->CloseDatabase(handle_);
     handle_ = 0;
-    std::error_code ignored;
-    const bool existed = std::filesystem::exists(f.m_outputFile, ignored);
+    const bool existed = FileSystem::Default()->StatusFollowed(f.m_outputFile).exists;
     std::uint16_t rc = Usable(f.m_outputFile)
                            ? theStore->CopyDatabase(DeviceMemory, kTempDb, DeviceFile, 0, 0,
                                                     f.m_outputFile.c_str(), &kCopyParams)
@@ -740,8 +739,7 @@ void OperationsDriver::NewDictionary(const NewDictionaryFields& f) {
         Error("Output database filename is not a Palm OS database filename (.pdb)!");
         return;
     }
-    std::error_code ignored;
-    if (!f.m_replace && std::filesystem::exists(f.m_outPdbFile, ignored)) {
+    if (!f.m_replace && FileSystem::Default()->StatusFollowed(f.m_outPdbFile).exists) {
         Error("Output database file already exists - not replaced!");
         return;
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file.h"
+
 namespace lexicard {
 
 // A file of a job and what it is to the job ("word list file").
@@ -27,18 +29,22 @@ struct SameFilePair {
 
 // True when both name one existing file. Standard input ("-") and names
 // that do not exist are never the same file.
-bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(const std::string& a, const std::string& b,
+              FileSystem& files = *FileSystem::Default());
 
 // True when both name one file, existing or to be made: the same file, or
 // the same path once made absolute, links in folders followed.
-bool SameTarget(const std::string& a, const std::string& b);
+bool SameTarget(const std::string& a, const std::string& b,
+                FileSystem& files = *FileSystem::Default());
 
 // The first output named twice among the outputs: the later would replace
 // the earlier.
-std::optional<SameFilePair> FindOutputNamedTwice(const std::vector<RoleFile>& outputs);
+std::optional<SameFilePair> FindOutputNamedTwice(const std::vector<RoleFile>& outputs,
+                                                 FileSystem& files = *FileSystem::Default());
 
 // The first output (empty names skipped) that is one of the inputs.
 std::optional<SameFilePair> FindSameFile(const std::vector<RoleFile>& outputs,
-                                         const std::vector<RoleFile>& inputs);
+                                         const std::vector<RoleFile>& inputs,
+                                         FileSystem& files = *FileSystem::Default());
 
 }  // namespace lexicard

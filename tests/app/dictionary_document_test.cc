@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/document/dictionary_document.h"
@@ -14,6 +15,7 @@
 #include "built_dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
+#include "fault_file_system.h"
 #include "scripted_services.h"
 
 namespace lexicard {
@@ -386,6 +388,50 @@ TEST_F(Document, ADamagedDictionaryOpensReadOnlyWithItsProblems) {
     EXPECT_EQ(document.Open(Path("missing.pdb")).kind, ReadResult::kCannotOpen);
     WriteText("notes.pdb", "not a dictionary");
     EXPECT_EQ(document.Open(Path("notes.pdb")).kind, ReadResult::kNotDictionary);
+}
+
+// A .wde is made in a scratch folder and copied over the target through the
+// document's file system: a failure at any call leaves the target as it
+// was (or, past the rename, as saved) and no scratch folder behind.
+TEST_F(Document, ASaveAsWdeFailingAtAnyCallLeavesNoScratchFolder) {
+    Build(kWords, kPhrases);
+    std::filesystem::create_directory(Path("tmp"));
+    const char* was = std::getenv("TMPDIR");
+    const std::string wasValue = was != nullptr ? was : "";
+    ::setenv("TMPDIR", Path("tmp").c_str(), 1);
+    const testing::Bytes before = testing::ReadWholeFile(Path("dict.wde"));
+    testing::FaultFileSystem files;
+    std::vector<testing::Bytes> failed;
+    bool saved = false;
+    for (std::uint64_t call = 1; call < 100 && !saved; ++call) {
+        SCOPED_TRACE(call);
+        DictionaryDocument document(files);
+        Open(document, "dict.pdb");
+        ASSERT_TRUE(document.Add(false, "kiwi", 4).done());
+        files.FailCall(call);
+        const Outcome<> outcome = document.SaveAs(Path("dict.wde"));
+        saved = outcome.done();
+        if (!saved) {
+            EXPECT_EQ(outcome.message, "Cannot save " + Path("dict.wde"));
+            EXPECT_EQ(document.path(), Path("dict.pdb"));
+            failed.push_back(testing::ReadWholeFile(Path("dict.wde")));
+        }
+        EXPECT_TRUE(testing::TempDir::EntriesOf(Path("tmp")).empty());
+    }
+    if (was != nullptr) {
+        ::setenv("TMPDIR", wasValue.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ASSERT_TRUE(saved);
+    EXPECT_GE(failed.size(), 4u) << "the scratch folder, its read, the new file, its writes";
+    const testing::Bytes after = testing::ReadWholeFile(Path("dict.wde"));
+    EXPECT_NE(after, before);
+    for (const testing::Bytes& bytes : failed) EXPECT_TRUE(bytes == before || bytes == after);
+    DictionaryDocument reread;
+    Open(reread, "dict.wde");
+    const Entries words = Words(reread);
+    EXPECT_NE(std::find(words.begin(), words.end(), ListedEntry{"kiwi", 4}), words.end());
 }
 
 }  // namespace

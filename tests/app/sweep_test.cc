@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "app/inspect/sweep_report.h"
@@ -14,6 +16,7 @@
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
+#include "fault_file_system.h"
 #include "pdb/pdb_image.h"
 #include "scripted_services.h"
 
@@ -444,6 +447,84 @@ TEST_F(SweepTest, TheJobsWarnOfUtf8ReadAsWindows1252AndMakeSaysWhatItTold) {
         const testing::Bytes kept = testing::ReadWholeFile(Path("kept.txt"));
         EXPECT_TRUE(std::string(kept.begin(), kept.end()).starts_with(m.kept));
     }
+}
+
+// A scratch file that cannot be made or written stops the sweep and is
+// named, whichever call through the file system fails.
+TEST_F(SweepTest, EachScratchFileThatCannotBeWrittenIsNamed) {
+    WriteText("a.txt", Prose(3, 400));
+    std::filesystem::create_directory(Path("scratch"));
+    SweepInputs in;
+    in.make.texts = {Path("a.txt")};
+    in.limits = {10};
+    in.scratch = Path("scratch");
+    const std::set<std::string> scratchFiles = {
+        Path("scratch/held-out.txt"), Path("scratch/training-1.txt"), Path("scratch/scanned.txt")};
+    testing::FaultFileSystem files;
+    std::set<std::string> named;
+    SweepResult result = SweepResult::kCannotWrite;
+    for (std::uint64_t call = 1; call < 100 && result != SweepResult::kDone; ++call) {
+        SCOPED_TRACE(call);
+        files.FailCall(call);
+        Swept swept;
+        result = Sweep(in, swept, {}, files);
+        if (result == SweepResult::kDone) break;
+        EXPECT_EQ(result, SweepResult::kCannotWrite);
+        EXPECT_TRUE(scratchFiles.contains(swept.file)) << swept.file;
+        named.insert(swept.file);
+    }
+    EXPECT_EQ(result, SweepResult::kDone);
+    EXPECT_EQ(named, scratchFiles) << "each file's failure told";
+}
+
+// TMPDIR, for the scratch folders made while it lives.
+class ScratchPlaceAt {
+  public:
+    explicit ScratchPlaceAt(const std::string& place) {
+        if (const char* was = std::getenv("TMPDIR")) was_ = was;
+        ::setenv("TMPDIR", place.c_str(), 1);
+    }
+    ~ScratchPlaceAt() {
+        if (was_) {
+            ::setenv("TMPDIR", was_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    ScratchPlaceAt(const ScratchPlaceAt&) = delete;
+    ScratchPlaceAt& operator=(const ScratchPlaceAt&) = delete;
+
+  private:
+    std::optional<std::string> was_;
+};
+
+TEST_F(SweepTest, TheScratchFolderAndTheCsvGoThroughTheFileSystemGiven) {
+    std::filesystem::create_directory(Path("tmp"));
+    const ScratchPlaceAt place(Path("tmp"));
+    WriteText("a.txt", Prose(3, 400));
+    SweepInputs in;
+    in.make.texts = {Path("a.txt")};
+    in.limits = {10};
+    testing::FaultFileSystem files;
+    files.FailCall(1);
+    const CommandResult none = RunSweep(in, false, Path("out.csv"), files);
+    EXPECT_EQ(none.error, "Error: Cannot make a scratch folder in " + Path("tmp") + "\n");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("out.csv")));
+
+    files.CountFromHere();
+    const CommandResult made = RunSweep(in, false, Path("out.csv"), files);
+    EXPECT_EQ(made.exitCode, 0) << made.error;
+    EXPECT_TRUE(testing::TempDir::EntriesOf(Path("tmp")).empty()) << "the scratch folder removed";
+    const testing::Bytes csv = testing::ReadWholeFile(Path("out.csv"));
+    EXPECT_EQ(std::string(csv.begin(), csv.end()).substr(0, 20), "limit,bytes,words,sa");
+    const std::uint64_t calls = files.calls();
+    // A call of the CSV's writing, at the end, fails it.
+    files.FailCall(calls);
+    const CommandResult unwritten = RunSweep(in, false, Path("out.csv"), files);
+    EXPECT_EQ(unwritten.error, "Error: Cannot write " + Path("out.csv") + "\n");
+    EXPECT_EQ(unwritten.exitCode, 1);
+    EXPECT_TRUE(testing::TempDir::EntriesOf(Path("tmp")).empty());
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ class FaultFileSystem final : public FileSystem {
     }
     std::string ScratchPlace() override { return base_->ScratchPlace(); }
     void RemoveFolder(const std::string& path) override { base_->RemoveFolder(path); }
+    std::string CurrentFolder() override { return base_->CurrentFolder(); }
 
     // Runs just before a file is renamed to `to`, so a test can put
     // something there in between.
