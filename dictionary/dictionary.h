@@ -21,6 +21,10 @@ inline constexpr std::uint16_t kDefaultFrequencyShift = 5;
 // A working memory database for a dictionary: 200 records, the rest as the
 // engine chooses.
 inline constexpr CreateParams kWorkingDatabaseParams{200, 0, 0};
+// A dictionary's .wde file, as the conversion and the dictionary window write
+// it and as a memory copy of one is made: 128 records in 2048 units of 4096
+// bytes.
+inline constexpr CreateParams kCopyParams{128, 2048, 4096};
 
 // The header record's fields (little-endian while worked on).
 struct DictionaryHeader {

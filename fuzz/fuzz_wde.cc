@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr lexicard::CreateParams kCopyParams{128, 2048, 4096};
-
 void CopyIntoMemory(lexicard::RecordStore& store, const std::string& path) {
     using namespace lexicard;
     if (store.CopyDatabase(DeviceFile, path.c_str(), DeviceMemory, 0, 0, "copy", &kCopyParams) ==

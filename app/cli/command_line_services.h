@@ -1,6 +1,6 @@
-// The job services on a terminal: each dialog filled from the options, each
-// message box one line (a success on standard output, an error on standard
-// error), the progress a bar on standard error.
+// The job services on a terminal: each message box one line (a success on
+// standard output, an error on standard error), the progress a bar on
+// standard error.
 #pragma once
 
 #include <iostream>
@@ -14,24 +14,12 @@ namespace lexicard {
 
 class CommandLineServices final : public JobServices {
   public:
-    int job = 0;
-    PdbToListsFields pdbToLists;
-    ListsToPdbFields listsToPdb;
-    ScanTextFields scanText;
-    FormatFields format;
-    MakeFields make;
     bool errorShown = false;
     bool quiet = false;
     // --force: the answer to every question a job asks.
     bool force = false;
     TerminalProgress progress{stderr, false};
 
-    int CheckedJob() override { return job; }
-    bool RunDialog(PdbToListsFields& f) override { return Fill(f, pdbToLists); }
-    bool RunDialog(ListsToPdbFields& f) override { return Fill(f, listsToPdb); }
-    bool RunDialog(ScanTextFields& f) override { return Fill(f, scanText); }
-    bool RunDialog(FormatFields& f) override { return Fill(f, format); }
-    bool RunDialog(MakeFields& f) override { return Fill(f, make); }
     void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
         progress.Erase();
         if (icon == MessageIcon::Error) {
@@ -61,11 +49,6 @@ class CommandLineServices final : public JobServices {
 
   private:
     std::string reason;  // of the next message
-    template <typename Fields>
-    static bool Fill(Fields& shown, const Fields& given) {
-        shown = given;
-        return true;
-    }
 };
 
 }  // namespace lexicard

@@ -11,7 +11,8 @@
 #include "app/document/edit_script.h"
 #include "app/inspect/inspect_report.h"
 #include "app/inspect/sweep_report.h"
-#include "app/jobs/operations_driver.h"
+#include "app/jobs/jobs.h"
+#include "app/jobs/length_rule.h"
 #include "app/jobs/same_file.h"
 #include "engine/record_store.h"
 
@@ -52,24 +53,15 @@ bool DrawsProgress(const CommandLine& line) {
     return !line.services.quiet && ::isatty(STDERR_FILENO) == 1;
 }
 
-// A job of the driver on a fresh engine; 1 when it showed an error.
-int RunJob(CommandLine& line, const std::function<void(OperationsDriver&)>& run) {
+// A job on a fresh engine; 1 when it showed an error.
+int RunJob(CommandLine& line, const std::function<void(JobServices&)>& run) {
     line.services.progress = TerminalProgress(stderr, DrawsProgress(line));
     RecordStore store;
     theStore = &store;
     store.Initialize();
-    {
-        OperationsDriver driver(line.services);
-        run(driver);
-    }
+    run(line.services);
     store.Shutdown();
     return line.services.errorShown ? 1 : 0;
-}
-
-// One of the four jobs, its dialog filled from the options.
-int RunChecked(CommandLine& line, int job) {
-    line.services.job = job;
-    return RunJob(line, [](OperationsDriver& driver) { driver.OnOk(); });
 }
 
 // A job's options: its dialog's fields and the encoding named.
@@ -83,15 +75,14 @@ struct JobOptions {
 constexpr char kForceHelp[] =
     "Write the new dictionary over the reference when --out names the same file";
 
-// Runs the job with its fields, in the encoding named, as its dialog's.
+// Runs the job with its fields, in the encoding named.
 template <typename Fields>
-RunCommand RunsJob(std::shared_ptr<JobOptions<Fields>> s, Fields CommandLineServices::*dialog,
-                   int job) {
-    return [s, dialog, job](CommandLine& line) {
+RunCommand RunsJob(std::shared_ptr<JobOptions<Fields>> s,
+                   void (*job)(const Fields&, JobServices&)) {
+    return [s, job](CommandLine& line) {
         line.services.force = s->force;
         s->f.m_encoding = EncodingNamed(s->encoding);
-        line.services.*dialog = s->f;
-        return RunChecked(line, job);
+        return RunJob(line, [&](JobServices& services) { job(s->f, services); });
     };
 }
 
@@ -107,7 +98,7 @@ RunCommand DefineExport(CLI::App& c) {
     c.add_option("--words", s->f.m_wordListFile, "Word list to write")->capture_default_str();
     c.add_option("--phrases", s->f.m_phraseListFile, "Phrase list to write")->capture_default_str();
     AddEncoding(c, s->encoding, "the lists");
-    return RunsJob(s, &CommandLineServices::pdbToLists, JobPdbToLists);
+    return RunsJob(s, RunPdbToLists);
 }
 
 RunCommand DefineBuild(CLI::App& c) {
@@ -126,7 +117,7 @@ RunCommand DefineBuild(CLI::App& c) {
                  "Phrase list to write of the phrases pruning removed");
     c.add_flag("--force", s->force, kForceHelp);
     AddEncoding(c, s->encoding, "the lists read and written");
-    return RunsJob(s, &CommandLineServices::listsToPdb, JobListsToPdb);
+    return RunsJob(s, RunListsToPdb);
 }
 
 RunCommand DefineScan(CLI::App& c) {
@@ -150,8 +141,7 @@ RunCommand DefineScan(CLI::App& c) {
             s->f.m_textFile = s->texts.front();
             s->f.m_moreTextFiles.assign(s->texts.begin() + 1, s->texts.end());
         }
-        line.services.scanText = s->f;
-        return RunChecked(line, JobScanText);
+        return RunJob(line, [&](JobServices& services) { RunScanText(s->f, services); });
     };
 }
 
@@ -168,8 +158,7 @@ RunCommand DefineConvert(CLI::App& c) {
     c.add_option("--out", s->f.m_outputFile, "Output database file")->capture_default_str();
     return [s](CommandLine& line) {
         s->f.m_direction = s->direction == "pdb" ? DirectionWindowsToPalm : DirectionPalmToWindows;
-        line.services.format = s->f;
-        return RunChecked(line, JobChangeFormat);
+        return RunJob(line, [&](JobServices& services) { RunChangeFormat(s->f, services); });
     };
 }
 
@@ -205,8 +194,7 @@ RunCommand DefineMake(CLI::App& c) {
     return [s](CommandLine& line) {
         line.services.force = s->force;
         s->f.m_encoding = EncodingNamed(s->encoding);
-        line.services.make = s->f;
-        return RunJob(line, [](OperationsDriver& driver) { driver.MakeDictionary(); });
+        return RunJob(line, [&](JobServices& services) { RunMake(s->f, services); });
     };
 }
 
@@ -216,7 +204,7 @@ RunCommand DefineNew(CLI::App& c) {
     c.add_option("--name", fresh->m_dbName, "Database name")->capture_default_str();
     c.add_flag("--force", fresh->m_replace, "Replace an existing file");
     return [fresh](CommandLine& line) {
-        return RunJob(line, [&](OperationsDriver& driver) { driver.NewDictionary(*fresh); });
+        return RunJob(line, [&](JobServices& services) { RunNewDictionary(*fresh, services); });
     };
 }
 
@@ -369,10 +357,10 @@ RunCommand DefineSweep(CLI::App& c) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     c.add_option("--min", in.make.minLength, "Minimum length of a text's words")
-        ->check(CLI::Range(2, 50))
+        ->check(CLI::Range(kShortestWordLength, kLongestWordLength))
         ->capture_default_str();
     c.add_option("--max", in.make.maxLength, "Maximum length of a text's words")
-        ->check(CLI::Range(2, 50))
+        ->check(CLI::Range(kShortestWordLength, kLongestWordLength))
         ->capture_default_str();
     c.add_option("--csv", s->csv, "CSV file to write the points to");
     AddToldEncoding(c, s->encoding, "the texts, count files and lists");
@@ -384,8 +372,9 @@ RunCommand DefineSweep(CLI::App& c) {
             std::cerr << "Error: " << error << "\n";
             return 2;
         }
-        if (sweep.make.minLength > sweep.make.maxLength) {
-            std::cerr << "Error: Maximum word length can not be less than minimum word length!\n";
+        // The options' ranges hold the bounds; the order is left to check.
+        if (const auto problem = WordLengthsProblem(sweep.make.minLength, sweep.make.maxLength)) {
+            std::cerr << "Error: " << *problem << "\n";
             return 2;
         }
         std::vector<RoleFile> inputs{{"phrase list file", sweep.phraseList},

@@ -16,8 +16,6 @@
 namespace lexicard {
 namespace {
 
-constexpr CreateParams kCopyParams{128, 2048, 4096};
-
 // A memory database name no other document uses.
 std::string NextMemoryName() {
     static unsigned next = 0;

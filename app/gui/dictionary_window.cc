@@ -26,7 +26,7 @@
 
 #include "app/document/file_identity.h"
 #include "app/gui/add_entry_dialog.h"
-#include "app/gui/dialogs.h"
+#include "app/gui/main_dialog.h"
 #include "app/gui/shown_text.h"
 #include "app/inspect/inspect_report.h"
 #include "dictionary/bucket_layout.h"

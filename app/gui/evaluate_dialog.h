@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/gui/dialogs.h"
+#include "app/gui/job_dialog.h"
 #include "dictionary/inspect.h"
 #include "make/keystroke_savings.h"
 

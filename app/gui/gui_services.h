@@ -13,7 +13,7 @@
 
 namespace lexicard::gui {
 
-class GuiServices final : public JobServices {
+class GuiServices final : public DriverServices {
   public:
     explicit GuiServices(CMainDlg& main) : main_(main) {}
 

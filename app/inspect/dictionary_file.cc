@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "dictionary/dictionary.h"
 #include "engine/byte_order.h"
 #include "engine/record_store.h"
 
 namespace lexicard {
 namespace {
 
-constexpr CreateParams kCopyParams{128, 2048, 4096};
 constexpr std::uint16_t kLargestRecordNumber = 64;
 
 // A database file begins with its magic and the one format version read;

@@ -1,6 +1,6 @@
-// What the jobs need from a front end, and nothing more: the checked job,
-// a modal run of a job dialog, a message box, a wait cursor, and the
-// progress of a long step.
+// What the jobs need from a front end, and nothing more: a message box, a
+// wait cursor, and the progress of a long step; and what the driver needs
+// besides: the checked job and a modal run of a job dialog.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +16,6 @@ class JobServices {
   public:
     virtual ~JobServices() = default;
 
-    // The id of the checked job, 1003 to 1006.
-    virtual int CheckedJob() = 0;
-    // Shows a job dialog filled with `fields`; true when it ends with OK,
-    // leaving what the user entered in `fields`.
-    virtual bool RunDialog(PdbToListsFields& fields) = 0;
-    virtual bool RunDialog(ListsToPdbFields& fields) = 0;
-    virtual bool RunDialog(ScanTextFields& fields) = 0;
-    virtual bool RunDialog(FormatFields& fields) = 0;
-    virtual bool RunDialog(MakeFields& fields) = 0;
     virtual void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
     // Why the message that follows is shown, when the job knows more than
     // its message says (a file that is a folder, a device, too long...). A
@@ -50,6 +41,20 @@ class JobServices {
     // shown with its progress; empty once the reading is over.
     virtual void ShowProgressFile(std::string_view file) { static_cast<void>(file); }
     virtual void EndProgress() = 0;
+};
+
+// A front end with the main dialog and the job dialogs.
+class DriverServices : public JobServices {
+  public:
+    // The id of the checked job, 1003 to 1006.
+    virtual int CheckedJob() = 0;
+    // Shows a job dialog filled with `fields`; true when it ends with OK,
+    // leaving what the user entered in `fields`.
+    virtual bool RunDialog(PdbToListsFields& fields) = 0;
+    virtual bool RunDialog(ListsToPdbFields& fields) = 0;
+    virtual bool RunDialog(ScanTextFields& fields) = 0;
+    virtual bool RunDialog(FormatFields& fields) = 0;
+    virtual bool RunDialog(MakeFields& fields) = 0;
 };
 
 }  // namespace lexicard

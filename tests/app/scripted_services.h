@@ -39,7 +39,7 @@ inline Shown InfoBox(std::string text, std::string caption) {
     return Shown{std::move(text), std::move(caption), MessageIcon::Information, 0};
 }
 
-class ScriptedServices final : public JobServices {
+class ScriptedServices final : public DriverServices {
   public:
     int job = 0;
     bool ok = true;  // false: every dialog ends with Cancel

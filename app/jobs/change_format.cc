@@ -1,0 +1,104 @@
+#include "app/jobs/job_steps.h"
+#include "app/jobs/jobs.h"
+#include "dictionary/dictionary.h"
+#include "engine/file.h"
+#include "engine/record_store.h"
+#include "pdb/database_stamp.h"
+#include "pdb/pdb_image.h"
+
+namespace lexicard {
+namespace {
+
+void PalmToWindows(const FormatFields& f, WorkingDatabase& work, JobServices& services) {
+    PdbImage image;
+    image.Init(work.handle());
+    Dictionary dict;
+    dict.AttachTo(work.handle());
+    if (!HasExtension(f.m_inputFile, ".pdb", ".PDB")) {
+        Error(services, "Input database file is not a Palm OS database file (.pdb)!");
+        return;
+    }
+    if (!HasExtension(f.m_outputFile, ".wde", ".WDE")) {
+        Error(services, "Output database filename is not a Windows database filename (.wde)!");
+        return;
+    }
+    if (!WritesNoInput(services, {{kOutputDatabase, f.m_outputFile}},
+                       {{"input database file", f.m_inputFile}})) {
+        return;
+    }
+    std::string reason;
+    if (!Usable(f.m_inputFile) || image.Load(f.m_inputFile, &reason) != PdbOk) {
+        Error(services, "Cannot open input database file - check file name and type!",
+              Because(f.m_inputFile, reason));
+        return;
+    }
+    dict.SwapByteOrder();
+    work.Close();
+    const bool existed = FileSystem::Default()->StatusFollowed(f.m_outputFile).exists;
+    std::uint16_t rc = Usable(f.m_outputFile)
+                           ? theStore->CopyDatabase(DeviceMemory, kTempDb, DeviceFile, 0, 0,
+                                                    f.m_outputFile.c_str(), &kCopyParams)
+                           : StoreErrFailed;
+    if (rc == StoreOk) {
+        Inform(services, "Output database created successfully!", "Success");
+    } else {
+        Error(services, "Cannot create output database file - check file name and type!",
+              existed
+                  ? Because(f.m_outputFile, "it already exists, and a .wde file is never replaced")
+                  : std::string());
+    }
+}
+
+void WindowsToPalm(const FormatFields& f, WorkingDatabase& work, JobServices& services) {
+    if (!HasExtension(f.m_inputFile, ".wde", ".WDE")) {
+        Error(services, "Input database file is not a Windows database file (.wde)!");
+        return;
+    }
+    if (!HasExtension(f.m_outputFile, ".pdb", ".PDB")) {
+        Error(services, "Output database filename is not a Palm OS database filename (.pdb)!");
+        return;
+    }
+    if (!WritesNoInput(services, {{kOutputDatabase, f.m_outputFile}},
+                       {{"input database file", f.m_inputFile}})) {
+        return;
+    }
+    // The copy makes tempdb anew from the file.
+    work.Close();
+    theStore->DeleteDatabase(DeviceMemory, kTempDb);
+    std::uint16_t rc = Usable(f.m_inputFile)
+                           ? theStore->CopyDatabase(DeviceFile, f.m_inputFile.c_str(), DeviceMemory,
+                                                    0, 0, kTempDb, &kCopyParams)
+                           : StoreErrFailed;
+    if (rc != StoreOk) {
+        Error(services, "Cannot open input database file - check file name and type!",
+              Usable(f.m_inputFile) ? Unopenable(f.m_inputFile) : std::string());
+        return;
+    }
+    std::string name = DatabaseNameOf(f.m_inputFile);
+    work.Reopen();
+    PdbImage image;
+    image.Init(work.handle());
+    image.SetNameAndDates(name, CreationStamp(), work.recordCount());
+    Dictionary dict;
+    dict.AttachTo(work.handle());
+    dict.SwapByteOrder();
+    if (Usable(f.m_outputFile) && image.Save(f.m_outputFile) == PdbOk) {
+        Inform(services, "Output database created successfully!", "Success");
+    } else {
+        Error(services, "Cannot open output database file - check file name and type!");
+    }
+}
+
+}  // namespace
+
+void RunChangeFormat(const FormatFields& f, JobServices& services) {
+    WorkingDatabase work;
+    WaitCursor wait(services);
+    if (f.m_direction == DirectionPalmToWindows) {
+        PalmToWindows(f, work, services);
+    } else if (f.m_direction == DirectionWindowsToPalm) {
+        WindowsToPalm(f, work, services);
+    }
+}
+
+}  // namespace lexicard

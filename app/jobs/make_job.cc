@@ -1,0 +1,222 @@
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "app/jobs/job_steps.h"
+#include "app/jobs/jobs.h"
+#include "app/jobs/length_rule.h"
+#include "dictionary/dictionary.h"
+#include "engine/grouped.h"
+#include "make/make_dictionary.h"
+#include "pdb/pdb_image.h"
+#include "text/list_files.h"
+#include "text/text_file.h"
+
+namespace lexicard {
+
+void RunMake(const MakeFields& f, JobServices& services) {
+    WorkingDatabase work;
+    WaitCursor wait(services);
+    constexpr char kNothingMade[] = " - no dictionary made!";
+    if (f.m_textFiles.empty() && f.m_countFiles.empty()) {
+        Error(services, "Name at least one text or count file to count words in!");
+        return;
+    }
+    const int limit = ParseNumber(f.m_sizeLimit);
+    if (limit < 10 || limit > 999) {
+        Error(services, "Database size limit must be between 10K and 999K!");
+        return;
+    }
+    const int minimum = ParseNumber(f.m_minLength);
+    const int maximum = ParseNumber(f.m_maxLength);
+    if (const auto problem = WordLengthsProblem(minimum, maximum)) {
+        Error(services, *problem);
+        return;
+    }
+    std::vector<RoleFile> inputs{{kReferenceDatabase, f.m_refPdbFile},
+                                 {kPhraseListRole, f.m_phraseListFile}};
+    for (const std::string& text : f.m_textFiles) inputs.push_back({kTextRole, text});
+    for (const std::string& counts : f.m_countFiles) inputs.push_back({"count file", counts});
+    if (!WritesNoInput(services,
+                       {{kOutputDatabase, f.m_outPdbFile},
+                        {"kept word list file", f.m_keptWordsFile},
+                        {"dropped word list file", f.m_droppedWordsFile},
+                        {"count file to save", f.m_countsFile}},
+                       inputs)) {
+        return;
+    }
+    PdbImage image;
+    Dictionary dict;
+    if (!TakeReference(services, work.handle(), f.m_refPdbFile, f.m_dbName, image, dict)) return;
+    std::uint32_t skippedPhrases = 0;
+    EncodingsRead used;
+    auto readAs = [&used](std::string_view file, TextEncoding e) { used.Add(file, e); };
+    if (!f.m_phraseListFile.empty()) {
+        ProgressStep step(services, "Reading phrase list");
+        TextOptions options{ListEncoding(f.m_encoding), step.Reporter()};
+        options.warn = step.Warner();
+        options.readAs = readAs;
+        if (!Usable(f.m_phraseListFile) ||
+            !ReadPhraseList(dict, f.m_phraseListFile, options, &skippedPhrases)) {
+            Error(services, "Cannot open phrase list file!",
+                  Because(f.m_phraseListFile, WhyNotReadable(f.m_phraseListFile)));
+            return;
+        }
+    }
+
+    MakeInputs in;
+    in.texts = f.m_textFiles;
+    in.countFiles = f.m_countFiles;
+    in.minLength = static_cast<std::uint16_t>(minimum);
+    in.maxLength = static_cast<std::uint16_t>(maximum);
+    in.encoding = f.m_encoding;
+    in.mostFrequentOnly = f.m_mostFrequentOnly;
+    in.progress = [&services](const char* what, std::uint64_t done, std::uint64_t total) {
+        services.ShowProgress(what, done, total);
+    };
+    in.reading = [&services](std::string_view file) { services.ShowProgressFile(file); };
+    in.readAs = readAs;
+    MadeDictionary made;
+    MakeResult result = MakeResult::kMade;
+    {
+        ProgressStep step(services, "Counting words");
+        in.warn = step.Warner();
+        result =
+            lexicard::MakeDictionary(dict, in, static_cast<std::uint32_t>(limit) * 1024u, made);
+    }
+    switch (result) {
+        case MakeResult::kMade:
+            break;
+        case MakeResult::kCannotOpen:
+            Error(services, "Cannot open " + TextFault{made.file, made.why}.Text() + kNothingMade);
+            return;
+        case MakeResult::kCannotRead:
+            Error(services, "Cannot read " + TextFault{made.file, made.why}.Text() + kNothingMade);
+            return;
+        case MakeResult::kCountTooLarge:
+            Error(services,
+                  "A count in " + made.file +
+                      (made.line > 0 ? ", line " + std::to_string(made.line) : std::string()) +
+                      ", alone or added up, is larger than 9223372036854775807" + kNothingMade);
+            return;
+        case MakeResult::kNothingCounted:
+            Error(services,
+                  std::string("No words counted in the texts and count files") + kNothingMade);
+            return;
+        case MakeResult::kPhrasesTooLarge:
+            Error(services, "The phrases alone take " + Grouped(made.totalSize) +
+                                " bytes, more than the limit of " +
+                                Grouped(static_cast<std::uint64_t>(limit) * 1024u) + " bytes" +
+                                kNothingMade);
+            return;
+    }
+    dict.SwapByteOrder();
+    const bool saved = Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk;
+    dict.SwapByteOrder();
+    if (!saved) {
+        Error(services, "Cannot save database file!");
+        return;
+    }
+    char savings[32];
+    std::snprintf(savings, sizeof savings, "%.1f%%", made.Savings() * 100.0);
+    Inform(services,
+           Grouped(made.choice.kept.size()) + " of " + Grouped(made.words.size()) +
+               " words counted kept in " + Grouped(made.totalSize) +
+               " bytes; they save an estimated " + savings + " of the keystrokes of the input.",
+           "Dictionary made");
+    // Told per file: the lists written are UTF-8 when any file read was.
+    TextEncoding written = f.m_encoding;
+    if (written == TextEncoding::Auto) {
+        const bool utf8 = used.files(TextEncoding::Utf8) > 0;
+        written = utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+        if (utf8) {
+            const bool cp1252 = used.files(TextEncoding::Windows1252) > 0;
+            Inform(services,
+                   "Read as UTF-8: " + used.Named(TextEncoding::Utf8) +
+                       (cp1252 ? "; as Windows-1252: " + used.Named(TextEncoding::Windows1252)
+                               : std::string()) +
+                       ".",
+                   "Dictionary made");
+        }
+    }
+    if (made.bound > 0) {
+        Inform(services,
+               "The input held more distinct words than are counted at once: the rarest were "
+               "dropped on the way, so a count may be low by up to " +
+                   Grouped(made.bound) + ".",
+               "Dictionary made");
+    }
+    if (made.skippedWords > 0) {
+        Inform(services,
+               SkippedText(static_cast<std::uint32_t>(
+                               std::min<std::uint64_t>(made.skippedWords, UINT32_MAX)),
+                           "word", "words"),
+               "Dictionary made");
+    }
+    if (made.skippedLines > 0) {
+        Inform(services,
+               made.skippedLines == 1
+                   ? std::string("1 count file line skipped: it is not a word and a count.")
+                   : Grouped(made.skippedLines) +
+                         " count file lines skipped: they are not a word and a count.",
+               "Dictionary made");
+    }
+    if (skippedPhrases > 0)
+        Inform(services, SkippedText(skippedPhrases, "phrase list entry", "phrase list entries"),
+               "Dictionary made");
+
+    // The words as they went in, what was left out, and every count: most
+    // frequent first, equal counts in byte order.
+    auto mostFrequentFirst = [&](std::vector<std::size_t>& order) {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const CountedWord& x = made.words[a];
+            const CountedWord& y = made.words[b];
+            return x.count != y.count ? x.count > y.count : x.text < y.text;
+        });
+    };
+    std::vector<std::size_t> dropped;
+    if (!f.m_droppedWordsFile.empty()) {
+        std::vector<char> kept(made.words.size(), 0);
+        for (std::size_t i : made.choice.kept) kept[i] = 1;
+        for (std::size_t i = 0; i < made.words.size(); ++i)
+            if (!kept[i]) dropped.push_back(i);
+        mostFrequentFirst(dropped);
+    }
+    std::vector<std::size_t> all;
+    if (!f.m_countsFile.empty()) {
+        all.resize(made.words.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        mostFrequentFirst(all);
+    }
+    struct Output {
+        const std::string& path;
+        std::function<bool()> write;
+        const char* done;
+        const char* failed;
+    };
+    for (const Output& out : {
+             Output{f.m_keptWordsFile,
+                    [&] { return WriteWordList(dict, f.m_keptWordsFile, written); },
+                    "Kept word list file created successfully!",
+                    "Cannot open kept word list file - kept word list not saved"},
+             Output{f.m_droppedWordsFile,
+                    [&] {
+                        return WriteCountedList(made.words, dropped, f.m_droppedWordsFile, written);
+                    },
+                    "Dropped word list file created successfully!",
+                    "Cannot open dropped word list file - dropped word list not saved"},
+             Output{f.m_countsFile,
+                    [&] { return WriteCountFile(made.words, all, f.m_countsFile, written); },
+                    "Count file created successfully!",
+                    "Cannot open count file - counts not saved"},
+         }) {
+        if (out.path.empty()) continue;
+        if (Usable(out.path) && out.write()) {
+            Inform(services, out.done, "Dictionary made");
+        } else {
+            Error(services, out.failed);
+        }
+    }
+}
+
+}  // namespace lexicard

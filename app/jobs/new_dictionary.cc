@@ -1,0 +1,37 @@
+#include "app/jobs/job_steps.h"
+#include "app/jobs/jobs.h"
+#include "dictionary/dictionary.h"
+#include "engine/file.h"
+#include "pdb/database_stamp.h"
+#include "pdb/pdb_image.h"
+
+namespace lexicard {
+
+void RunNewDictionary(const NewDictionaryFields& f, JobServices& services) {
+    if (!HasExtension(f.m_outPdbFile, ".pdb", ".PDB")) {
+        Error(services, "Output database filename is not a Palm OS database filename (.pdb)!");
+        return;
+    }
+    if (!f.m_replace && FileSystem::Default()->StatusFollowed(f.m_outPdbFile).exists) {
+        Error(services, "Output database file already exists - not replaced!");
+        return;
+    }
+    WorkingDatabase work;
+    PdbImage image;
+    image.Init(work.handle());
+    image.SetNameAndDates(f.m_dbName, CreationStamp(), 64);
+    Dictionary dict;
+    dict.AttachTo(work.handle());
+    dict.SwapByteOrder();
+    std::uint16_t saved =
+        Usable(f.m_outPdbFile) ? image.Save(f.m_outPdbFile, f.m_replace) : PdbCannotOpen;
+    if (saved == PdbOk) {
+        Inform(services, "Output database created successfully!", "Success");
+    } else if (saved == PdbFileExists) {
+        Error(services, "Output database file already exists - not replaced!");
+    } else {
+        Error(services, "Cannot open output database file - check file name and type!");
+    }
+}
+
+}  // namespace lexicard

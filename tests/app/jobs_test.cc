@@ -1,0 +1,242 @@
+// The jobs called as the command line calls them, with their fields and no
+// dialog: the word-length rule they share with the other front ends, a
+// chain of every job, and what only a direct call can ask for.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/jobs/jobs.h"
+#include "app/jobs/length_rule.h"
+#include "engine/record_store.h"
+#include "engine_test_util.h"
+#include "pdb/pdb_image.h"
+#include "scripted_services.h"
+
+namespace lexicard {
+namespace {
+
+using testing::ErrorBox;
+using testing::InfoBox;
+using testing::Shown;
+using Boxes = std::vector<Shown>;
+
+constexpr char kTooShort[] = "Minimum word length can not be less than 2!";
+constexpr char kTooLong[] = "Maximum word length can not be larger than 50!";
+constexpr char kOutOfOrder[] = "Maximum word length can not be less than minimum word length!";
+
+TEST(LengthRule, EachPairHasTheJobsMessageOrNone) {
+    struct Case {
+        int minimum;
+        int maximum;
+        const char* problem;  // null: usable
+    };
+    for (const Case& c : {
+             Case{2, 50, nullptr},
+             Case{2, 2, nullptr},
+             Case{50, 50, nullptr},
+             Case{20, 30, nullptr},
+             Case{1, 30, kTooShort},
+             Case{INT_MIN, 30, kTooShort},
+             Case{2, 51, kTooLong},
+             Case{2, INT_MAX, kTooLong},
+             // The bounds come before the order, the minimum first.
+             Case{1, 51, kTooShort},
+             Case{1, 0, kTooShort},
+             Case{60, 51, kTooLong},
+             Case{30, 20, kOutOfOrder},
+             Case{3, 2, kOutOfOrder},
+         }) {
+        const std::optional<std::string> problem = WordLengthsProblem(c.minimum, c.maximum);
+        if (c.problem == nullptr) {
+            EXPECT_FALSE(problem) << c.minimum << ".." << c.maximum << ": " << *problem;
+        } else {
+            EXPECT_EQ(problem.value_or("none"), c.problem) << c.minimum << ".." << c.maximum;
+        }
+    }
+}
+
+TEST(LengthRule, ALengthIsBroughtWithinTheBounds) {
+    struct Case {
+        int length;
+        int within;
+    };
+    for (const Case& c : {Case{INT_MIN, 2}, Case{-5, 2}, Case{0, 2}, Case{1, 2}, Case{2, 2},
+                          Case{30, 30}, Case{50, 50}, Case{51, 50}, Case{INT_MAX, 50}}) {
+        EXPECT_EQ(WithinWordLengths(c.length), c.within) << c.length;
+    }
+}
+
+class Jobs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        theStore = &store;
+        store.Initialize();
+        ::setenv("TZ", "UTC", 1);
+        ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);  // 2010-03-15
+        ::tzset();
+    }
+    void TearDown() override {
+        ::unsetenv("SOURCE_DATE_EPOCH");
+        theStore = nullptr;
+    }
+
+    std::string Path(const std::string& name) const { return dir.File(name); }
+    void WriteText(const std::string& name, const std::string& text) {
+        testing::WriteWholeFile(Path(name), testing::Bytes(text.begin(), text.end()));
+    }
+    std::string Text(const std::string& name) const {
+        testing::Bytes b = testing::ReadWholeFile(Path(name));
+        return std::string(b.begin(), b.end());
+    }
+    // Scripted services whose every dialog would end with Cancel: a job
+    // that asked for one would do nothing.
+    static testing::ScriptedServices NoDialogs() {
+        testing::ScriptedServices services;
+        services.ok = false;
+        return services;
+    }
+    // Runs a job and gives what it showed, checking that it asked for no
+    // dialog, left the cursor as it found it and deleted its database.
+    template <typename Fields>
+    Boxes Run(void (*job)(const Fields&, JobServices&), const Fields& fields) {
+        testing::ScriptedServices services = NoDialogs();
+        job(fields, services);
+        EXPECT_EQ(services.dialogs, 0);
+        EXPECT_EQ(services.depth, 0) << "wait cursor left on";
+        EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
+        return services.shown;
+    }
+    void MakeReference() {
+        NewDictionaryFields fresh;
+        fresh.m_outPdbFile = Path("ref.pdb");
+        fresh.m_dbName = "Reference";
+        ASSERT_EQ(Run(RunNewDictionary, fresh),
+                  (Boxes{InfoBox("Output database created successfully!", "Success")}));
+    }
+
+    testing::TempDir dir;
+    RecordStore store;
+};
+
+// Scan and make keep to the rule with the rule's own words, and stop before
+// they read or write a file.
+TEST_F(Jobs, ScanAndMakeRefuseWhatTheRuleRefuses) {
+    MakeReference();
+    WriteText("text.txt", "The cat saw the dog\n");
+    struct Case {
+        const char* minimum;
+        const char* maximum;
+    };
+    for (const Case& c : {Case{"1", "30"}, Case{"0", "-1"}, Case{"2", "51"}, Case{"20", "10"},
+                          Case{"50", "2"}, Case{"x", "30"}}) {
+        const std::string expected =
+            WordLengthsProblem(ParseNumber(c.minimum), ParseNumber(c.maximum)).value_or("none");
+        ScanTextFields scan;
+        scan.m_textFile = Path("text.txt");
+        scan.m_wordListFile = Path("scanned.txt");
+        scan.m_minLength = c.minimum;
+        scan.m_maxLength = c.maximum;
+        EXPECT_EQ(Run(RunScanText, scan), (Boxes{ErrorBox(expected)}))
+            << c.minimum << ".." << c.maximum;
+        MakeFields make;
+        make.m_textFiles = {Path("text.txt")};
+        make.m_refPdbFile = Path("ref.pdb");
+        make.m_outPdbFile = Path("made.pdb");
+        make.m_minLength = c.minimum;
+        make.m_maxLength = c.maximum;
+        EXPECT_EQ(Run(RunMake, make), (Boxes{ErrorBox(expected)}))
+            << c.minimum << ".." << c.maximum;
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ref.pdb", "text.txt"}));
+}
+
+// Every job in turn, as a script on the command line would run them.
+TEST_F(Jobs, EveryJobRunsFromItsFieldsAlone) {
+    MakeReference();
+    WriteText("words.txt", "5 apple\r\n7 banana\r\n");
+    WriteText("phrases.txt", "3 good morning\r\n1 bye now\r\n");  // the rarer is pruned
+    WriteText("text.txt", "The cat saw the dog. The dog saw the cat.\n");
+
+    ListsToPdbFields build;
+    build.m_wordListFile = Path("words.txt");
+    build.m_phraseListFile = Path("phrases.txt");
+    build.m_refPdbFile = Path("ref.pdb");
+    build.m_outPdbFile = Path("built.pdb");
+    build.m_dbName = "Built";
+    const std::string saved = "Lexicard database saved";
+    EXPECT_EQ(Run(RunListsToPdb, build),
+              (Boxes{InfoBox("Lexicard database file created successfully!", saved),
+                     InfoBox("Pruning removed 0 words and 1 phrase: it removes at least one "
+                             "entry, even when the lists fit within 999K.",
+                             saved)}));
+
+    PdbToListsFields out;
+    out.m_pdbFile = Path("built.pdb");
+    out.m_wordListFile = Path("out-words.txt");
+    out.m_phraseListFile = Path("out-phrases.txt");
+    EXPECT_EQ(Run(RunPdbToLists, out),
+              (Boxes{InfoBox("Word list file created successfully!", "Word list saved"),
+                     InfoBox("Phrase list file created successfully!", "Phrase list saved")}));
+    EXPECT_EQ(Text("out-words.txt"), "5       apple\r\n7       banana\r\n");
+    EXPECT_EQ(Text("out-phrases.txt"), "3       good morning\r\n");
+
+    FormatFields toWde;
+    toWde.m_inputFile = Path("built.pdb");
+    toWde.m_outputFile = Path("built.wde");
+    toWde.m_direction = DirectionPalmToWindows;
+    const Boxes converted{InfoBox("Output database created successfully!", "Success")};
+    EXPECT_EQ(Run(RunChangeFormat, toWde), converted);
+    FormatFields back;
+    back.m_inputFile = Path("built.wde");
+    back.m_outputFile = Path("back.pdb");
+    back.m_direction = DirectionWindowsToPalm;
+    EXPECT_EQ(Run(RunChangeFormat, back), converted);
+    // The records come back as they went; the header is made anew.
+    PdbImage header;
+    header.Init(0);
+    std::vector<std::vector<std::uint8_t>> built, returned;
+    ASSERT_EQ(header.ReadFile(Path("built.pdb"), built), PdbOk);
+    ASSERT_EQ(header.ReadFile(Path("back.pdb"), returned), PdbOk);
+    EXPECT_EQ(std::string(header.name.data()), "built");
+    EXPECT_EQ(returned, built);
+
+    ScanTextFields scan;
+    scan.m_textFile = Path("text.txt");
+    scan.m_wordListFile = Path("scanned.txt");
+    EXPECT_EQ(
+        Run(RunScanText, scan),
+        (Boxes{InfoBox("10 words scaned in input file.  Word list saved.", "Word list saved")}));
+
+    MakeFields make;
+    make.m_textFiles = {Path("text.txt")};
+    make.m_refPdbFile = Path("ref.pdb");
+    make.m_outPdbFile = Path("made.pdb");
+    const Boxes made = Run(RunMake, make);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].caption, "Dictionary made");
+    EXPECT_EQ(made[0].icon, MessageIcon::Information);
+}
+
+// Only a direct call can name no direction: a dialog ends with one checked.
+// The job then does nothing and says nothing.
+TEST_F(Jobs, ChangeFormatWithNoDirectionDoesNothing) {
+    MakeReference();
+    FormatFields f;
+    f.m_inputFile = Path("ref.pdb");
+    f.m_outputFile = Path("ref.wde");
+    ASSERT_EQ(f.m_direction, 0);
+    testing::ScriptedServices services = NoDialogs();
+    RunChangeFormat(f, services);
+    EXPECT_EQ(services.shown, Boxes{});
+    EXPECT_EQ(services.deepest, 1) << "the wait cursor shows while it looks";
+    EXPECT_EQ(services.depth, 0);
+    EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"ref.pdb"});
+}
+
+}  // namespace
+}  // namespace lexicard
