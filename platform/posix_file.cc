@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -340,8 +341,12 @@ class PosixFileSystem : public FileSystem {
     }
 
     std::string ScratchPlace() override {
-        std::error_code ignored;
-        return std::filesystem::temp_directory_path(ignored).string();
+        std::error_code unusable;
+        const std::string place = std::filesystem::temp_directory_path(unusable).string();
+        if (!unusable) return place;
+        // The folder TMPDIR names is missing or no folder: name it anyway.
+        const char* named = std::getenv("TMPDIR");
+        return named != nullptr ? named : "/tmp";
     }
 
     void RemoveFolder(const std::string& path) override {
