@@ -16,9 +16,7 @@ class Refused final : public PackedText {
     const std::string& why() const override { return why_; }
 
   private:
-    const std::string why_ =
-        "it is a compressed file or an archive, and this build cannot read compressed files "
-        "or archives";
+    const std::string why_ = "it is a compressed file or an archive, which this build cannot read";
 };
 
 }  // namespace
