@@ -5,6 +5,10 @@
 
 namespace lexicard {
 
+FileStatus ReadStream::Status() const {
+    return {};
+}
+
 std::string WhyNotOpened(FileSystem& files, const std::string& path) {
     const std::string target = files.ResolveLinks(path);
     if (target.empty()) return "its symbolic links go round in a loop";

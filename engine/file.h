@@ -32,6 +32,8 @@ class File {
     virtual bool Close() = 0;
 };
 
+struct FileStatus;
+
 // A file read once from its start to its end: a regular file, a FIFO,
 // standard input. Shared with other readers.
 class ReadStream {
@@ -52,9 +54,17 @@ class ReadStream {
     virtual bool Seek(std::uint64_t offset) = 0;
     // Why the last read failed, in a few words ("input/output error").
     virtual std::string Error() const = 0;
+    // What the stream reads, as FileSystem::Status tells of a path: its kind,
+    // device and inode; nothing (not `exists`) where unknown.
+    virtual FileStatus Status() const;
 };
 
-enum class FileKind { kNone, kRegular, kFolder, kLink, kOther };
+enum class FileKind { kNone, kRegular, kFolder, kLink, kFifo, kOther };
+
+// Why nothing was found at a path: nothing is there, its symbolic links go
+// round in a loop, or the look failed on the way (a folder that may not be
+// searched, a name too long).
+enum class NotFound { kNoFile, kLinkLoop, kUnreachable };
 
 // What is at a path, the path itself (a symbolic link is not followed).
 struct FileStatus {
@@ -67,6 +77,7 @@ struct FileStatus {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t modifiedNs = 0;  // last written, since the epoch
+    NotFound notFound = NotFound::kNoFile;  // when not `exists`
 
     bool SameFileAs(const FileStatus& other) const {
         return exists && other.exists && device == other.device && inode == other.inode;
@@ -114,6 +125,12 @@ class FileSystem {
     // The names in a folder, without "." and "..", in no set order; false
     // when it cannot be listed.
     virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
+    // Why ListFolder fails for `path`, in the system's few words ("Permission
+    // denied"), found after the fact; empty where it cannot tell.
+    virtual std::string WhyNotListed(const std::string& path) {
+        static_cast<void>(path);
+        return {};
+    }
     // A new, empty folder of this process's own for scratch files; empty
     // when none can be made.
     virtual std::string MakeScratchFolder() = 0;

@@ -14,16 +14,23 @@ constexpr std::uint32_t kNewFileMode = 0666;  // less the umask
 constexpr std::uint32_t kPrivateMode = 0600;
 constexpr unsigned kCreateAttempts = 8;
 
+// Drawn once a process, so that two processes writing beside the same
+// target at the same moment draw different names.
+std::uint64_t ProcessToken() {
+    static const std::uint64_t token = [] {
+        std::random_device seed;
+        return (static_cast<std::uint64_t>(seed()) << 32) ^ seed();
+    }();
+    return token;
+}
+
 }  // namespace
 
 std::string TemporaryNameBeside(const std::string& target, unsigned attempt) {
     static std::atomic<std::uint64_t> counter{0};
-    // Tells this process's names from another's started in the same tick.
-    static const std::uint64_t process =
-        (std::uint64_t{std::random_device{}()} << 32) ^ std::uint64_t{std::random_device{}()};
     std::uint64_t token =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    token ^= process ^ (counter++ << 20) ^ attempt;
+    token ^= ProcessToken() ^ (counter++ << 20) ^ attempt;
     token *= 0x9E3779B97F4A7C15ull;
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string name(kTempPrefix);

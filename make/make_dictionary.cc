@@ -24,6 +24,7 @@ MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made)
             made.file = path;
             TextOptions options{in.encoding, {}, in.reading};
             options.once = once;
+            options.files = in.files;
             if (files || !in.textsAreParts) {
                 options.warn = in.warn;
                 options.readAs = in.readAs;
@@ -38,8 +39,9 @@ MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made)
             }
             CorpusResult read = CorpusResult::kRead;
             if (files) {
-                read = CountFile(counts, path, options, made.skippedLines, made.line);
-                if (read == CorpusResult::kCannotOpen) made.why = WhyNotReadable(path);
+                read = CountFile(counts, path, options, made.skippedLines, made.line, &made.why);
+                if (read == CorpusResult::kCannotOpen)
+                    made.why = WhyNotReadable(path, options.Files());
             } else {
                 TextSource text({path}, options);
                 read = CountText(counts, text, in.minLength, in.maxLength, made.skippedWords);

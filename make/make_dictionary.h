@@ -33,6 +33,9 @@ struct MakeInputs {
     // The texts are parts a job wrote of its own texts, in UTF-8 when the
     // encoding is told: read without a word said of them.
     bool textsAreParts = false;
+    // What the texts and count files are read through; the process's own
+    // when unset.
+    FileSystem* files = nullptr;
 };
 
 enum class MakeResult {

@@ -10,18 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 
 #include "engine/replacing_file.h"
+#include "engine/worker.h"
 #include "text/letter_classes.h"
 #include "text/text_file.h"
 
 namespace lexicard {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // A UTF-8 word of a count file in Windows-1252, or false for what is none.
 bool DecodeWord(std::string_view token, std::string& word) {
@@ -134,37 +130,37 @@ struct TakenLines {
     }
 };
 
-// Reads a count file and takes its lines apart, on a thread of its own a
+// Reads a count file and takes its lines apart, on a worker of its own a
 // block ahead of the table that counts them when the file is longer than a
-// block (or of unknown length), so that the two cores share the work;
-// blocks come out in file order.
+// block (or of unknown length) and the platform has workers, so that the
+// two cores share the work; blocks come out in file order, the same with a
+// worker or without.
 class CountFileLines {
   public:
     // `head`: bytes already read from the file, taken first; `watch`, when
     // given, is fed every byte read after them.
-    CountFileLines(std::FILE* file, bool utf8, std::uint64_t size, std::vector<std::uint8_t> head,
+    CountFileLines(ReadStream& in, bool utf8, std::uint64_t size, std::vector<std::uint8_t> head,
                    Utf8Check* watch)
-        : file_(file),
+        : in_(in),
           utf8_(utf8),
           head_(std::move(head)),
           watch_(watch),
-          threaded_(size == 0 || size > kBlock),
           block_(size == 0
                      ? kBlock
                      : static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kBlock))),
           // 8 bytes over, for the last line's last bytes read 8 at a time.
           bytes_(block_ + kLongest + 8) {
         for (auto& block : blocks_) free_.push_back(&block);
-        if (threaded_) thread_ = std::thread([this] { Run(); });
+        if (size == 0 || size > kBlock) worker_ = StartWorker([this] { Run(); });
     }
     ~CountFileLines() {
-        if (!threaded_) return;
+        if (!worker_) return;
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        worker_.reset();
     }
     CountFileLines(const CountFileLines&) = delete;
     CountFileLines& operator=(const CountFileLines&) = delete;
@@ -172,7 +168,7 @@ class CountFileLines {
     // The next block taken; give it back with Done once counted.
     TakenLines* Next() {
         std::unique_lock lock(mutex_);
-        if (!threaded_) {
+        if (!worker_) {
             TakenLines* block = free_.front();
             free_.pop_front();
             Fill(*block);
@@ -221,6 +217,10 @@ class CountFileLines {
         const std::uint64_t seenBefore = at_;
         const std::size_t got = Bytes(bytes_.data() + carried_);
         block.read = got;
+        if (failed_) {  // the file broke off: its lines are not taken
+            block.readError = block.last = true;
+            return true;
+        }
         const char* p = bytes_.data();
         const char* end = bytes_.data() + carried_ + got;
         bool last = false;
@@ -232,7 +232,6 @@ class CountFileLines {
             } else if (carried_ > 0) {
                 Take(block, p, end);
             }
-            block.readError = std::ferror(file_) != 0;
             last = true;
         }
         while (got != 0 && block.tooLarge == 0) {
@@ -263,7 +262,8 @@ class CountFileLines {
         return last;
     }
 
-    // Up to a block of the file's bytes: those read before first.
+    // A block of the file's bytes, fewer only at its end: those read before
+    // first. Sets failed_ when a read fails.
     std::size_t Bytes(char* into) {
         if (headAt_ < head_.size()) {
             const std::size_t n = std::min(block_, head_.size() - headAt_);
@@ -271,7 +271,13 @@ class CountFileLines {
             headAt_ += n;
             return n;
         }
-        const std::size_t got = std::fread(into, 1, block_, file_);
+        std::size_t got = 0;
+        while (got < block_) {
+            const std::ptrdiff_t r = in_.Read(into + got, block_ - got);
+            if (r < 0) failed_ = true;
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
+        }
         if (watch_ != nullptr) watch_->Feed(reinterpret_cast<const std::uint8_t*>(into), got);
         return got;
     }
@@ -365,12 +371,12 @@ class CountFileLines {
         block.lines.push_back(at_);
     }
 
-    std::FILE* file_;
+    ReadStream& in_;
     const bool utf8_;
     std::vector<std::uint8_t> head_;
     std::size_t headAt_ = 0;
     Utf8Check* watch_;
-    const bool threaded_;
+    bool failed_ = false;
     const std::size_t block_;  // bytes read at a time
     std::vector<char> bytes_;
     std::size_t carried_ = 0;  // of a line begun in the block before
@@ -383,27 +389,34 @@ class CountFileLines {
     std::deque<TakenLines*> full_;
     std::deque<TakenLines*> free_;
     bool stop_ = false;
-    std::thread thread_;
+    std::unique_ptr<Worker> worker_;  // null: blocks are read as they are asked for
 };
 
 }  // namespace
 
 CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOptions& options,
-                       std::uint64_t& skipped, std::uint64_t& line) {
-    std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
+                       std::uint64_t& skipped, std::uint64_t& line, std::string* why) {
+    std::unique_ptr<ReadStream> file = OpenForReading(path, options.Files());
     if (!file) return CorpusResult::kCannotOpen;
-    const std::uint64_t size = SizeOf(file.get());
+    auto broken = [&] {
+        if (why != nullptr) *why = "it cannot be read (" + file->Error() + ")";
+        return CorpusResult::kReadError;
+    };
+    const std::uint64_t size = file->Size();
     TextEncoding encoding = options.encoding;
     Utf8Check check;
     std::vector<std::uint8_t> head;
     bool whole = false;
-    if (encoding == TextEncoding::Auto)
-        encoding = TellEncoding(::fileno(file.get()), head, check, whole);
+    if (encoding == TextEncoding::Auto) {
+        bool failed = false;
+        encoding = TellEncoding(*file, head, check, whole, failed);
+        if (failed) return broken();
+    }
     if (options.readAs) options.readAs(path, encoding);
     // Watched only where a warning may yet come of it.
     const bool watching =
         options.warn && encoding == TextEncoding::Windows1252 && !whole && !check.broken();
-    CountFileLines lines(file.get(), encoding == TextEncoding::Utf8, size, std::move(head),
+    CountFileLines lines(*file, encoding == TextEncoding::Utf8, size, std::move(head),
                          watching ? &check : nullptr);
     std::uint64_t read = 0;
     for (;;) {
@@ -428,7 +441,7 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
             line = block->tooLarge;
             return CorpusResult::kTooLarge;
         }
-        if (block->readError) return CorpusResult::kReadError;
+        if (block->readError) return broken();
         const bool last = block->last;
         lines.Done(block);
         if (last) break;

@@ -26,9 +26,11 @@ CorpusResult CountText(WordCounts& counts, TextSource& text, std::uint16_t minLe
 
 // A line holds a word and a count up to 2^63 - 1, either first, parted by
 // tabs or spaces; any other line is skipped and counted. kTooLarge names the
-// line (from 1) in `line` whose count passes the largest, alone or added.
+// line (from 1) in `line` whose count passes the largest, alone or added;
+// kReadError, for a file that broke off part way, says why in `why` when
+// given.
 CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOptions& options,
-                       std::uint64_t& skipped, std::uint64_t& line);
+                       std::uint64_t& skipped, std::uint64_t& line, std::string* why = nullptr);
 
 // Counts as a count file: COUNT<TAB>WORD a line, CR LF, in the order given;
 // written through `files`.

@@ -103,8 +103,8 @@ class PosixFile final : public File {
 class PosixReadStream final : public ReadStream {
   public:
     // `owned`: closed with the stream (standard input is not).
-    PosixReadStream(int fd, bool owned, bool regular, std::uint64_t size)
-        : fd_(fd), owned_(owned), regular_(regular), size_(size) {}
+    PosixReadStream(int fd, bool owned, bool regular, std::uint64_t size, FileStatus status)
+        : fd_(fd), owned_(owned), regular_(regular), size_(size), status_(status) {}
     ~PosixReadStream() override {
         if (owned_) ::close(fd_);
     }
@@ -138,6 +138,7 @@ class PosixReadStream final : public ReadStream {
         return regular_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
     }
     std::string Error() const override { return error_; }
+    FileStatus Status() const override { return status_; }
 
   private:
     std::ptrdiff_t Failed() {
@@ -149,30 +150,37 @@ class PosixReadStream final : public ReadStream {
     bool owned_;
     bool regular_;
     std::uint64_t size_;
+    FileStatus status_;
     std::string error_;
 };
 
-// A stream over `fd` when it is a regular file or a FIFO; null otherwise.
-std::unique_ptr<ReadStream> StreamOver(int fd, bool owned) {
+FileStatus StatusFrom(const struct stat& st);
+
+// A stream over `fd` when it is a regular file or a FIFO, or any file for
+// `anyKind`; null otherwise.
+std::unique_ptr<ReadStream> StreamOver(int fd, bool owned, bool anyKind = false) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!anyKind && (!known || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))) {
         if (owned) ::close(fd);
         return nullptr;
     }
-    const bool regular = S_ISREG(st.st_mode);
+    const bool regular = known && S_ISREG(st.st_mode);
     const std::uint64_t size =
         regular && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return std::make_unique<PosixReadStream>(fd, owned, regular, size);
+    return std::make_unique<PosixReadStream>(fd, owned, regular, size,
+                                             known ? StatusFrom(st) : FileStatus{});
 }
 
 FileStatus StatusFrom(const struct stat& st) {
     FileStatus status;
     status.exists = true;
     status.regular = S_ISREG(st.st_mode);
-    status.kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
-                  : S_ISDIR(st.st_mode) ? FileKind::kFolder
-                  : S_ISLNK(st.st_mode) ? FileKind::kLink
-                                        : FileKind::kOther;
+    status.kind = S_ISREG(st.st_mode)    ? FileKind::kRegular
+                  : S_ISDIR(st.st_mode)  ? FileKind::kFolder
+                  : S_ISLNK(st.st_mode)  ? FileKind::kLink
+                  : S_ISFIFO(st.st_mode) ? FileKind::kFifo
+                                         : FileKind::kOther;
     status.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     status.mode = st.st_mode & 07777;
     status.group = st.st_gid;
@@ -180,6 +188,15 @@ FileStatus StatusFrom(const struct stat& st) {
     status.inode = st.st_ino;
     status.modifiedNs =
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return status;
+}
+
+// Nothing found, after a look that failed with `error`.
+FileStatus NotFoundStatus(int error) {
+    FileStatus status;
+    status.notFound = error == ENOENT || error == ENOTDIR ? NotFound::kNoFile
+                      : error == ELOOP                    ? NotFound::kLinkLoop
+                                                          : NotFound::kUnreachable;
     return status;
 }
 
@@ -264,13 +281,13 @@ class PosixFileSystem : public FileSystem {
 
     FileStatus Status(const std::string& path) override {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return {};
+        if (::lstat(path.c_str(), &st) != 0) return NotFoundStatus(errno);
         return StatusFrom(st);
     }
 
     FileStatus StatusFollowed(const std::string& path) override {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return {};
+        if (::stat(path.c_str(), &st) != 0) return NotFoundStatus(errno);
         return StatusFrom(st);
     }
 
@@ -314,20 +331,20 @@ class PosixFileSystem : public FileSystem {
         return StreamOver(fd, true);
     }
 
+    // Whatever standard input is, a terminal or a device too, and even
+    // closed: its reads say what is wrong with it.
     std::unique_ptr<ReadStream> OpenStandardInput() override {
-        return StreamOver(STDIN_FILENO, false);
+        return StreamOver(STDIN_FILENO, false, true);
     }
 
     bool ListFolder(const std::string& path, std::vector<std::string>& names) override {
-        DIR* dir = ::opendir(path.c_str());
-        if (dir == nullptr) return false;
-        names.clear();
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-        }
-        ::closedir(dir);
-        return true;
+        return List(path, names) == 0;
+    }
+
+    std::string WhyNotListed(const std::string& path) override {
+        std::vector<std::string> names;
+        const int error = List(path, names);
+        return error == 0 ? std::string() : std::strerror(error);
     }
 
     std::string MakeScratchFolder() override {
@@ -358,6 +375,24 @@ class PosixFileSystem : public FileSystem {
         std::error_code failed;
         std::string folder = std::filesystem::current_path(failed).string();
         return failed ? std::string() : folder;
+    }
+
+  private:
+    // 0, or the error that cut the listing short.
+    static int List(const std::string& path, std::vector<std::string>& names) {
+        DIR* dir = ::opendir(path.c_str());
+        if (dir == nullptr) return errno;
+        names.clear();
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) break;
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        const int error = errno;
+        ::closedir(dir);
+        return error;
     }
 };
 

@@ -67,7 +67,7 @@ std::uint16_t LeadingFrequency(std::string_view line) {
 class ListLines {
   public:
     ListLines(const std::string& path, const TextOptions& options)
-        : in_(path), path_(path), options_(options) {
+        : in_(path, options.Files()), path_(path), options_(options) {
         if (!in_.ok()) return;
         TextEncoding encoding = options.encoding;
         bool whole = false;
@@ -87,6 +87,8 @@ class ListLines {
     }
 
     bool ok() const { return in_.ok(); }
+    // Once the file has broken off part way.
+    bool failed() const { return in_.failed(); }
     bool utf8() const { return utf8_; }
     const TextFileReader& file() const { return in_; }
 
@@ -165,6 +167,8 @@ bool ReadList(Dictionary& dictionary, const std::string& path, const TextOptions
         if (!take(native, view, start, LeadingFrequency(view), in.utf8() ? foreign : nullptr))
             ++skips;
     }
+    // A list that broke off is not read: what it would add is left out.
+    if (in.failed()) return false;
     native.Commit();
     in.Finish();
     if (options.progress) options.progress(size, size);

@@ -31,8 +31,9 @@ bool WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, 
                      FileSystem& files = *FileSystem::Default());
 
 // Add the entries of a list not yet in the dictionary; false only when the
-// file cannot be opened. An entry holding a character Windows-1252 lacks
-// (only in UTF-8) is skipped, and counted in `skipped` when given.
+// file cannot be opened, or breaks off part way (none of it is added then).
+// An entry holding a character Windows-1252 lacks (only in UTF-8) is
+// skipped, and counted in `skipped` when given.
 bool ReadWordList(Dictionary& dictionary, const std::string& path, const TextOptions& options = {},
                   std::uint32_t* skipped = nullptr);
 bool ReadPhraseList(Dictionary& dictionary, const std::string& path,

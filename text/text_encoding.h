@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dictionary/progress.h"
+#include "engine/file.h"
 
 namespace lexicard {
 
@@ -48,6 +49,10 @@ struct TextOptions {
     // Shared by the reads of one job's texts, so that a file reached twice,
     // in any of them, is read once; each read has its own when unset.
     std::shared_ptr<FilesOnce> once;
+    // What the files are read through; the process's own when unset.
+    FileSystem* files = nullptr;
+
+    FileSystem& Files() const { return files != nullptr ? *files : *FileSystem::Default(); }
 };
 
 // A phrase or word list is read as the classic jobs read it: an encoding

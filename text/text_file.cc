@@ -1,10 +1,6 @@
 #include "text/text_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -13,55 +9,41 @@
 
 namespace lexicard {
 
-std::FILE* OpenForReading(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return nullptr;
-    struct stat st {};
-    if (::fstat(::fileno(file), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
+std::unique_ptr<ReadStream> OpenForReading(const std::string& path, FileSystem& files) {
+    return files.OpenRead(path);
 }
 
-std::string WhyNotReadable(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? "there is no such file"
-               : errno == ELOOP                    ? "its symbolic links go round in a loop"
-                                                   : "it cannot be opened for reading";
+std::string WhyNotReadable(const std::string& path, FileSystem& files) {
+    const FileStatus status = files.StatusFollowed(path);
+    if (!status.exists) {
+        return status.notFound == NotFound::kNoFile     ? "there is no such file"
+               : status.notFound == NotFound::kLinkLoop ? "its symbolic links go round in a loop"
+                                                        : "it cannot be opened for reading";
     }
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return "it is a device, not a file";
-    if (::access(path.c_str(), R_OK) != 0) return "it cannot be opened for reading";
+    if (status.kind == FileKind::kFolder) return "it is a folder";
+    if (status.kind != FileKind::kRegular && status.kind != FileKind::kFifo)
+        return "it is a device, not a file";
+    // A regular file is tried; a FIFO would wait for its writer.
+    if (status.kind == FileKind::kRegular && !files.OpenRead(path))
+        return "it cannot be opened for reading";
     return {};
 }
 
-std::uint64_t SizeOf(std::FILE* file) {
-    struct stat st {};
-    if (::fstat(::fileno(file), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+TextFileReader::TextFileReader(const std::string& path, FileSystem& files)
+    : in_(OpenForReading(path, files)), buffer_(kBufferSize + kSlack) {
+    if (in_ != nullptr) size_ = in_->Size();
 }
 
-TextFileReader::TextFileReader(const std::string& path)
-    : file_(OpenForReading(path)), buffer_(kBufferSize + kSlack) {
-    if (file_ != nullptr) size_ = SizeOf(file_);
-}
+TextFileReader::~TextFileReader() = default;
 
-TextFileReader::~TextFileReader() {
-    if (file_ != nullptr) std::fclose(file_);
-}
-
-bool CheckFileFrom(int fd, std::uint64_t offset, Utf8Check& check) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+bool CheckFileFrom(ReadStream& in, std::uint64_t offset, Utf8Check& check) {
+    if (!in.Regular()) return false;
+    const std::uint64_t size = in.Size();
     const std::uint64_t left = size > offset ? size - offset : 1;
     std::vector<std::uint8_t> block(
         static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 18)));
     while (!check.broken()) {
-        const ssize_t got = ::pread(fd, block.data(), block.size(), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
+        const std::ptrdiff_t got = in.ReadAt(offset, block.data(), block.size());
         if (got < 0) return false;
         if (got == 0) break;
         check.Feed(block.data(), static_cast<std::size_t>(got));
@@ -70,17 +52,25 @@ bool CheckFileFrom(int fd, std::uint64_t offset, Utf8Check& check) {
     return true;
 }
 
-TextEncoding TellEncoding(int fd, std::vector<std::uint8_t>& head, Utf8Check& check, bool& whole) {
-    whole = CheckFileFrom(fd, 0, check);
-    if (whole) return EncodingTold(check, true);
+TextEncoding TellEncoding(ReadStream& in, std::vector<std::uint8_t>& head, Utf8Check& check,
+                          bool& whole, bool& failed) {
+    failed = false;
+    // Looked through in place on a trial: a look that fails part way has
+    // seen bytes that are read again below.
+    Utf8Check trial = check;
+    whole = CheckFileFrom(in, 0, trial);
+    if (whole) {
+        check = trial;
+        return EncodingTold(check, true);
+    }
     head.resize(kEncodingWindow);
     std::size_t got = 0;
     while (got < head.size() && !check.broken()) {
-        const ssize_t r =
-            ::read(fd, head.data() + got, std::min<std::size_t>(1 << 16, head.size() - got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {  // the end, or a fault that shows where the rest is read
+        const std::ptrdiff_t r =
+            in.Read(head.data() + got, std::min<std::size_t>(1 << 16, head.size() - got));
+        if (r <= 0) {  // the end, or a fault the reader is told of
             whole = true;
+            failed = r < 0;
             break;
         }
         check.Feed(head.data() + got, static_cast<std::size_t>(r));
@@ -91,7 +81,10 @@ TextEncoding TellEncoding(int fd, std::vector<std::uint8_t>& head, Utf8Check& ch
 }
 
 TextEncoding TextFileReader::Tell(Utf8Check& check, bool& whole) {
-    return TellEncoding(::fileno(file_), head_, check, whole);
+    bool failed = false;
+    const TextEncoding told = TellEncoding(*in_, head_, check, whole, failed);
+    failed_ = failed_ || failed;
+    return told;
 }
 
 bool TextFileReader::Fill() {
@@ -101,7 +94,16 @@ bool TextFileReader::Fill() {
         std::memcpy(buffer_.data(), head_.data() + headAt_, end_);
         headAt_ += end_;
     } else {
-        end_ = std::fread(buffer_.data(), 1, kBufferSize, file_);
+        // A whole buffer unless the file ends, or breaks off, within it.
+        end_ = 0;
+        while (!failed_ && end_ < kBufferSize) {
+            const std::ptrdiff_t got = in_->Read(buffer_.data() + end_, kBufferSize - end_);
+            if (got <= 0) {
+                failed_ = got < 0;
+                break;
+            }
+            end_ += static_cast<std::size_t>(got);
+        }
         if (watch_ != nullptr) watch_->Feed(buffer_.data(), end_);
     }
     filled_ += end_;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/file.h"
 #include "text/text_encoding.h"
 
 namespace lexicard {
@@ -14,37 +15,45 @@ namespace lexicard {
 // Opens a file to read its bytes; null for a missing or unreadable file, a
 // folder and a device. A FIFO is a stream like any text: it is opened (and
 // the open waits for its writer).
-std::FILE* OpenForReading(const std::string& path);
+std::unique_ptr<ReadStream> OpenForReading(const std::string& path,
+                                           FileSystem& files = *FileSystem::Default());
 // Why OpenForReading would give null for `path`, in a few words for the
 // user ("there is no such file", "it is a folder"...); empty when it looks
-// readable. Never opens it, so never waits on a FIFO.
-std::string WhyNotReadable(const std::string& path);
+// readable. Never opens a FIFO, so never waits on one.
+std::string WhyNotReadable(const std::string& path, FileSystem& files = *FileSystem::Default());
 
 // How much of a stream that cannot be read twice (a pipe, a compressed
 // text) tells its encoding; a regular file is looked through whole.
 inline constexpr std::size_t kEncodingWindow = std::size_t{1} << 20;
 
-// Feeds `check` the bytes of `fd` from `offset` to the end, read in place
-// (the file offset stays), until they cannot be UTF-8; false when `fd` is
-// no regular file or a read fails.
-bool CheckFileFrom(int fd, std::uint64_t offset, Utf8Check& check);
+// Feeds `check` the bytes `in` reads from `offset` to the end, read in
+// place (the read position stays), until they cannot be UTF-8; false when
+// `in` is no regular file or a read fails.
+bool CheckFileFrom(ReadStream& in, std::uint64_t offset, Utf8Check& check);
 
-// The encoding of the file open at its start on `fd`, told from its bytes,
-// `check` having seen those looked at and `whole` set when that was all of
-// them. A regular file is looked through in place; from any other stream up
-// to kEncodingWindow bytes are read into `head`, to be taken before the rest.
-TextEncoding TellEncoding(int fd, std::vector<std::uint8_t>& head, Utf8Check& check, bool& whole);
+// The encoding of the file `in` reads, still at its start, told from its
+// bytes, `check` having seen those looked at and `whole` set when that was
+// all of them. A regular file is looked through in place; from any other
+// stream up to kEncodingWindow bytes are read into `head`, to be taken
+// before the rest. `failed` is set when a read failed (in.Error() says why):
+// the file breaks off after `head`.
+TextEncoding TellEncoding(ReadStream& in, std::vector<std::uint8_t>& head, Utf8Check& check,
+                          bool& whole, bool& failed);
 
 class TextFileReader {
   public:
     // Fails (ok() false) where OpenForReading does.
-    explicit TextFileReader(const std::string& path);
+    explicit TextFileReader(const std::string& path, FileSystem& files = *FileSystem::Default());
     ~TextFileReader();
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;
 
-    bool ok() const { return file_ != nullptr; }
-    // The next byte, or -1 at the end of the file.
+    bool ok() const { return in_ != nullptr; }
+    // Once a read has failed: the file broke off after the bytes given,
+    // which are no whole file; error() says why.
+    bool failed() const { return failed_; }
+    std::string error() const { return in_->Error(); }
+    // The next byte, or -1 at the end of the file (or where it broke off).
     int Next() {
         if (pos_ == end_ && !Fill()) return -1;
         std::uint8_t b = buffer_[pos_++];
@@ -58,7 +67,7 @@ class TextFileReader {
         return b;
     }
     // Reads up to `capacity` bytes into `line`, stopping after an LF; the
-    // number of bytes read, 0 at the end of the file.
+    // number of bytes read, 0 at the end of the file (or where it broke off).
     std::size_t ReadLine(char* line, std::size_t capacity);
     // Bytes of the file taken so far, and its size when it was opened.
     std::uint64_t Consumed() const { return filled_ - (end_ - pos_); }
@@ -76,7 +85,8 @@ class TextFileReader {
     // Room past the bytes read for reading 16 at a time.
     static constexpr std::size_t kSlack = 16;
 
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<ReadStream> in_;
+    bool failed_ = false;
     std::vector<std::uint8_t> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
@@ -86,8 +96,5 @@ class TextFileReader {
     std::size_t headAt_ = 0;
     Utf8Check* watch_ = nullptr;
 };
-
-// The size of an open file, 0 when unknown.
-std::uint64_t SizeOf(std::FILE* file);
 
 }  // namespace lexicard

@@ -1,44 +1,31 @@
 #include "text/text_source.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <utility>
 
+#include "text/packed_text.h"
 #include "text/text_file.h"
 
 namespace lexicard {
 namespace {
 
 constexpr std::size_t kSniffBytes = 512;
-constexpr std::size_t kArchiveBlock = 1 << 18;
 
-std::string ErrorText(int error) {
-    return std::strerror(error);
-}
-
-// Reads until `n` bytes or the end; -1 with errno on a fault.
-ssize_t ReadFully(int fd, std::uint8_t* into, std::size_t n) {
+// Reads until `n` bytes or the end; -1 on a fault.
+std::ptrdiff_t ReadFully(ReadStream& in, std::uint8_t* into, std::size_t n) {
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::read(fd, into + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
+        const std::ptrdiff_t r = in.Read(into + got, n - got);
         if (r < 0) return -1;
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
-    return static_cast<ssize_t>(got);
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+std::string CannotRead(const ReadStream& in) {
+    return "it cannot be read (" + in.Error() + ")";
 }
 
 bool Begins(const std::uint8_t* bytes, std::size_t n, std::string_view magic) {
@@ -57,8 +44,6 @@ bool LooksTar(const std::uint8_t* b, std::size_t n) {
     for (; i < 156 && b[i] >= '0' && b[i] <= '7'; ++i) stated = stated * 8 + (b[i] - '0');
     return stated == sum;
 }
-
-enum class Packing { kPlain, kCompressed, kTar, kZip };
 
 // By the first bytes, never the name: a text that happens to be called
 // .gz is still a text.
@@ -82,20 +67,6 @@ Packing PackingOf(const std::uint8_t* b, std::size_t n) {
     return Packing::kPlain;
 }
 
-// A name beginning with a dot, as a file or a folder on the way to it; "."
-// and ".." are only steps.
-bool Hidden(std::string_view path) {
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t slash = path.find('/', at);
-        if (slash == std::string_view::npos) slash = path.size();
-        const std::string_view name = path.substr(at, slash - at);
-        if (!name.empty() && name[0] == '.' && name != "." && name != "..") return true;
-        at = slash + 1;
-    }
-    return false;
-}
-
 // A listed file as a message names it.
 std::string ShownPath(const std::string& path) {
     return path == kStandardInput ? kStandardInputShown : path;
@@ -107,6 +78,18 @@ std::string ShownText(const std::string& member, const std::string& path) {
 }
 
 }  // namespace
+
+bool HiddenPath(std::string_view path) {
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string_view::npos) slash = path.size();
+        const std::string_view name = path.substr(at, slash - at);
+        if (!name.empty() && name[0] == '.' && name != "." && name != "..") return true;
+        at = slash + 1;
+    }
+    return false;
+}
 
 // One file of those listed, as the texts it holds: itself, or what it holds
 // decompressed, or each regular member of an archive.
@@ -138,26 +121,11 @@ class TextSource::File {
 
 namespace {
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ > STDIN_FILENO) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
 // A file read as it is, the bytes sniffed first.
 class PlainFile : public TextSource::File {
   public:
-    PlainFile(std::string path, int fd, std::vector<std::uint8_t> sniffed)
-        : File(std::move(path)), fd_(fd), sniffed_(std::move(sniffed)) {
+    PlainFile(std::string path, std::unique_ptr<ReadStream> in, std::vector<std::uint8_t> sniffed)
+        : File(std::move(path)), in_(std::move(in)), sniffed_(std::move(sniffed)) {
         consumed_ = sniffed_.size();
     }
 
@@ -178,342 +146,93 @@ class PlainFile : public TextSource::File {
             if (n == capacity || sniffed_.size() < kSniffBytes)
                 return static_cast<std::ptrdiff_t>(n);
         }
-        for (;;) {
-            const ssize_t r = ::read(fd_.get(), into + n, capacity - n);
-            if (r >= 0) {
-                consumed_ += static_cast<std::uint64_t>(r);
-                return static_cast<std::ptrdiff_t>(n) + r;
-            }
-            if (errno == EINTR) continue;
-            why = "it cannot be read (" + ErrorText(errno) + ")";
+        const std::ptrdiff_t r = in_->Read(into + n, capacity - n);
+        if (r < 0) {
+            why = CannotRead(*in_);
             return -1;
         }
+        consumed_ += static_cast<std::uint64_t>(r);
+        return static_cast<std::ptrdiff_t>(n) + r;
     }
 
     std::uint64_t Consumed() const override { return consumed_; }
 
     bool CheckRest(Utf8Check& check) override {
-        struct stat st {};
-        if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        const off_t offset = ::lseek(fd_.get(), 0, SEEK_CUR);
-        if (offset < 0) return false;
+        if (!in_->Regular()) return false;
         Utf8Check trial = check;
         if (at_ < sniffed_.size()) trial.Feed(sniffed_.data() + at_, sniffed_.size() - at_);
-        // Fewer bytes sniffed than asked for: the file ended there.
-        if (sniffed_.size() == kSniffBytes &&
-            !CheckFileFrom(fd_.get(), static_cast<std::uint64_t>(offset), trial)) {
-            return false;
-        }
+        // Fewer bytes sniffed than asked for: the file ended there. The read
+        // position is past every byte taken from the file.
+        if (sniffed_.size() == kSniffBytes && !CheckFileFrom(*in_, consumed_, trial)) return false;
         check = trial;
         return true;
     }
 
   private:
-    Descriptor fd_;
+    std::unique_ptr<ReadStream> in_;
     std::vector<std::uint8_t> sniffed_;
     std::size_t at_ = 0;
     bool begun_ = false;
     std::uint64_t consumed_ = 0;
 };
 
-// A compressed file or an archive, through libarchive, streamed: memory
-// stays a few blocks whatever the file unpacks to.
+// A compressed file or an archive, unpacked by the platform.
 class PackedFile : public TextSource::File {
   public:
-    PackedFile(std::string path, int fd, std::vector<std::uint8_t> sniffed, Packing packing)
-        : File(std::move(path)),
-          fd_(fd),
-          sniffed_(std::move(sniffed)),
-          block_(kArchiveBlock),
-          archive_(archive_read_new()) {
-        if (packing == Packing::kCompressed) {
-            archive_read_support_filter_gzip(archive_);
-            archive_read_support_filter_bzip2(archive_);
-            archive_read_support_filter_xz(archive_);
-            archive_read_support_filter_zstd(archive_);
-        }
-        if (packing != Packing::kZip) archive_read_support_format_tar(archive_);
-        if (packing == Packing::kZip) archive_read_support_format_zip(archive_);
-        if (packing == Packing::kCompressed) {
-            archive_read_support_format_raw(archive_);
-            archive_read_support_format_empty(archive_);
-        }
-        // A file on disk is read again from its start, and may be sought in
-        // (a zip's directory lies at its end); a pipe gives its first bytes
-        // from what was sniffed.
-        struct stat st {};
-        if (::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::lseek(fd_.get(), 0, SEEK_SET) == 0) {
-            sniffed_.clear();
-            archive_read_set_seek_callback(archive_, &PackedFile::Seek);
-        }
-        archive_read_set_read_callback(archive_, &PackedFile::ReadRaw);
-        archive_read_set_callback_data(archive_, this);
-        opened_ = archive_read_open1(archive_) == ARCHIVE_OK;
-        if (!opened_) {
-            SetWhy();
-        } else if (packing == Packing::kCompressed &&
-                   archive_filter_code(archive_, 0) == ARCHIVE_FILTER_NONE) {
-            // Its first bytes promised compression that libarchive could not
-            // take up: a header cut short.
-            opened_ = false;
-            why = "it is damaged or cut short";
-        }
-    }
-
-    ~PackedFile() override { archive_read_free(archive_); }
+    PackedFile(std::string path, std::unique_ptr<PackedText> packed)
+        : File(std::move(path)), packed_(std::move(packed)) {}
 
     bool NextText(std::string& member) override {
-        member.clear();
-        if (!opened_ || ended_) return false;
-        for (;;) {
-            archive_entry* entry = nullptr;
-            const int r = archive_read_next_header(archive_, &entry);
-            if (r == ARCHIVE_EOF) {
-                ended_ = true;
-                // A compressed empty text is a text, if an empty one.
-                if (archive_format(archive_) == ARCHIVE_FORMAT_EMPTY && texts_++ == 0) return true;
-                if (texts_ == 0 && archive_format(archive_) != ARCHIVE_FORMAT_RAW &&
-                    archive_format(archive_) != ARCHIVE_FORMAT_EMPTY) {
-                    why = "it holds no files";
-                }
-                return false;
-            }
-            if (r < ARCHIVE_WARN) {
-                SetWhy();
-                return false;
-            }
-            if (archive_format(archive_) == ARCHIVE_FORMAT_RAW) {
-                ++texts_;
-                return true;
-            }
-            const char* name = archive_entry_pathname(entry);
-            const std::string_view named = name != nullptr ? name : "";
-            if (archive_entry_filetype(entry) != AE_IFREG ||
-                archive_entry_hardlink(entry) != nullptr || Hidden(named)) {
-                continue;
-            }
-            member = named;
-            ++texts_;
-            if (archive_entry_is_encrypted(entry)) {
-                why = "it is encrypted";
-                return false;
-            }
-            return true;
-        }
+        if (packed_->NextText(member)) return true;
+        why = packed_->why();
+        return false;
     }
 
     std::ptrdiff_t Read(std::uint8_t* into, std::size_t capacity) override {
-        if (archive_format(archive_) == ARCHIVE_FORMAT_EMPTY) return 0;
-        const la_ssize_t r = archive_read_data(archive_, into, capacity);
-        if (r >= 0) return static_cast<std::ptrdiff_t>(r);
-        SetWhy();
-        return -1;
+        const std::ptrdiff_t got = packed_->Read(into, capacity);
+        if (got < 0) why = packed_->why();
+        return got;
     }
 
-    std::uint64_t Consumed() const override { return consumed_; }
+    std::uint64_t Consumed() const override { return packed_->Consumed(); }
 
   private:
-    static la_ssize_t ReadRaw(archive* a, void* self, const void** buffer) {
-        auto* me = static_cast<PackedFile*>(self);
-        if (me->at_ < me->sniffed_.size()) {
-            *buffer = me->sniffed_.data() + me->at_;
-            const std::size_t n = me->sniffed_.size() - me->at_;
-            me->at_ = me->sniffed_.size();
-            return static_cast<la_ssize_t>(n);
-        }
-        for (;;) {
-            const ssize_t r = ::read(me->fd_.get(), me->block_.data(), me->block_.size());
-            if (r >= 0) {
-                me->consumed_ += static_cast<std::uint64_t>(r);
-                *buffer = me->block_.data();
-                return r;
-            }
-            if (errno == EINTR) continue;
-            me->readError_ = errno;
-            archive_set_error(a, errno, "%s", std::strerror(errno));
-            return -1;
-        }
-    }
-
-    static la_int64_t Seek(archive*, void* self, la_int64_t offset, int whence) {
-        auto* me = static_cast<PackedFile*>(self);
-        const off_t at = ::lseek(me->fd_.get(), static_cast<off_t>(offset), whence);
-        return at < 0 ? ARCHIVE_FATAL : static_cast<la_int64_t>(at);
-    }
-
-    void SetWhy() {
-        if (readError_ != 0) {
-            why = "it cannot be read (" + ErrorText(readError_) + ")";
-            return;
-        }
-        const char* said = archive_error_string(archive_);
-        why = std::string("it is damaged or cut short") +
-              (said != nullptr && *said != '\0' ? std::string(" (") + said + ")" : std::string());
-    }
-
-    Descriptor fd_;
-    std::vector<std::uint8_t> sniffed_;
-    std::size_t at_ = 0;
-    std::vector<std::uint8_t> block_;
-    archive* archive_;
-    bool opened_ = false;
-    bool ended_ = false;
-    int readError_ = 0;
-    std::uint64_t texts_ = 0;
-    std::uint64_t consumed_ = 0;
-};
-
-// A file unpacked on a thread of its own, a few blocks ahead of the reader,
-// so that the two cores share the work: the same texts, the same bytes.
-class ReadAhead : public TextSource::File {
-  public:
-    explicit ReadAhead(std::unique_ptr<TextSource::File> inner)
-        : File(inner->path()), inner_(std::move(inner)) {
-        thread_ = std::thread([this] { Produce(); });
-    }
-    ~ReadAhead() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    bool NextText(std::string& member) override {
-        held_.clear();
-        heldAt_ = 0;
-        for (;;) {
-            Event e = Pop();
-            switch (e.kind) {
-                case Event::kText:
-                    member = std::move(e.text);
-                    return true;
-                case Event::kBytes:
-                case Event::kTextEnd:
-                    continue;  // the rest of a text not read to its end
-                case Event::kFault:
-                    member = std::move(e.member);
-                    why = std::move(e.text);
-                    return false;
-                case Event::kEnd:
-                    return false;
-            }
-        }
-    }
-
-    std::ptrdiff_t Read(std::uint8_t* into, std::size_t capacity) override {
-        if (heldAt_ == held_.size()) {
-            Event e = Pop();
-            if (e.kind == Event::kFault) {
-                why = std::move(e.text);
-                return -1;
-            }
-            if (e.kind != Event::kBytes) return 0;
-            held_ = std::move(e.bytes);
-            heldAt_ = 0;
-            consumed_ = e.consumed;
-        }
-        const std::size_t n = std::min(capacity, held_.size() - heldAt_);
-        std::memcpy(into, held_.data() + heldAt_, n);
-        heldAt_ += n;
-        return static_cast<std::ptrdiff_t>(n);
-    }
-
-    std::uint64_t Consumed() const override { return consumed_; }
-
-  private:
-    struct Event {
-        enum Kind { kText, kBytes, kTextEnd, kFault, kEnd } kind;
-        std::string text;  // the member begun, or why it stopped
-        std::vector<std::uint8_t> bytes;
-        std::uint64_t consumed = 0;  // of the file, with these bytes
-        std::string member;          // that a fault stopped at, beginning it
-    };
-    static constexpr std::size_t kAhead = 4;  // events waiting, at most
-
-    void Produce() {
-        std::string member;
-        while (inner_->NextText(member)) {
-            if (!Push(Event{Event::kText, member, {}, 0, {}})) return;
-            for (;;) {
-                std::vector<std::uint8_t> block(kArchiveBlock);
-                const std::ptrdiff_t got = inner_->Read(block.data(), block.size());
-                if (got < 0) {
-                    Push(Event{Event::kFault, inner_->why, {}, 0, {}});
-                    return;
-                }
-                if (got == 0) break;
-                block.resize(static_cast<std::size_t>(got));
-                if (!Push(Event{Event::kBytes, {}, std::move(block), inner_->Consumed(), {}}))
-                    return;
-            }
-            if (!Push(Event{Event::kTextEnd, {}, {}, 0, {}})) return;
-        }
-        Push(inner_->why.empty() ? Event{Event::kEnd, {}, {}, 0, {}}
-                                 : Event{Event::kFault, inner_->why, {}, 0, member});
-    }
-
-    // False when the reader has gone.
-    bool Push(Event e) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return stop_ || events_.size() < kAhead; });
-        if (stop_) return false;
-        events_.push_back(std::move(e));
-        changed_.notify_all();
-        return true;
-    }
-
-    Event Pop() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !events_.empty(); });
-        Event e = std::move(events_.front());
-        events_.pop_front();
-        changed_.notify_all();
-        return e;
-    }
-
-    std::unique_ptr<TextSource::File> inner_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Event> events_;
-    bool stop_ = false;
-    std::vector<std::uint8_t> held_;  // of the last block, what is left from heldAt_
-    std::size_t heldAt_ = 0;
-    std::uint64_t consumed_ = 0;
-    std::thread thread_;
+    std::unique_ptr<PackedText> packed_;
 };
 
 // Opens a listed file and tells by its first bytes how to read it; null
-// with `why` set when it cannot be opened or read.
-std::unique_ptr<TextSource::File> OpenFile(const std::string& path, std::string& why) {
-    const bool standardInput = path == kStandardInput;
-    int fd = STDIN_FILENO;
-    if (!standardInput) {
-        do {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            why = WhyNotReadable(path);
-            if (why.empty()) why = "it cannot be opened for reading (" + ErrorText(errno) + ")";
+// with `why` set when it cannot be opened or read. Standard input is
+// `standardInput`, opened when the texts were listed, where it could be.
+std::unique_ptr<TextSource::File> OpenFile(const std::string& path, FileSystem& files,
+                                           std::unique_ptr<ReadStream>& standardInput,
+                                           std::string& why) {
+    std::unique_ptr<ReadStream> in;
+    if (path == kStandardInput) {
+        in = standardInput ? std::move(standardInput) : files.OpenStandardInput();
+        if (!in) {
+            why = "it cannot be opened for reading";
+            return nullptr;
+        }
+    } else {
+        in = files.OpenRead(path);
+        if (!in) {
+            why = WhyNotReadable(path, files);
+            if (why.empty()) why = "it cannot be opened for reading";
             return nullptr;
         }
     }
-    Descriptor owned(fd);
     std::vector<std::uint8_t> sniffed(kSniffBytes);
-    const ssize_t got = ReadFully(fd, sniffed.data(), sniffed.size());
+    const std::ptrdiff_t got = ReadFully(*in, sniffed.data(), sniffed.size());
     if (got < 0) {
-        why = "it cannot be read (" + ErrorText(errno) + ")";
+        why = CannotRead(*in);
         return nullptr;
     }
     sniffed.resize(static_cast<std::size_t>(got));
     const Packing packing = PackingOf(sniffed.data(), sniffed.size());
-    const int kept = owned.release();
     if (packing == Packing::kPlain)
-        return std::make_unique<PlainFile>(path, kept, std::move(sniffed));
-    return std::make_unique<ReadAhead>(
-        std::make_unique<PackedFile>(path, kept, std::move(sniffed), packing));
+        return std::make_unique<PlainFile>(path, std::move(in), std::move(sniffed));
+    return std::make_unique<PackedFile>(path,
+                                        OpenPackedText(std::move(in), std::move(sniffed), packing));
 }
 
 }  // namespace
@@ -547,30 +266,32 @@ bool TextSource::List() {
     listed_ = true;
     if (StandardInputNamedTwice(texts_))
         return Fail(TextReadResult::kCannotOpen, kStandardInputShown, kStandardInputTwice);
+    FileSystem& files = options_.Files();
     bool sizeKnown = true;
     for (const std::string& text : texts_) {
         if (text == kStandardInput) {
-            struct stat st {};
-            const bool known = ::fstat(STDIN_FILENO, &st) == 0;
-            if (known && !FirstReach(st.st_dev, st.st_ino, text, true)) continue;
-            if (known && S_ISREG(st.st_mode)) {
-                files_.push_back({text, static_cast<std::uint64_t>(st.st_size)});
+            standardInput_ = files.OpenStandardInput();
+            const FileStatus st = standardInput_ ? standardInput_->Status() : FileStatus{};
+            if (st.exists && !FirstReach(st.device, st.inode, text, true)) continue;
+            if (standardInput_ && standardInput_->Regular()) {
+                files_.push_back({text, standardInput_->Size()});
             } else {
                 files_.push_back({text, 0});
                 sizeKnown = false;
             }
             continue;
         }
-        struct stat st {};
-        if (::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        const FileStatus st = files.StatusFollowed(text);
+        if (st.exists && st.kind == FileKind::kFolder) {
             if (!ListFolder(text)) return false;
             continue;
         }
-        const std::string why = WhyNotReadable(text);
+        const std::string why = WhyNotReadable(text, files);
         if (!why.empty()) return Fail(TextReadResult::kCannotOpen, text, why);
-        if (!FirstReach(st.st_dev, st.st_ino, text, true)) continue;
-        if (!S_ISREG(st.st_mode)) sizeKnown = false;
-        files_.push_back({text, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0});
+        if (!FirstReach(st.device, st.inode, text, true)) continue;
+        const bool regular = st.kind == FileKind::kRegular;
+        if (!regular) sizeKnown = false;
+        files_.push_back({text, regular ? st.size : 0});
     }
     if (sizeKnown) {
         for (const Listed& f : files_) total_ += f.size;
@@ -602,48 +323,42 @@ bool TextSource::ListFolder(const std::string& folder) {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
     };
+    FileSystem& files = options_.Files();
     std::vector<Found> found;
     std::vector<std::string> pending{folder};
+    std::vector<std::string> names;
     while (!pending.empty()) {
         const std::string at = std::move(pending.back());
         pending.pop_back();
-        DIR* dir = ::opendir(at.c_str());
-        if (dir == nullptr)
+        if (!files.ListFolder(at, names)) {
+            const std::string error = files.WhyNotListed(at);
             return Fail(TextReadResult::kReadError, at,
-                        "it cannot be read (" + ErrorText(errno) + ")");
+                        error.empty() ? "it cannot be read" : "it cannot be read (" + error + ")");
+        }
+        // Listed in no set order: sorted, a fault met is the same every time.
+        std::sort(names.begin(), names.end());
         const std::string prefix = at.back() == '/' ? at : at + "/";
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (entry == nullptr) break;
-            if (entry->d_name[0] == '.') continue;
-            const std::string path = prefix + entry->d_name;
-            struct stat st {};
-            if (::lstat(path.c_str(), &st) != 0) continue;  // gone since listed
-            if (S_ISLNK(st.st_mode)) {
-                if (::stat(path.c_str(), &st) != 0) {
-                    const int error = errno;
-                    ::closedir(dir);
+        for (const std::string& name : names) {
+            if (name.empty() || name[0] == '.') continue;
+            const std::string path = prefix + name;
+            FileStatus st = files.Status(path);
+            if (!st.exists) continue;  // gone since listed
+            if (st.kind == FileKind::kLink) {
+                st = files.StatusFollowed(path);
+                if (!st.exists) {
                     return Fail(TextReadResult::kReadError, path,
-                                error == ELOOP ? "its symbolic links go round in a loop"
-                                               : "it is a symbolic link to no file");
+                                st.notFound == NotFound::kLinkLoop
+                                    ? "its symbolic links go round in a loop"
+                                    : "it is a symbolic link to no file");
                 }
-                if (S_ISREG(st.st_mode))
-                    found.push_back({{path, static_cast<std::uint64_t>(st.st_size), true},
-                                     st.st_dev,
-                                     st.st_ino});
-            } else if (S_ISDIR(st.st_mode)) {
+                if (st.kind == FileKind::kRegular)
+                    found.push_back({{path, st.size, true}, st.device, st.inode});
+            } else if (st.kind == FileKind::kFolder) {
                 pending.push_back(path);
-            } else if (S_ISREG(st.st_mode)) {
-                found.push_back(
-                    {{path, static_cast<std::uint64_t>(st.st_size), true}, st.st_dev, st.st_ino});
+            } else if (st.kind == FileKind::kRegular) {
+                found.push_back({{path, st.size, true}, st.device, st.inode});
             }
         }
-        const int error = errno;
-        ::closedir(dir);
-        if (error != 0)
-            return Fail(TextReadResult::kReadError, at,
-                        "it cannot be read (" + ErrorText(error) + ")");
     }
     if (found.empty()) return Fail(TextReadResult::kReadError, folder, "there are no files in it");
     std::sort(found.begin(), found.end(),
@@ -691,7 +406,7 @@ bool TextSource::NextText() {
         }
         const Listed& listed = files_[next_++];
         std::string why;
-        file_ = OpenFile(listed.path, why);
+        file_ = OpenFile(listed.path, options_.Files(), standardInput_, why);
         if (!file_) {
             // A text named that vanished or turned unreadable since it was
             // listed cannot be opened; a file found in a folder cannot be read.

@@ -122,6 +122,8 @@ class TextSource {
     std::vector<Listed> files_;
     std::size_t next_ = 0;  // of files_
     std::unique_ptr<File> file_;
+    // Standard input, opened when the texts are listed, until it is read.
+    std::unique_ptr<ReadStream> standardInput_;
     std::string member_;  // of the text being read, in an archive
     bool inText_ = false;
     std::uint64_t textsBegun_ = 0;

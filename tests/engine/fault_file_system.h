@@ -1,8 +1,12 @@
 // A FileSystem over the real one that counts every call and can fail the
-// N-th, and that knows how many files are still open.
+// N-th, that can make a read stream break off, and that knows how many files
+// are still open.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +29,24 @@ class FaultFileSystem final : public FileSystem {
     // Bytes asked for by every read so far.
     std::uint64_t bytesRead() const { return bytesRead_; }
     int openFiles() const { return openFiles_; }
+
+    // Fails, once, Read number `n` of the read streams counted from now
+    // (1 = the next Read of any of them), as a disk gives an input/output
+    // error; 0 disarms. Reads of streams are not calls. ReadAt only looks
+    // ahead at bytes that Read gives again, and never fails.
+    void FailRead(std::uint64_t n) {
+        reads_ = 0;
+        failReadAt_ = n;
+        failAfter_ = kNever;
+    }
+    // Fails, once, the Read that would take a stream past its first `bytes`
+    // bytes: the reads before give exactly those, and the next one fails.
+    void FailReadAfter(std::uint64_t bytes) {
+        failReadAt_ = 0;
+        failAfter_ = bytes;
+    }
+    // Reads failed on purpose so far.
+    std::uint64_t readsFailed() const { return readsFailed_; }
 
     std::unique_ptr<File> CreateOrReplace(const std::string& path) override {
         if (Failing()) return nullptr;
@@ -57,7 +79,12 @@ class FaultFileSystem final : public FileSystem {
         return !Failing() && base_->SyncFolderOf(path);
     }
     std::unique_ptr<ReadStream> OpenRead(const std::string& path) override {
-        return Failing() ? nullptr : base_->OpenRead(path);
+        if (Failing()) return nullptr;
+        return WrapStream(base_->OpenRead(path));
+    }
+    std::unique_ptr<ReadStream> OpenStandardInput() override {
+        if (Failing()) return nullptr;
+        return WrapStream(base_->OpenStandardInput());
     }
     FileStatus StatusFollowed(const std::string& path) override {
         return base_->StatusFollowed(path);
@@ -65,6 +92,7 @@ class FaultFileSystem final : public FileSystem {
     bool ListFolder(const std::string& path, std::vector<std::string>& names) override {
         return !Failing() && base_->ListFolder(path, names);
     }
+    std::string WhyNotListed(const std::string& path) override { return base_->WhyNotListed(path); }
     std::string MakeScratchFolder() override {
         return Failing() ? std::string() : base_->MakeScratchFolder();
     }
@@ -125,7 +153,57 @@ class FaultFileSystem final : public FileSystem {
         bool released_ = false;
     };
 
+    class FaultReadStream final : public ReadStream {
+      public:
+        FaultReadStream(FaultFileSystem& owner, std::unique_ptr<ReadStream> base)
+            : owner_(owner), base_(std::move(base)) {}
+
+        std::ptrdiff_t Read(void* into, std::size_t capacity) override {
+            failed_ = owner_.FailingRead(given_, capacity);
+            if (failed_) return -1;
+            const std::ptrdiff_t got = base_->Read(into, capacity);
+            if (got > 0) given_ += static_cast<std::uint64_t>(got);
+            return got;
+        }
+        bool Regular() const override { return base_->Regular(); }
+        std::uint64_t Size() const override { return base_->Size(); }
+        std::ptrdiff_t ReadAt(std::uint64_t offset, void* into, std::size_t count) override {
+            return base_->ReadAt(offset, into, count);
+        }
+        bool Seek(std::uint64_t offset) override { return base_->Seek(offset); }
+        std::string Error() const override { return failed_ ? std::strerror(EIO) : base_->Error(); }
+        FileStatus Status() const override { return base_->Status(); }
+
+      private:
+        FaultFileSystem& owner_;
+        std::unique_ptr<ReadStream> base_;
+        std::uint64_t given_ = 0;  // bytes of the stream read so far
+        bool failed_ = false;      // the last Read, on purpose
+    };
+
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
     bool Failing() { return ++calls_ == failAt_; }
+    // Whether a Read of a stream that has given `given` bytes fails; cuts
+    // `capacity` to stop at the bytes FailReadAfter lets through.
+    bool FailingRead(std::uint64_t given, std::size_t& capacity) {
+        const bool nth = ++reads_ == failReadAt_;
+        const bool past = failAfter_ != kNever && given >= failAfter_;
+        if (nth || past) {
+            failReadAt_ = 0;
+            failAfter_ = kNever;
+            ++readsFailed_;
+            return true;
+        }
+        if (failAfter_ != kNever)
+            capacity =
+                static_cast<std::size_t>(std::min<std::uint64_t>(capacity, failAfter_ - given));
+        return false;
+    }
+    std::unique_ptr<ReadStream> WrapStream(std::unique_ptr<ReadStream> stream) {
+        if (!stream) return nullptr;
+        return std::make_unique<FaultReadStream>(*this, std::move(stream));
+    }
     std::unique_ptr<File> Wrap(std::unique_ptr<File> file) {
         if (!file) return nullptr;
         return std::make_unique<FaultFile>(*this, std::move(file));
@@ -137,6 +215,10 @@ class FaultFileSystem final : public FileSystem {
     std::uint64_t bytesRead_ = 0;
     std::uint64_t failAt_ = 0;
     int openFiles_ = 0;
+    std::uint64_t reads_ = 0;
+    std::uint64_t failReadAt_ = 0;
+    std::uint64_t failAfter_ = kNever;
+    std::uint64_t readsFailed_ = 0;
 };
 
 }  // namespace lexicard::testing

@@ -6,14 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <random>
 
 #include "dictionary/inspect.h"
+#include "engine/worker.h"
+#include "fault_file_system.h"
 #include "list_file_test.h"
-#include "text/list_files.h"
 #include "reference_count_file.h"
+#include "text/list_files.h"
 
 namespace lexicard {
 namespace {
@@ -297,6 +304,153 @@ TEST_F(Make, TheHeavyHitterTableEqualsExactCountingWhenAllFit) {
     EXPECT_GT(made.bound, 0u);
     EXPECT_LE(made.words.size(), 1000u);
     EXPECT_TRUE(CheckDictionary(Image()).empty());
+}
+
+// A count file or a text that breaks off part way stops the making with the
+// file named and the system's words, nothing counted taken from it and no
+// word filled in: the same whether the count file is read on a worker or not.
+TEST_F(Make, AFileThatBreaksOffStopsTheMakingWithTheFileNamed) {
+    Counts truth;
+    const std::string counts = Write("counts.txt", CountFileOf(3, 60'000, truth));
+    const std::uint64_t size = std::filesystem::file_size(counts);
+    ASSERT_GT(size, 2u << 18);  // a few blocks
+    std::string words;
+    for (const auto& [word, count] : truth) words += word + (words.size() % 7 == 0 ? "\n" : " ");
+    const std::string text = Write("text.txt", words);
+    const std::string few = Write("few.txt", "the cat and the dog\n");
+    const std::string why = "it cannot be read (" + std::string(std::strerror(EIO)) + ")";
+    // Read number `read` of the streams fails, or the read after a stream's
+    // first `after` bytes.
+    struct Fault {
+        std::uint64_t read = 0;
+        std::uint64_t after = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+        std::vector<std::string> countFiles;
+        TextEncoding encoding;
+        Fault fault;
+        std::string file;  // named
+    };
+    const TextEncoding cp1252 = TextEncoding::Windows1252;
+    const Fault partWay{.after = size / 2};
+    for (const Case& c : std::vector<Case>{
+             {"a count file, part way", {}, {counts}, cp1252, partWay, counts},
+             {"a count file, its first read", {}, {counts}, cp1252, {.read = 1}, counts},
+             {"a count file, its last block", {}, {counts}, cp1252, {.after = size - 100}, counts},
+             {"a count file in UTF-8", {}, {counts}, TextEncoding::Utf8, partWay, counts},
+             {"a count file told", {}, {counts}, TextEncoding::Auto, partWay, counts},
+             {"a count file after a text", {few}, {counts}, cp1252, partWay, counts},
+             {"a text, part way", {text}, {}, cp1252, partWay, text},
+             {"a text told, part way", {text}, {}, TextEncoding::Auto, partWay, text},
+             {"a text before a count file", {text}, {counts}, cp1252, partWay, text},
+         }) {
+        for (const bool workers : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (workers ? "" : ", no workers"));
+            std::optional<WorkersHeldOff> heldOff;
+            if (!workers) heldOff.emplace();
+            testing::FaultFileSystem files;
+            MakeInputs in;
+            in.texts = c.texts;
+            in.countFiles = c.countFiles;
+            in.encoding = c.encoding;
+            in.files = &files;
+            // Unbroken, the counts of the files read straight from the disk.
+            ASSERT_EQ(CountWords(in, made), MakeResult::kMade);
+            const Counts whole = CountsMade();
+            in.files = nullptr;
+            ASSERT_EQ(CountWords(in, made), MakeResult::kMade);
+            EXPECT_EQ(CountsMade(), whole);
+            in.files = &files;
+
+            if (c.fault.read != 0) {
+                files.FailRead(c.fault.read);
+            } else {
+                files.FailReadAfter(c.fault.after);
+            }
+            EXPECT_EQ(Run(in), MakeResult::kCannotRead);
+            EXPECT_EQ(files.readsFailed(), 1u);
+            EXPECT_EQ(made.file, c.file);
+            EXPECT_EQ(made.why, why);
+            EXPECT_TRUE(made.words.empty());
+            EXPECT_EQ(ListEntries(Image(), false).size(), 0u);
+            EXPECT_EQ(dict.TotalSize(), 24u + 63 * 14);
+        }
+    }
+}
+
+// What a count file comes to, as a count file written of it in text order.
+struct CountedFile {
+    CorpusResult result = CorpusResult::kRead;
+    std::uint64_t skipped = 0;
+    std::uint64_t line = 0;
+    std::string written;
+};
+
+// A count file is read a block ahead on a worker, or inline where the
+// platform has no threads: the same counts, the same lines skipped, the
+// same line at fault, byte for byte the same count file written of them.
+TEST_F(Make, ACountFileCountsTheSameWithAWorkerAndWithout) {
+    EXPECT_NE(StartWorker([] {}), nullptr);
+    {
+        WorkersHeldOff heldOff;
+        EXPECT_EQ(StartWorker([] {}), nullptr);
+    }
+    Counts truth;
+    std::string file = CountFileOf(9, 150'000, truth);
+    // Lines to skip, long ones among them, and CR LF, all through the blocks.
+    std::mt19937 random(4);
+    for (std::size_t at = 1000; at < file.size(); at += 50'000 + random() % 50'000) {
+        at = file.find('\n', at) + 1;
+        file.insert(at, random() % 2 ? std::string(700, 'q') + " 3\r\n" : "not a count line\r\n");
+    }
+    ASSERT_GT(file.size(), 4u * (1 << 18));
+    const std::string plain = Write("counts.txt", file);
+    const std::string utf8 = Write("utf8.txt", "\xEF\xBB\xBF" + file + "caf\xC3\xA9 12\n");
+    // A count that passes the largest once added, blocks in.
+    const std::string large = Write("large.txt", file + "the 9223372036854775807\nthe 2\n" + file);
+    auto count = [&](const std::string& path, TextEncoding encoding) {
+        WordCounts counts;
+        CountedFile out;
+        out.result = CountFile(counts, path, TextOptions{encoding, {}}, out.skipped, out.line);
+        std::vector<CountedWord> words;
+        counts.ForEach([&](std::string_view text, std::uint64_t n) {
+            words.push_back(CountedWord{text, n});
+        });
+        std::vector<std::size_t> order(words.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return words[a].text < words[b].text; });
+        const std::string written = dir.File("written.txt");
+        EXPECT_TRUE(WriteCountFile(words, order, written, TextEncoding::Utf8));
+        out.written = Read(written);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string path;
+        TextEncoding encoding;
+        CorpusResult result;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Windows-1252", plain, TextEncoding::Windows1252, CorpusResult::kRead},
+             {"UTF-8", utf8, TextEncoding::Utf8, CorpusResult::kRead},
+             {"told", utf8, TextEncoding::Auto, CorpusResult::kRead},
+             {"a count too large", large, TextEncoding::Windows1252, CorpusResult::kTooLarge},
+         }) {
+        SCOPED_TRACE(c.name);
+        const CountedFile ahead = count(c.path, c.encoding);
+        EXPECT_EQ(ahead.result, c.result);
+        EXPECT_GT(ahead.skipped, 10u);
+        EXPECT_GT(ahead.written.size(), 100'000u);
+        WorkersHeldOff heldOff;
+        const CountedFile inlined = count(c.path, c.encoding);
+        EXPECT_EQ(inlined.result, ahead.result);
+        EXPECT_EQ(inlined.skipped, ahead.skipped);
+        EXPECT_EQ(inlined.line, ahead.line);
+        EXPECT_TRUE(inlined.written == ahead.written);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "fault_file_system.h"
 #include "list_file_test.h"
 #include "text/letter_classes.h"
 #include "text/list_files.h"
@@ -184,6 +185,56 @@ TEST_F(ListFiles, FailuresLeaveExistingFilesAlone) {
     for (auto& entry : std::filesystem::directory_iterator(dir.File("")))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+// A list that breaks off part way is not read, as one that cannot be
+// opened: none of it is added, so a job never goes on without the rest.
+TEST_F(ListFiles, AListThatBreaksOffIsNotReadAndAddsNothing) {
+    std::string list;
+    for (std::uint32_t i = 0; list.size() < 300'000; ++i) {
+        std::string word = "w";
+        for (std::uint32_t n = i; n > 0; n /= 26) word += static_cast<char>('a' + n % 26);
+        list += std::to_string(1 + i % 500) + "   " + word + (i % 3 == 0 ? " day" : "") + "\r\n";
+    }
+    const std::string path = Write("list.txt", list);
+    struct Case {
+        const char* name;
+        TextEncoding encoding;
+        bool phrases;
+        std::uint64_t failRead;   // the read of the file that fails, or 0 for
+        std::uint64_t failAfter;  // the bytes it gives before a read fails
+    };
+    for (const Case& c : std::vector<Case>{
+             {"words, the first read", TextEncoding::Windows1252, false, 1, 0},
+             {"words, the second read", TextEncoding::Windows1252, false, 2, 0},
+             {"words, part way", TextEncoding::Windows1252, false, 0, 200'000},
+             {"words in UTF-8, part way", TextEncoding::Utf8, false, 0, 200'000},
+             {"words told, part way", TextEncoding::Auto, false, 0, 200'000},
+             {"phrases, part way", TextEncoding::Windows1252, true, 0, 200'000},
+             {"phrases told, the first read", TextEncoding::Auto, true, 1, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        testing::FaultFileSystem files;
+        TextOptions options{c.encoding, {}};
+        options.files = &files;
+        auto read = [&] {
+            SetUp();  // a fresh, empty dictionary
+            return c.phrases ? ReadPhraseList(dict, path, options)
+                             : ReadWordList(dict, path, options);
+        };
+        ASSERT_TRUE(read());
+        EXPECT_GT(AllWords().size() + Walked(kPhraseBucket).size(), 1000u);
+        if (c.failRead != 0) {
+            files.FailRead(c.failRead);
+        } else {
+            files.FailReadAfter(c.failAfter);
+        }
+        EXPECT_FALSE(read());
+        EXPECT_EQ(files.readsFailed(), 1u);
+        EXPECT_EQ(dict.ReadHeader().entryCount, 0u);
+        EXPECT_EQ(AllWords(), Entries{});
+        EXPECT_EQ(Walked(kPhraseBucket), Entries{});
+    }
 }
 
 TEST_F(ListFiles, PrunedListsKeepTheOrderOfRemovalAndSpellAsTheLists) {

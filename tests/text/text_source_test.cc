@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "archive_writer.h"
 #include "dictionary_fixture.h"
+#include "engine/worker.h"
 #include "engine_test_util.h"
+#include "fault_file_system.h"
 #include "text/list_files.h"
 #include "text/text_file.h"
 #include "text/text_scanner.h"
@@ -584,6 +590,148 @@ TEST_F(Corpus, AFileReachedTwiceIsReadOnceAndWhatIsNotTextInAFolderIsPassedOver)
     EXPECT_EQ(indexes.Failure(), "Cannot read text file " + Path("indexes") +
                                      ": it holds no text: every file in it was passed over");
     EXPECT_EQ(heard.warnings.size(), 2u);
+}
+
+// Letters in words and lines, no two lines alike: packed, a text of them
+// still takes many blocks.
+std::string ManyWords(std::size_t bytes) {
+    std::mt19937 random(5);
+    std::string text;
+    while (text.size() < bytes) {
+        for (auto k = 3 + random() % 6; k > 0; --k) text += static_cast<char>('a' + random() % 26);
+        text += random() % 12 == 0 ? '\n' : ' ';
+    }
+    return text;
+}
+
+// A read that fails, wherever the file is found and however it is packed,
+// stops the read there with the file named and the system's words: what was
+// read before it is never taken for the whole text.
+TEST_F(Corpus, AReadThatFailsStopsTheReadAndNamesTheFile) {
+    const std::string text = ManyWords(600'000);
+    const std::string plain = Write("plain.txt", text);
+    const std::string few = Write("folder/a.txt", "a few words first\n");
+    Write("folder/b.txt", text);
+    const std::string gz = Archive("text.gz", Container::kRaw, Filter::kGzip, {{"t.txt", text}});
+    const std::string tar = Archive("one.tar", Container::kTar, Filter::kNone, {{"big.txt", text}});
+    const std::string tgz = Archive("one.tgz", Container::kTar, Filter::kGzip, {{"big.txt", text}});
+    const std::string zip = Archive("one.zip", Container::kZip, Filter::kNone, {{"big.txt", text}});
+    ASSERT_GT(fs::file_size(tgz), 300'000u);
+    const std::string broke = ": it cannot be read (" + std::string(std::strerror(EIO)) + ")";
+    // Read number `read` of the streams fails, or the read after a stream's
+    // first `after` bytes.
+    struct Fault {
+        std::uint64_t read = 0;
+        std::uint64_t after = 0;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> texts;
+        TextEncoding encoding;
+        Fault fault;
+        std::string named;  // by the failure
+        TextReadResult result = TextReadResult::kReadError;
+    };
+    const TextEncoding cp1252 = TextEncoding::Windows1252;
+    const TextEncoding told = TextEncoding::Auto;
+    const Fault partWay{.after = 100'000};
+    for (const Case& c : std::vector<Case>{
+             {"a file, part way", {plain}, cp1252, partWay, plain},
+             {"a file, its second read", {plain}, cp1252, {.read = 2}, plain},
+             {"a file told, part way", {plain}, told, partWay, plain},
+             {"a file in a folder", {Path("folder")}, cp1252, partWay, Path("folder/b.txt")},
+             {"the second text named", {few, plain}, told, partWay, plain},
+             {"a compressed text", {gz}, cp1252, partWay, gz},
+             {"a compressed text told", {gz}, told, partWay, gz},
+             {"a member of a tar", {tar}, cp1252, partWay, "big.txt in " + tar},
+             {"a member of a tar.gz told", {tgz}, told, partWay, "big.txt in " + tgz},
+             // A zip is read by its directory first: the read breaks off
+             // before its member is begun.
+             {"a zip", {zip}, cp1252, partWay, zip},
+             // At its very start a text named cannot be opened, as before; a
+             // file found in a folder cannot be read.
+             {"a file, its first read",
+              {plain},
+              cp1252,
+              {.read = 1},
+              plain,
+              TextReadResult::kCannotOpen},
+             {"a folder's file, its first read", {Path("folder")}, cp1252, {.read = 1}, few},
+         }) {
+        const std::string failure =
+            (c.result == TextReadResult::kCannotOpen ? "Cannot open" : "Cannot read") +
+            std::string(" text file ") + c.named + broke;
+        // Packed texts are read ahead on a worker, or inline without one.
+        for (const bool workers : {true, false}) {
+            SCOPED_TRACE(c.name + (workers ? "" : ", no workers"));
+            std::optional<WorkersHeldOff> heldOff;
+            if (!workers) heldOff.emplace();
+            testing::FaultFileSystem files;
+            TextOptions options{c.encoding, {}};
+            options.files = &files;
+            // Unbroken, the same bytes as read straight from the disk.
+            TextSource straight(c.texts, TextOptions{c.encoding, {}});
+            TextSource whole(c.texts, options);
+            const std::string all = ReadAll(whole);
+            EXPECT_EQ(all, ReadAll(straight));
+            EXPECT_EQ(whole.result(), TextReadResult::kRead) << whole.Failure();
+            EXPECT_EQ(files.readsFailed(), 0u);
+
+            auto arm = [&] {
+                if (c.fault.read != 0) {
+                    files.FailRead(c.fault.read);
+                } else {
+                    files.FailReadAfter(c.fault.after);
+                }
+            };
+            arm();
+            TextSource source(c.texts, options);
+            const std::string read = ReadAll(source, 7000);
+            EXPECT_EQ(files.readsFailed(), 1u);
+            EXPECT_EQ(source.result(), c.result);
+            EXPECT_EQ(source.Failure(), failure);
+            EXPECT_LT(read.size(), all.size());
+            // Once stopped, it stays stopped.
+            std::uint8_t byte;
+            EXPECT_EQ(source.Read(&byte, 1), 0u);
+
+            // A scan stops on it too, and says the same.
+            arm();
+            TextSource scanned(c.texts, options);
+            ScanText(dict, scanned, 2, 50);
+            EXPECT_EQ(files.readsFailed(), 2u);
+            EXPECT_EQ(scanned.Failure(), failure);
+        }
+    }
+
+    // Standard input, read through the same file system.
+    PipedInput in(text);
+    testing::FaultFileSystem files;
+    files.FailReadAfter(100'000);
+    TextOptions options;
+    options.files = &files;
+    TextSource source({std::string(kStandardInput)}, options);
+    EXPECT_LT(ReadAll(source).size(), text.size());
+    EXPECT_EQ(source.Failure(), "Cannot read text file standard input" + broke);
+}
+
+// The platform's read-ahead of packed texts changes nothing that is read.
+TEST_F(Corpus, PackedTextsReadTheSameWithAWorkerAndWithout) {
+    const std::string text = ManyWords(700'000);
+    const std::vector<Member> members{{"1.txt", text}, {"2.txt", kFirst}, {"3.txt", text}};
+    const std::vector<std::string> texts{
+        Archive("c.tgz", Container::kTar, Filter::kGzip, members),
+        Archive("c.zip", Container::kZip, Filter::kNone, members),
+        Archive("t.xz", Container::kRaw, Filter::kXz, {{"t.txt", text}}),
+    };
+    TextSource ahead(texts);
+    const std::string read = ReadAll(ahead, 5000);
+    EXPECT_EQ(ahead.result(), TextReadResult::kRead) << ahead.Failure();
+    EXPECT_EQ(read.size(), 5 * text.size() + 2 * kFirst.size() + 6);
+    WorkersHeldOff heldOff;
+    TextSource inlined(texts);
+    EXPECT_EQ(ReadAll(inlined, 5000), read);
+    EXPECT_EQ(inlined.result(), TextReadResult::kRead) << inlined.Failure();
 }
 
 }  // namespace

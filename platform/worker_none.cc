@@ -1,0 +1,11 @@
+#include "engine/worker.h"
+
+namespace lexicard {
+
+// No threads here: every caller works inline.
+std::unique_ptr<Worker> StartWorker(std::function<void()> work) {
+    static_cast<void>(work);
+    return nullptr;
+}
+
+}  // namespace lexicard
