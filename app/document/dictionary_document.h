@@ -19,9 +19,13 @@
 
 namespace lexicard {
 
+class RecordStore;
+
 class DictionaryDocument {
   public:
-    DictionaryDocument();
+    // Holds the records in a memory database of `store`, which must outlive
+    // the document.
+    explicit DictionaryDocument(RecordStore& store);
     ~DictionaryDocument();
     DictionaryDocument(const DictionaryDocument&) = delete;
     DictionaryDocument& operator=(const DictionaryDocument&) = delete;
@@ -89,6 +93,7 @@ class DictionaryDocument {
     bool WriteWde(const std::string& path);
     Outcome<> Write(const std::string& path);
 
+    RecordStore& store_;
     std::string memoryName_;
     std::uint16_t db_ = 0;
     std::string path_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/grouped.h"
+#include "engine/record_store.h"
 #include "engine/replacing_file.h"
 
 namespace lexicard {
@@ -152,7 +153,9 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
         if (also) also(text);
     };
     Swept swept;
-    const SweepResult result = Sweep(inputs, swept);
+    RecordStore store;
+    store.Initialize();
+    const SweepResult result = Sweep(store, inputs, swept);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
     if (result != SweepResult::kDone) {
