@@ -33,13 +33,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     RecordStore store;
-    theStore = &store;
     store.Initialize();
     CreateParams params{200, 0, 0};
     std::uint16_t db = 0, count = 0;
     store.CreateDatabase(DeviceMemory, 0, 0, "tempdb", &params);
     store.OpenDatabase(DeviceMemory, "tempdb", count, db);
-    Dictionary dict;
+    Dictionary dict(store);
     dict.AttachTo(db);
 
     auto start = Clock::now();

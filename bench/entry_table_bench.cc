@@ -10,7 +10,6 @@
 #include <random>
 
 #include "app/gui/dictionary_window.h"
-#include "engine/record_store.h"
 
 using namespace lexicard;
 using namespace lexicard::gui;
@@ -64,9 +63,6 @@ int main(int argc, char** argv) {
     Time("scroll to the end", [&] { view.scrollToBottom(); });
 
     if (argc > 1) {
-        static RecordStore store;
-        theStore = &store;
-        store.Initialize();
         DictionaryWindow* window = nullptr;
         Time("open the dictionary's window",
              [&] { window = DictionaryWindow::Open(QString::fromLocal8Bit(argv[1])); });

@@ -21,7 +21,10 @@ using Path = std::array<std::uint16_t, kMaxKey + 1>;
 // holds at most one record locked at a time.
 class LockedBucket {
   public:
-    LockedBucket(std::uint16_t db, std::uint16_t record) : db_(db), record_(record) { Lock(); }
+    LockedBucket(RecordStore& store, std::uint16_t db, std::uint16_t record)
+        : store_(store), db_(db), record_(record) {
+        Lock();
+    }
     ~LockedBucket() { Unlock(); }
     LockedBucket(const LockedBucket&) = delete;
     LockedBucket& operator=(const LockedBucket&) = delete;
@@ -33,7 +36,7 @@ class LockedBucket {
     // Resizing is allowed only while unlocked; the bytes are fetched anew.
     bool Resize(std::uint16_t newSize) {
         Unlock();
-        bool resized = theStore->ResizeRecord(db_, record_, newSize) == StoreOk;
+        bool resized = store_.ResizeRecord(db_, record_, newSize) == StoreOk;
         Lock();
         return resized && locked_;
     }
@@ -42,15 +45,16 @@ class LockedBucket {
     void Lock() {
         std::uint16_t size = 0;
         std::uint8_t* data = nullptr;
-        locked_ = theStore->LockRecord(db_, record_, size, data) == StoreOk;
+        locked_ = store_.LockRecord(db_, record_, size, data) == StoreOk;
         view_ = BucketView(locked_ ? data : nullptr, locked_ ? size : 0);
         writeBack_ = false;
     }
     void Unlock() {
-        if (locked_) theStore->UnlockRecord(db_, record_, writeBack_);
+        if (locked_) store_.UnlockRecord(db_, record_, writeBack_);
         locked_ = false;
     }
 
+    RecordStore& store_;
     std::uint16_t db_;
     std::uint16_t record_;
     bool locked_ = false;
@@ -103,24 +107,26 @@ void ApplyFrequency(BucketView& v, const Path& path, std::size_t n, std::uint16_
 
 }  // namespace
 
-bool Bucket::Bind(std::uint16_t db, std::uint16_t record, std::uint8_t keyChar,
+bool Bucket::Bind(RecordStore& store, std::uint16_t db, std::uint16_t record, std::uint8_t keyChar,
                   std::uint16_t shift) {
+    store_ = &store;
     db_ = db;
     record_ = record;
     shift_ = shift;
     std::uint16_t attributes = 0;
-    if (theStore->GetRecordAttributes(db, record, attributes) == StoreOk) return true;
+    if (store.GetRecordAttributes(db, record, attributes) == StoreOk) return true;
     std::uint16_t created = 0;
-    if (theStore->NewRecord(db, created, kEmptyBucketSize, 1) != StoreOk) return false;
+    if (store.NewRecord(db, created, kEmptyBucketSize, 1) != StoreOk) return false;
     std::uint8_t empty[kEmptyBucketSize] = {};
     BucketView v(empty, kEmptyBucketSize);
     v.setLength(kEmptyBucketSize);
     v.PutNode(kRootOffset, TreeNode{keyChar, 0, 0, 0, 0, 0});
-    theStore->WriteRecord(db, created, empty, 0, kEmptyBucketSize);
+    store.WriteRecord(db, created, empty, 0, kEmptyBucketSize);
     return true;
 }
 
 void Bucket::Reset() {
+    store_ = nullptr;
     db_ = 0;
     record_ = 0;
     shift_ = 0;
@@ -129,12 +135,13 @@ void Bucket::Reset() {
 namespace {
 
 // The first 14 bytes of a bucket record, zero where the record is shorter.
-std::array<std::uint8_t, kEmptyBucketSize> ReadHead(std::uint16_t db, std::uint16_t record) {
+std::array<std::uint8_t, kEmptyBucketSize> ReadHead(RecordStore& store, std::uint16_t db,
+                                                    std::uint16_t record) {
     std::array<std::uint8_t, kEmptyBucketSize> head{};
     std::uint16_t size = 0;
-    if (theStore->GetRecordSize(db, record, size) == StoreOk) {
+    if (store.GetRecordSize(db, record, size) == StoreOk) {
         auto count = static_cast<std::uint16_t>(size < head.size() ? size : head.size());
-        theStore->ReadRecord(db, record, head.data(), 0, count);
+        store.ReadRecord(db, record, head.data(), 0, count);
     }
     return head;
 }
@@ -142,23 +149,23 @@ std::array<std::uint8_t, kEmptyBucketSize> ReadHead(std::uint16_t db, std::uint1
 }  // namespace
 
 std::uint16_t Bucket::Length() const {
-    auto head = ReadHead(db_, record_);
+    auto head = ReadHead(*store_, db_, record_);
     return BucketView(head.data(), kEmptyBucketSize).length();
 }
 
 std::uint16_t Bucket::EntryCount() const {
-    auto head = ReadHead(db_, record_);
+    auto head = ReadHead(*store_, db_, record_);
     return BucketView(head.data(), kEmptyBucketSize).entryCount();
 }
 
 std::uint16_t Bucket::MaxFrequency() const {
-    auto head = ReadHead(db_, record_);
+    auto head = ReadHead(*store_, db_, record_);
     return BucketView(head.data(), kEmptyBucketSize).maxBelow(kRootOffset);
 }
 
 std::uint16_t Bucket::FindNode(std::string_view key) const {
     if (key.empty()) return kRootOffset;
-    LockedBucket locked(db_, record_);
+    LockedBucket locked(*store_, db_, record_);
     if (!locked.ok()) return 0;
     Path path;
     return FindPath(locked.view(), key, path) ? path[key.size()] : 0;
@@ -166,7 +173,7 @@ std::uint16_t Bucket::FindNode(std::string_view key) const {
 
 std::uint16_t Bucket::Contains(std::string_view key) const {
     if (key.empty()) return 0;
-    LockedBucket locked(db_, record_);
+    LockedBucket locked(*store_, db_, record_);
     if (!locked.ok()) return 0;
     Path path;
     if (!FindPath(locked.view(), key, path)) return 0;
@@ -176,7 +183,7 @@ std::uint16_t Bucket::Contains(std::string_view key) const {
 
 bool Bucket::Insert(std::string_view key, std::uint16_t frequency) {
     if (key.empty() || key.size() > kMaxKey) return false;
-    LockedBucket locked(db_, record_);
+    LockedBucket locked(*store_, db_, record_);
     if (!locked.ok()) return false;
     // The record's own size counts too: a damaged length field must not let
     // appends run past the largest record.
@@ -231,7 +238,7 @@ bool Bucket::InsertDefault(std::string_view key) {
 
 bool Bucket::SetFrequency(std::string_view key, std::uint16_t frequency, std::uint16_t maxLength) {
     if (key.empty() || key.size() > kMaxKey || key.size() > maxLength) return false;
-    LockedBucket locked(db_, record_);
+    LockedBucket locked(*store_, db_, record_);
     if (!locked.ok()) return false;
     Path path;
     if (!FindPath(locked.view(), key, path)) return false;
@@ -244,7 +251,7 @@ bool Bucket::Bump(std::string_view key, std::uint16_t maxLength) {
     if (key.empty() || key.size() > kMaxKey || key.size() > maxLength) return false;
     // One lock for the find, the raise and the rescale: the record is not
     // touched by anything else in between.
-    LockedBucket locked(db_, record_);
+    LockedBucket locked(*store_, db_, record_);
     if (!locked.ok()) return false;
     BucketView& v = locked.view();
     Path path;
@@ -264,7 +271,7 @@ bool Bucket::Bump(std::string_view key, std::uint16_t maxLength) {
 
 bool Bucket::Remove(std::string_view key) {
     if (key.empty() || key.size() > kMaxKey) return false;
-    LockedBucket locked(db_, record_);
+    LockedBucket locked(*store_, db_, record_);
     if (!locked.ok()) return false;
     Path q;
     if (!FindPath(locked.view(), key, q)) return false;
@@ -324,14 +331,15 @@ bool Bucket::Remove(std::string_view key) {
 }
 
 void Bucket::Walk(bool fromRoot, const Visitor& visitor) const {
-    LockedBucket locked(db_, record_);
+    LockedBucket locked(*store_, db_, record_);
     if (!locked.ok()) return;
     WalkEntries(locked.view(), fromRoot, visitor);
 }
 
 bool Bucket::RemoveLeastFrequent() {
     NativeBucket tree;
-    if (tree.Load(db_, record_) && tree.RemoveLeastFrequent()) tree.Store(db_, record_);
+    if (tree.Load(*store_, db_, record_) && tree.RemoveLeastFrequent())
+        tree.Store(*store_, db_, record_);
     return true;
 }
 

@@ -8,12 +8,17 @@
 
 namespace lexicard {
 
+class RecordStore;
+
 class Bucket {
   public:
     // Called with the spelled text and its frequency for every entry.
     using Visitor = std::function<void(std::string_view text, std::uint16_t frequency)>;
 
-    bool Bind(std::uint16_t db, std::uint16_t record, std::uint8_t keyChar, std::uint16_t shift);
+    // The record `record` of the database `db` of `store`, which must outlive
+    // the binding.
+    bool Bind(RecordStore& store, std::uint16_t db, std::uint16_t record, std::uint8_t keyChar,
+              std::uint16_t shift);
     void Reset();
 
     std::uint16_t Length() const;
@@ -30,11 +35,13 @@ class Bucket {
     void Walk(bool fromRoot, const Visitor& visitor) const;
     bool RemoveLeastFrequent();
 
+    RecordStore& store() const { return *store_; }
     std::uint16_t db() const { return db_; }
     std::uint16_t record() const { return record_; }
     std::uint16_t shift() const { return shift_; }
 
   private:
+    RecordStore* store_ = nullptr;
     std::uint16_t db_ = 0;
     std::uint16_t record_ = 0;
     std::uint16_t shift_ = 0;

@@ -77,23 +77,23 @@ bool Dictionary::Attach(std::uint16_t db, std::uint16_t shift) {
     db_ = db;
     shift_ = shift;
     std::uint16_t attributes = 0;
-    if (theStore->GetRecordAttributes(db, kHeaderRecord, attributes) != StoreOk) {
+    if (store_->GetRecordAttributes(db, kHeaderRecord, attributes) != StoreOk) {
         std::uint16_t record = 0;
-        if (theStore->NewRecord(db, record, kHeaderSize, 1) != StoreOk) return false;
+        if (store_->NewRecord(db, record, kHeaderSize, 1) != StoreOk) return false;
         std::uint8_t header[kHeaderSize] = {};
         PutLe32(header + kTotalSizeOffset, kHeaderSize + kBucketCount * kEmptyBucketSize);
-        theStore->WriteRecord(db, record, header, 0, kHeaderSize);
+        store_->WriteRecord(db, record, header, 0, kHeaderSize);
     }
     for (std::size_t i = 0; i < kBucketCount; ++i) {
         auto record = static_cast<std::uint16_t>(i + 2);
-        if (!buckets_[i].Bind(db, record, BucketKeyChar(i), shift)) return false;
+        if (!buckets_[i].Bind(*store_, db, record, BucketKeyChar(i), shift)) return false;
     }
     return true;
 }
 
 DictionaryHeader Dictionary::ReadHeader() const {
     std::uint8_t raw[kHeaderSize] = {};
-    theStore->ReadRecord(db_, kHeaderRecord, raw, 0, kHeaderSize);
+    store_->ReadRecord(db_, kHeaderRecord, raw, 0, kHeaderSize);
     DictionaryHeader h;
     h.entryCount = GetLe32(raw + kEntryCountOffset);
     h.totalSize = GetLe32(raw + kTotalSizeOffset);
@@ -109,22 +109,22 @@ std::uint32_t Dictionary::TotalSize() const {
 
 void Dictionary::SetMaxFrequency(std::uint16_t value) {
     std::uint8_t raw[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-    theStore->WriteRecord(db_, kHeaderRecord, raw, kMaxFrequencyOffset, 2);
+    store_->WriteRecord(db_, kHeaderRecord, raw, kMaxFrequencyOffset, 2);
 }
 
 void Dictionary::SetTotals(std::uint32_t entryCount, std::uint32_t totalSize) {
     std::uint8_t raw[8];
     PutLe32(raw + kEntryCountOffset, entryCount);
     PutLe32(raw + kTotalSizeOffset, totalSize);
-    theStore->WriteRecord(db_, kHeaderRecord, raw, 0, sizeof raw);
+    store_->WriteRecord(db_, kHeaderRecord, raw, 0, sizeof raw);
 }
 
 void Dictionary::AddToHeader(std::size_t offset, std::int64_t change) {
     std::uint8_t raw[4] = {};
     auto at = static_cast<std::uint16_t>(offset);
-    theStore->ReadRecord(db_, kHeaderRecord, raw, at, 4);
+    store_->ReadRecord(db_, kHeaderRecord, raw, at, 4);
     PutLe32(raw, static_cast<std::uint32_t>(GetLe32(raw) + static_cast<std::uint64_t>(change)));
-    theStore->WriteRecord(db_, kHeaderRecord, raw, at, 4);
+    store_->WriteRecord(db_, kHeaderRecord, raw, at, 4);
 }
 
 const Bucket* Dictionary::WordBucket(std::string_view word, std::string_view& key) const {
@@ -273,7 +273,7 @@ void Dictionary::SwapByteOrder() {
     for (std::uint16_t record = kHeaderRecord; record <= kBucketCount + 1; ++record) {
         std::uint16_t size = 0;
         std::uint8_t* p = nullptr;
-        bool locked = theStore->LockRecord(db_, record, size, p) == StoreOk;
+        bool locked = store_->LockRecord(db_, record, size, p) == StoreOk;
         // Only fields lying wholly inside the record are swapped.
         if (locked && record == kHeaderRecord) {
             if (size >= 4) std::swap(p[0], p[3]), std::swap(p[1], p[2]);
@@ -288,7 +288,7 @@ void Dictionary::SwapByteOrder() {
                     swap2(p + node + field);
             }
         }
-        theStore->UnlockRecord(db_, record, true);
+        store_->UnlockRecord(db_, record, true);
     }
 }
 

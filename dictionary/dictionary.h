@@ -44,6 +44,9 @@ std::uint8_t BucketKeyChar(std::size_t index);
 
 class Dictionary {
   public:
+    // Works on databases of `store`, which must outlive the dictionary.
+    explicit Dictionary(RecordStore& store) : store_(&store) {}
+
     void Clear();
     bool Attach(std::uint16_t db, std::uint16_t shift);
     // Clear, then Attach with the default shift: how the jobs, the window
@@ -79,6 +82,7 @@ class Dictionary {
     bool SetPhraseFrequency(std::string_view phrase, std::uint16_t frequency);
     void SwapByteOrder();
 
+    RecordStore& store() const { return *store_; }
     Bucket& bucket(std::size_t index) { return buckets_[index]; }
     const Bucket& bucket(std::size_t index) const { return buckets_[index]; }
     std::uint16_t db() const { return db_; }
@@ -94,6 +98,7 @@ class Dictionary {
     // After a word bucket's maximum changed: the header's maxFrequency.
     void FollowMaxFrequency(const Bucket& changed, bool wasTop);
 
+    RecordStore* store_;
     std::uint16_t db_ = 0;
     std::uint16_t shift_ = 0;
     std::array<Bucket, kBucketCount> buckets_{};

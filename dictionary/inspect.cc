@@ -214,15 +214,15 @@ EntryDifference DiffEntries(const std::vector<ListedEntry>& a, const std::vector
     return d;
 }
 
-DictionaryImage ImageOfDatabase(std::uint16_t db) {
+DictionaryImage ImageOfDatabase(RecordStore& store, std::uint16_t db) {
     DictionaryImage image;
     image.bigEndian = false;
     for (std::uint16_t n = 1; n <= 64; ++n) {
         std::uint16_t size = 0;
         std::vector<std::uint8_t> bytes;
-        if (theStore->GetRecordSize(db, n, size) == StoreOk) {
+        if (store.GetRecordSize(db, n, size) == StoreOk) {
             bytes.resize(size);
-            if (size > 0) theStore->ReadRecord(db, n, bytes.data(), 0, size);
+            if (size > 0) store.ReadRecord(db, n, bytes.data(), 0, size);
         }
         image.records.push_back(std::move(bytes));
     }

@@ -13,6 +13,8 @@
 
 namespace lexicard {
 
+class RecordStore;
+
 // The records of a dictionary database, record 1 (the header) first. A file
 // may hold fewer than 64.
 struct DictionaryImage {
@@ -21,9 +23,9 @@ struct DictionaryImage {
     bool bigEndian = true;
 };
 
-// Records 1 to 64 of an open database of the engine (theStore), in the
-// working order; one it does not hold is empty.
-DictionaryImage ImageOfDatabase(std::uint16_t db);
+// Records 1 to 64 of an open database of `store`, in the working order; one
+// it does not hold is empty.
+DictionaryImage ImageOfDatabase(RecordStore& store, std::uint16_t db);
 
 struct BucketSummary {
     std::size_t index = 0;

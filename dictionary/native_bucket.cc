@@ -18,7 +18,7 @@ std::uint16_t LinkOfNode(std::uint16_t n) {
 
 }  // namespace
 
-bool NativeBucket::Load(std::uint16_t db, std::uint16_t record) {
+bool NativeBucket::Load(RecordStore& store, std::uint16_t db, std::uint16_t record) {
     nodes_.clear();
     parents_.clear();
     entryCount_ = 0;
@@ -28,10 +28,9 @@ bool NativeBucket::Load(std::uint16_t db, std::uint16_t record) {
     candidates_ = {};
     candidatesFound_ = false;
     std::uint16_t size = 0;
-    if (theStore->GetRecordSize(db, record, size) != StoreOk) return false;
+    if (store.GetRecordSize(db, record, size) != StoreOk) return false;
     std::vector<std::uint8_t> bytes(size);
-    if (size > 0 && theStore->ReadRecord(db, record, bytes.data(), 0, size) != StoreOk)
-        return false;
+    if (size > 0 && store.ReadRecord(db, record, bytes.data(), 0, size) != StoreOk) return false;
     const TreeReader v(bytes.data(), size);
     bool clean = true;
     CheckTree(v, [&clean](std::uint32_t, const std::string&, bool stopsEditing) {
@@ -107,7 +106,7 @@ void NativeBucket::Compact() {
     candidatesFound_ = false;
 }
 
-bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
+bool NativeBucket::Store(RecordStore& store, std::uint16_t db, std::uint16_t record) const {
     std::vector<std::uint16_t> renumbered = Renumbered();
     std::uint16_t size = Length();
     std::vector<std::uint8_t> bytes(size);
@@ -123,9 +122,9 @@ bool NativeBucket::Store(std::uint16_t db, std::uint16_t record) const {
                                LinkOfNode(renumbered[n.next])});
     }
     std::uint16_t current = 0;
-    if (theStore->GetRecordSize(db, record, current) != StoreOk) return false;
-    if (current != size && theStore->ResizeRecord(db, record, size) != StoreOk) return false;
-    return theStore->WriteRecord(db, record, bytes.data(), 0, size) == StoreOk;
+    if (store.GetRecordSize(db, record, current) != StoreOk) return false;
+    if (current != size && store.ResizeRecord(db, record, size) != StoreOk) return false;
+    return store.WriteRecord(db, record, bytes.data(), 0, size) == StoreOk;
 }
 
 std::uint16_t NativeBucket::Insert(std::string_view key, std::uint16_t frequency) {

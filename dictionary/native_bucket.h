@@ -20,6 +20,8 @@
 
 namespace lexicard {
 
+class RecordStore;
+
 struct NativeNode {
     std::uint8_t ch = 0;
     std::uint8_t pad = 0;
@@ -37,9 +39,9 @@ class NativeBucket {
     // record is missing or `CheckTree` finds what stops editing, so that a
     // bucket is edited exactly when `check` finds nothing wrong with its
     // shape.
-    bool Load(std::uint16_t db, std::uint16_t record);
+    bool Load(RecordStore& store, std::uint16_t db, std::uint16_t record);
     // Writes the record back, resized to the nodes held.
-    bool Store(std::uint16_t db, std::uint16_t record) const;
+    bool Store(RecordStore& store, std::uint16_t db, std::uint16_t record) const;
 
     // 4 + 10 bytes a node, removed nodes left out.
     std::uint16_t Length() const {

@@ -89,7 +89,7 @@ NativeDictionary::NativeEntry& NativeDictionary::Loaded(std::size_t bucket) {
     if (b.loaded) return b;
     const Bucket& source = dictionary_.bucket(bucket);
     b.loaded = true;
-    b.usable = b.tree.Load(source.db(), source.record());
+    b.usable = b.tree.Load(source.store(), source.db(), source.record());
     if (b.usable && !slots_.empty()) IndexBucket(bucket);
     return b;
 }
@@ -445,7 +445,8 @@ void NativeDictionary::Commit() {
     for (std::size_t i = 0; i < kBucketCount; ++i) {
         NativeEntry& b = buckets_[i];
         if (!b.changed) continue;
-        b.tree.Store(dictionary_.bucket(i).db(), dictionary_.bucket(i).record());
+        const Bucket& target = dictionary_.bucket(i);
+        b.tree.Store(target.store(), target.db(), target.record());
         b.changed = false;
     }
     if (header_.entryCount != loaded_.entryCount || header_.totalSize != loaded_.totalSize) {

@@ -6,8 +6,6 @@
 
 namespace lexicard {
 
-RecordStore* theStore = nullptr;
-
 RecordStore::RecordStore(FileSystem* fileSystem) : fileSystem_(fileSystem) {}
 
 RecordStore::~RecordStore() = default;

@@ -218,7 +218,4 @@ class RecordStore {
     std::array<MemoryDatabase, MaxMemoryDatabases> memory_;
 };
 
-// The one engine of the process, published by the application at start-up.
-extern RecordStore* theStore;
-
 }  // namespace lexicard

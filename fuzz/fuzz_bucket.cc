@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       stops = stops || stopsEditing;
                   });
         NativeBucket tree;
-        if (tree.Load(bench.db, number) == stops) Broken("editing and the check disagree");
+        if (tree.Load(bench.store, bench.db, number) == stops)
+            Broken("editing and the check disagree");
     }
     // The read-only looks first, on the record as a .pdb and a .wde hold it.
     DictionaryImage image = {bench.Records(), true};

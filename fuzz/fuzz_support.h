@@ -69,7 +69,6 @@ inline Bytes ReadAll(const std::string& path) {
 class Workbench {
   public:
     Workbench() {
-        theStore = &store;
         store.Initialize();
         std::uint16_t count = 0;
         if (store.CreateDatabase(DeviceMemory, 0, 0, "tempdb", &kWorkingDatabaseParams) !=
@@ -79,7 +78,6 @@ class Workbench {
         }
         if (!dict.AttachTo(db)) Broken("cannot attach");
     }
-    ~Workbench() { theStore = nullptr; }
     Workbench(const Workbench&) = delete;
     Workbench& operator=(const Workbench&) = delete;
 
@@ -100,7 +98,7 @@ class Workbench {
 
     RecordStore store;
     std::uint16_t db = 0;
-    Dictionary dict;
+    Dictionary dict{store};
 };
 
 }  // namespace lexicard::fuzz

@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckDictionary(looked.image);
     }
     RecordStore store;
-    theStore = &store;
     store.Initialize();
     CopyIntoMemory(store, path);
 
@@ -101,6 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     store.CloseDatabase(handle);
     CopyIntoMemory(store, path);
-    theStore = nullptr;
     return 0;
 }

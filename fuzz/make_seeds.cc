@@ -54,14 +54,12 @@ int Run(const fs::path& samples, const fs::path& out) {
 
     {
         RecordStore store;
-        theStore = &store;
         store.Initialize();
         testing::ScriptedServices quiet;
         NewDictionaryFields fresh;
         fresh.m_outPdbFile = at("empty.pdb");
         fresh.m_dbName = "Seed";
-        OperationsDriver(quiet).NewDictionary(fresh);
-        theStore = nullptr;
+        OperationsDriver(quiet, store).NewDictionary(fresh);
     }
     bool ok = RunJob(JobScanText, [&](auto& s) {
         s.scanText = [&](ScanTextFields& f) {
@@ -104,7 +102,6 @@ int Run(const fs::path& samples, const fs::path& out) {
     // to fill.
     {
         RecordStore store;
-        theStore = &store;
         store.Initialize();
         testing::ScriptedServices services;
         services.make = [&](MakeFields& f) {
@@ -115,8 +112,7 @@ int Run(const fs::path& samples, const fs::path& out) {
             f.m_sizeLimit = "10";
             f.m_encoding = TextEncoding::Utf8;
         };
-        OperationsDriver(services).MakeDictionary();
-        theStore = nullptr;
+        OperationsDriver(services, store).MakeDictionary();
         if (!fuzz::Succeeded(services.shown)) {
             std::fprintf(stderr, "make_seeds: make failed\n");
             return 1;
@@ -227,7 +223,6 @@ int Run(const fs::path& samples, const fs::path& out) {
     for (const auto& [name, params] : {std::pair{"dictionary.wde", CreateParams{70, 90, 32}},
                                        std::pair{"tiny.wde", CreateParams{4, 8, 16}}}) {
         RecordStore store;
-        theStore = &store;
         store.Initialize();
         CreateParams tempParams{200, 0, 0};
         std::uint16_t n = 0;
@@ -235,7 +230,7 @@ int Run(const fs::path& samples, const fs::path& out) {
         store.CreateDatabase(DeviceMemory, 0, 0, "tempdb", &tempParams);
         store.OpenDatabase(DeviceMemory, "tempdb", n, db);
         if (params.recordCapacity > 64) {
-            Dictionary dict;
+            Dictionary dict(store);
             dict.AttachTo(db);
             dict.AddWord("seed", 9);
             dict.AddWord("seeds", 3);
@@ -257,7 +252,6 @@ int Run(const fs::path& samples, const fs::path& out) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", name);
             return 1;
         }
-        theStore = nullptr;
         Bytes seed = ReadAll(wde);
         // Operations: each five values read from the end, their count last.
         for (int op : {0, 3, 5, 7, 1, 2, 4}) {

@@ -14,13 +14,11 @@ namespace lexicard::fuzz {
 inline std::vector<testing::Shown> RunJob(
     int job, const std::function<void(testing::ScriptedServices&)>& configure) {
     RecordStore store;
-    theStore = &store;
     store.Initialize();
     testing::ScriptedServices services;
     services.job = job;
     configure(services);
-    OperationsDriver(services).OnOk();
-    theStore = nullptr;
+    OperationsDriver(services, store).OnOk();
     return services.shown;
 }
 

@@ -50,27 +50,28 @@ class ScratchFile {
 // A fresh dictionary in a memory database of its own, gone with it.
 class ScratchDictionary {
   public:
-    ScratchDictionary() {
-        theStore->DeleteDatabase(DeviceMemory, kSweepDb);
+    explicit ScratchDictionary(RecordStore& store) : dictionary(store), store_(store) {
+        store_.DeleteDatabase(DeviceMemory, kSweepDb);
         std::uint16_t count = 0;
-        ok_ = theStore->CreateDatabase(DeviceMemory, 0, 0, kSweepDb, &kWorkingDatabaseParams) ==
+        ok_ = store_.CreateDatabase(DeviceMemory, 0, 0, kSweepDb, &kWorkingDatabaseParams) ==
                   StoreOk &&
-              theStore->OpenDatabase(DeviceMemory, kSweepDb, count, db_) == StoreOk;
+              store_.OpenDatabase(DeviceMemory, kSweepDb, count, db_) == StoreOk;
         if (ok_) ok_ = dictionary.AttachTo(db_);
     }
     ~ScratchDictionary() {
-        if (db_ != 0) theStore->CloseDatabase(db_);
-        theStore->DeleteDatabase(DeviceMemory, kSweepDb);
+        if (db_ != 0) store_.CloseDatabase(db_);
+        store_.DeleteDatabase(DeviceMemory, kSweepDb);
     }
     ScratchDictionary(const ScratchDictionary&) = delete;
     ScratchDictionary& operator=(const ScratchDictionary&) = delete;
 
     bool ok() const { return ok_; }
-    DictionaryImage Image() const { return ImageOfDatabase(db_); }
+    DictionaryImage Image() const { return ImageOfDatabase(store_, db_); }
 
     Dictionary dictionary;
 
   private:
+    RecordStore& store_;
     std::uint16_t db_ = 0;
     bool ok_ = false;
 };
@@ -221,8 +222,8 @@ bool ParseSweepLimits(std::string_view text, std::vector<std::uint32_t>& limits,
     return true;
 }
 
-SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool()>& cancelled,
-                  FileSystem& files) {
+SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
+                  const std::function<bool()>& cancelled, FileSystem& files) {
     swept = Swept{};
     auto progress = [&in](const char* what, std::uint64_t done, std::uint64_t total) {
         if (in.make.progress) in.make.progress(what, done, total);
@@ -290,7 +291,7 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
     for (std::uint32_t k : in.limits) {
         if (stop()) return SweepResult::kCancelled;
         progress("Making a dictionary at each limit", swept.points.size(), in.limits.size());
-        ScratchDictionary scratch;
+        ScratchDictionary scratch(store);
         if (!scratch.ok()) return SweepResult::kCannotWrite;
         TextOptions phrases{ListEncoding(in.make.encoding), {}};
         if (swept.points.empty()) {
@@ -319,7 +320,7 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
     // then at each limit a build from it, its pruning draws from the start.
     const std::string scanned = in.scratch + "/scanned.txt";
     {
-        ScratchDictionary scan;
+        ScratchDictionary scan(store);
         if (!scan.ok()) return SweepResult::kCannotWrite;
         TextOptions options{swept.split ? parts : in.make.encoding, {}};
         options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
@@ -337,7 +338,7 @@ SweepResult Sweep(const SweepInputs& in, Swept& swept, const std::function<bool(
         if (stop()) return SweepResult::kCancelled;
         progress("Building at each limit", static_cast<std::uint64_t>(&point - swept.points.data()),
                  swept.points.size());
-        ScratchDictionary build;
+        ScratchDictionary build(store);
         if (!build.ok()) return SweepResult::kCannotWrite;
         ReadWordList(build.dictionary, scanned, TextOptions{parts, {}});
         if (!in.phraseList.empty())

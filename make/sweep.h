@@ -17,6 +17,8 @@
 
 namespace lexicard {
 
+class RecordStore;
+
 inline constexpr char kDefaultSweepLimits[] = "10,20,30,50,75,100,150,200,300,500,750,999";
 
 // "10,20,..." as limits in K: each 10 to 999, each larger than the one
@@ -72,10 +74,10 @@ struct Swept {
     std::uint32_t limit = 0;
 };
 
-// Needs the engine (theStore) for the dictionaries it makes in memory.
+// Makes its dictionaries, one at a time, in a memory database of `store`.
 // `progress` is told (what, done, total) of each step; returning true from
 // `cancelled` stops it. The scratch files are written through `files`.
-SweepResult Sweep(const SweepInputs& inputs, Swept& swept,
+SweepResult Sweep(RecordStore& store, const SweepInputs& inputs, Swept& swept,
                   const std::function<bool()>& cancelled = {},
                   FileSystem& files = *FileSystem::Default());
 

@@ -54,10 +54,15 @@ std::uint16_t ReadWholeFile(FileSystem& files, const std::string& path,
 
 }  // namespace
 
-void PdbImage::Init(std::uint16_t database) {
+void PdbImage::Init(RecordStore& recordStore, std::uint16_t database) {
+    Init();
+    store = &recordStore;
+    db = database;
+}
+
+void PdbImage::Init() {
     *this = PdbImage{};
     creator = kDictionaryCreator;
-    db = database;
 }
 
 void PdbImage::SetNameAndDates(std::string_view nameUtf8, std::uint32_t date, std::uint16_t count) {
@@ -73,7 +78,7 @@ void PdbImage::SetNameAndDates(std::string_view nameUtf8, std::uint32_t date, st
 
 void PdbImage::ClearRecords() {
     for (std::uint16_t record = 1; record <= kPdbMaxRecords; ++record)
-        theStore->RemoveRecord(db, record);
+        store->RemoveRecord(db, record);
 }
 
 std::uint16_t PdbImage::Parse(const std::vector<std::uint8_t>& file,
@@ -139,8 +144,8 @@ std::uint16_t PdbImage::Load(const std::string& path, std::string* reason, FileS
         auto length = static_cast<std::uint16_t>(recordBytes[i].size());
         auto record = static_cast<std::uint16_t>(i + 1);
         // A record number the database does not hold is skipped.
-        theStore->ResizeRecord(db, record, length);
-        theStore->WriteRecord(db, record, recordBytes[i].data(), 0, length);
+        store->ResizeRecord(db, record, length);
+        store->WriteRecord(db, record, recordBytes[i].data(), 0, length);
     }
     return PdbOk;
 }
@@ -179,7 +184,7 @@ std::uint16_t PdbImage::Save(const std::string& path, bool replace, FileSystem& 
     auto position = static_cast<std::uint32_t>(kPdbHeaderSize + kPdbEntrySize * count);
     for (std::uint16_t k = 1; k <= count; ++k) {
         std::uint16_t size = 0;
-        if (theStore->GetRecordSize(db, k, size) != StoreOk) size = 0;
+        if (store->GetRecordSize(db, k, size) != StoreOk) size = 0;
         sizes[k - 1u] = size;
         records[k - 1u].offset = position;
         position += size;
@@ -190,7 +195,7 @@ std::uint16_t PdbImage::Save(const std::string& path, bool replace, FileSystem& 
     std::vector<std::uint8_t> buffer(65535);
     for (std::uint16_t k = 1; k <= count; ++k) {
         std::uint16_t size = sizes[k - 1u];
-        if (size > 0 && theStore->ReadRecord(db, k, buffer.data(), 0, size) != StoreOk) {
+        if (size > 0 && store->ReadRecord(db, k, buffer.data(), 0, size) != StoreOk) {
             std::memset(buffer.data(), 0, size);
         }
         out.Append(std::string_view(reinterpret_cast<const char*>(buffer.data()), size));

@@ -12,6 +12,8 @@
 
 namespace lexicard {
 
+class RecordStore;
+
 inline constexpr std::uint16_t kPdbMaxRecords = 200;
 inline constexpr std::size_t kPdbHeaderSize = 78;
 inline constexpr std::size_t kPdbEntrySize = 8;
@@ -50,10 +52,17 @@ struct PdbImage {
     std::uint32_t uniqueIDSeed = 0;
     std::uint32_t nextRecordListID = 0;
     std::uint16_t numRecords = 0;
+    // The database whose records Load, ClearRecords and Save move; none for
+    // a header alone.
+    RecordStore* store = nullptr;
     std::uint16_t db = 0;
     std::array<PdbRecordEntry, kPdbMaxRecords> records{};
 
-    void Init(std::uint16_t database);
+    // A fresh header for the database `database` of `recordStore`, which must
+    // outlive the image.
+    void Init(RecordStore& recordStore, std::uint16_t database);
+    // A fresh header alone, for Parse and ReadFile, or a Save of no records.
+    void Init();
     // `nameUtf8` is converted to Windows-1252 and cut to 31 bytes.
     void SetNameAndDates(std::string_view nameUtf8, std::uint32_t date, std::uint16_t count);
     void ClearRecords();

@@ -53,13 +53,12 @@ bool DrawsProgress(const CommandLine& line) {
     return !line.services.quiet && ::isatty(STDERR_FILENO) == 1;
 }
 
-// A job on a fresh engine; 1 when it showed an error.
-int RunJob(CommandLine& line, const std::function<void(JobServices&)>& run) {
+// A job on a fresh engine of its own; 1 when it showed an error.
+int RunJob(CommandLine& line, const std::function<void(JobServices&, RecordStore&)>& run) {
     line.services.progress = TerminalProgress(stderr, DrawsProgress(line));
     RecordStore store;
-    theStore = &store;
     store.Initialize();
-    run(line.services);
+    run(line.services, store);
     store.Shutdown();
     return line.services.errorShown ? 1 : 0;
 }
@@ -78,11 +77,12 @@ constexpr char kForceHelp[] =
 // Runs the job with its fields, in the encoding named.
 template <typename Fields>
 RunCommand RunsJob(std::shared_ptr<JobOptions<Fields>> s,
-                   void (*job)(const Fields&, JobServices&)) {
+                   void (*job)(const Fields&, JobServices&, RecordStore&)) {
     return [s, job](CommandLine& line) {
         line.services.force = s->force;
         s->f.m_encoding = EncodingNamed(s->encoding);
-        return RunJob(line, [&](JobServices& services) { job(s->f, services); });
+        return RunJob(
+            line, [&](JobServices& services, RecordStore& store) { job(s->f, services, store); });
     };
 }
 
@@ -141,7 +141,9 @@ RunCommand DefineScan(CLI::App& c) {
             s->f.m_textFile = s->texts.front();
             s->f.m_moreTextFiles.assign(s->texts.begin() + 1, s->texts.end());
         }
-        return RunJob(line, [&](JobServices& services) { RunScanText(s->f, services); });
+        return RunJob(line, [&](JobServices& services, RecordStore& store) {
+            RunScanText(s->f, services, store);
+        });
     };
 }
 
@@ -158,7 +160,9 @@ RunCommand DefineConvert(CLI::App& c) {
     c.add_option("--out", s->f.m_outputFile, "Output database file")->capture_default_str();
     return [s](CommandLine& line) {
         s->f.m_direction = s->direction == "pdb" ? DirectionWindowsToPalm : DirectionPalmToWindows;
-        return RunJob(line, [&](JobServices& services) { RunChangeFormat(s->f, services); });
+        return RunJob(line, [&](JobServices& services, RecordStore& store) {
+            RunChangeFormat(s->f, services, store);
+        });
     };
 }
 
@@ -194,7 +198,9 @@ RunCommand DefineMake(CLI::App& c) {
     return [s](CommandLine& line) {
         line.services.force = s->force;
         s->f.m_encoding = EncodingNamed(s->encoding);
-        return RunJob(line, [&](JobServices& services) { RunMake(s->f, services); });
+        return RunJob(line, [&](JobServices& services, RecordStore& store) {
+            RunMake(s->f, services, store);
+        });
     };
 }
 
@@ -204,7 +210,9 @@ RunCommand DefineNew(CLI::App& c) {
     c.add_option("--name", fresh->m_dbName, "Database name")->capture_default_str();
     c.add_flag("--force", fresh->m_replace, "Replace an existing file");
     return [fresh](CommandLine& line) {
-        return RunJob(line, [&](JobServices& services) { RunNewDictionary(*fresh, services); });
+        return RunJob(line, [&](JobServices& services, RecordStore& store) {
+            RunNewDictionary(*fresh, services, store);
+        });
     };
 }
 
@@ -251,12 +259,7 @@ RunCommand DefineEdit(CLI::App& c) {
             std::cerr << "Error: Name at least one --add, --remove or --set\n";
             return 2;
         }
-        RecordStore store;
-        theStore = &store;
-        store.Initialize();
         CommandResult result = RunEdit(s->file, steps);
-        store.Shutdown();
-        theStore = nullptr;
         if (line.services.quiet) result.output.clear();
         return Print(result);
     };
@@ -393,12 +396,8 @@ RunCommand DefineSweep(CLI::App& c) {
             progress.Show(what, done, total);
         };
         sweep.make.reading = [&progress](std::string_view name) { progress.ShowFile(name); };
-        RecordStore store;
-        theStore = &store;
-        store.Initialize();
         CommandResult result = RunSweep(sweep, s->json, s->csv);
         progress.Erase();
-        theStore = nullptr;
         return Print(result);
     };
 }

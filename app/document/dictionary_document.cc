@@ -44,12 +44,12 @@ std::string Quoted(std::string_view windows1252) {
 
 }  // namespace
 
-DictionaryDocument::DictionaryDocument(FileSystem& files)
-    : files_(&files), memoryName_(NextMemoryName()) {}
+DictionaryDocument::DictionaryDocument(RecordStore& store, FileSystem& files)
+    : store_(store), files_(&files), memoryName_(NextMemoryName()) {}
 
 DictionaryDocument::~DictionaryDocument() {
-    if (db_ != 0) theStore->CloseDatabase(db_);
-    theStore->DeleteDatabase(DeviceMemory, memoryName_.c_str());
+    if (db_ != 0) store_.CloseDatabase(db_);
+    store_.DeleteDatabase(DeviceMemory, memoryName_.c_str());
 }
 
 DictionaryRead DictionaryDocument::Open(const std::string& path) {
@@ -57,20 +57,20 @@ DictionaryRead DictionaryDocument::Open(const std::string& path) {
     const FileIdentity identity = FileIdentity::Of(path, *files_);
     DictionaryFile file;
     if (DictionaryRead read = ReadDictionaryFile(path, file); !read.done()) return read;
-    if (db_ != 0) theStore->CloseDatabase(db_);
-    theStore->DeleteDatabase(DeviceMemory, memoryName_.c_str());
+    if (db_ != 0) store_.CloseDatabase(db_);
+    store_.DeleteDatabase(DeviceMemory, memoryName_.c_str());
     db_ = 0;
     std::uint16_t count = 0;
-    if (theStore->CreateDatabase(DeviceMemory, 0, 0, memoryName_.c_str(),
-                                 &kWorkingDatabaseParams) != StoreOk ||
-        theStore->OpenDatabase(DeviceMemory, memoryName_.c_str(), count, db_) != StoreOk) {
+    if (store_.CreateDatabase(DeviceMemory, 0, 0, memoryName_.c_str(), &kWorkingDatabaseParams) !=
+            StoreOk ||
+        store_.OpenDatabase(DeviceMemory, memoryName_.c_str(), count, db_) != StoreOk) {
         return {ReadResult::kCannotOpen, "Too many dictionaries are open to open " + path};
     }
     for (const std::vector<std::uint8_t>& bytes : file.image.records) {
         std::uint16_t record = 0;
         auto size = static_cast<std::uint16_t>(bytes.size());
-        if (theStore->NewRecord(db_, record, size, 1) != StoreOk ||
-            (size > 0 && theStore->WriteRecord(db_, record, bytes.data(), 0, size) != StoreOk)) {
+        if (store_.NewRecord(db_, record, size, 1) != StoreOk ||
+            (size > 0 && store_.WriteRecord(db_, record, bytes.data(), 0, size) != StoreOk)) {
             return {ReadResult::kCannotOpen, "Cannot hold the records of " + path};
         }
     }
@@ -79,7 +79,7 @@ DictionaryRead DictionaryDocument::Open(const std::string& path) {
     // add records it lacks, and it is only looked at.
     bigEndian_ = file.image.bigEndian && readOnly();
     if (file.image.bigEndian && !readOnly()) {
-        Dictionary dictionary;
+        Dictionary dictionary(store_);
         dictionary.AttachTo(db_);
         dictionary.SwapByteOrder();
     }
@@ -88,6 +88,7 @@ DictionaryRead DictionaryDocument::Open(const std::string& path) {
     kind_ = file.kind;
     hasPdbHeader_ = file.kind == DictionaryFileKind::kPdb;
     pdbHeader_ = file.header;
+    pdbHeader_.store = &store_;
     pdbHeader_.db = db_;
     pdbHeader_.numRecords = static_cast<std::uint16_t>(file.image.records.size());
     history_.Clear();
@@ -112,9 +113,9 @@ DictionaryDocument::Records DictionaryDocument::AllRecords() const {
     Records records;
     for (std::uint16_t n = 1;; ++n) {
         std::uint16_t size = 0;
-        if (theStore->GetRecordSize(db_, n, size) != StoreOk) break;
+        if (store_.GetRecordSize(db_, n, size) != StoreOk) break;
         std::vector<std::uint8_t> bytes(size);
-        if (size > 0) theStore->ReadRecord(db_, n, bytes.data(), 0, size);
+        if (size > 0) store_.ReadRecord(db_, n, bytes.data(), 0, size);
         records.emplace_back(n, std::move(bytes));
     }
     return records;
@@ -130,8 +131,8 @@ DictionaryImage DictionaryDocument::Image() const {
 void DictionaryDocument::Restore(const Records& records) {
     for (const auto& [n, bytes] : records) {
         auto size = static_cast<std::uint16_t>(bytes.size());
-        theStore->ResizeRecord(db_, n, size);
-        if (size > 0) theStore->WriteRecord(db_, n, bytes.data(), 0, size);
+        store_.ResizeRecord(db_, n, size);
+        if (size > 0) store_.WriteRecord(db_, n, bytes.data(), 0, size);
     }
 }
 
@@ -174,7 +175,7 @@ DictionaryDocument::Edit DictionaryDocument::Add(bool phrase, std::string_view t
     // Spelled as stored: the first character folded.
     const auto first = FoldChar(static_cast<std::uint8_t>(text[0]));
     text[0] = static_cast<char>(first);
-    Dictionary dictionary;
+    Dictionary dictionary(store_);
     dictionary.AttachTo(db_);
     if (phrase ? dictionary.FindPhrase(text) : dictionary.FindWord(text))
         return Finish({}, false, "The dictionary already holds " + Quoted(text) + ".");
@@ -204,7 +205,7 @@ DictionaryDocument::Edit DictionaryDocument::Add(bool phrase, std::string_view t
 DictionaryDocument::Edit DictionaryDocument::Remove(bool phrase,
                                                     const std::vector<std::string>& texts) {
     if (readOnly()) return Finish({}, false, "The dictionary is damaged and cannot be edited.");
-    Dictionary dictionary;
+    Dictionary dictionary(store_);
     dictionary.AttachTo(db_);
     Records before = AllRecords();
     // Nothing is written unless every one goes.
@@ -224,7 +225,7 @@ DictionaryDocument::Edit DictionaryDocument::SetFrequency(bool phrase, const std
     if (readOnly()) return Finish({}, false, "The dictionary is damaged and cannot be edited.");
     if (frequency < 1 || frequency > 32767)
         return Finish({}, false, "The frequency must be between 1 and 32767.");
-    Dictionary dictionary;
+    Dictionary dictionary(store_);
     dictionary.AttachTo(db_);
     Records before = AllRecords();
     NativeDictionary native(dictionary);
@@ -240,10 +241,10 @@ bool DictionaryDocument::WritePdb(const std::string& path) {
         // A .wde has no Palm OS header: made as the conversion makes one.
         // Edits never add records, so the count is the one read.
         const std::uint16_t count = pdbHeader_.numRecords;
-        pdbHeader_.Init(db_);
+        pdbHeader_.Init(store_, db_);
         pdbHeader_.SetNameAndDates(DatabaseNameOf(path_), CreationStamp(), count);
     }
-    Dictionary dictionary;
+    Dictionary dictionary(store_);
     dictionary.AttachTo(db_);
     dictionary.SwapByteOrder();
     bool saved = pdbHeader_.Save(path, true, *files_) == PdbOk;
@@ -258,11 +259,11 @@ bool DictionaryDocument::WriteWde(const std::string& path) {
     const std::string scratch = files_->MakeScratchFolder();
     if (scratch.empty()) return false;
     const std::string made = scratch + "/save.wde";
-    theStore->CloseDatabase(db_);
-    std::uint16_t copied = theStore->CopyDatabase(DeviceMemory, memoryName_.c_str(), DeviceFile, 0,
-                                                  0, made.c_str(), &kCopyParams);
+    store_.CloseDatabase(db_);
+    std::uint16_t copied = store_.CopyDatabase(DeviceMemory, memoryName_.c_str(), DeviceFile, 0, 0,
+                                               made.c_str(), &kCopyParams);
     std::uint16_t count = 0;
-    theStore->OpenDatabase(DeviceMemory, memoryName_.c_str(), count, db_);
+    store_.OpenDatabase(DeviceMemory, memoryName_.c_str(), count, db_);
     pdbHeader_.db = db_;
     bool saved = false;
     if (copied == StoreOk) {

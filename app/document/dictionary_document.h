@@ -19,11 +19,14 @@
 
 namespace lexicard {
 
+class RecordStore;
+
 class DictionaryDocument {
   public:
-    // Writes and looks at files through `files`, which must be the one the
-    // engine (theStore) writes its database files through.
-    explicit DictionaryDocument(FileSystem& files = *FileSystem::Default());
+    // Holds the records in a memory database of `store`, which must outlive
+    // the document; writes and looks at files through `files`, which must be
+    // the one the store writes its database files through.
+    explicit DictionaryDocument(RecordStore& store, FileSystem& files = *FileSystem::Default());
     ~DictionaryDocument();
     DictionaryDocument(const DictionaryDocument&) = delete;
     DictionaryDocument& operator=(const DictionaryDocument&) = delete;
@@ -91,6 +94,7 @@ class DictionaryDocument {
     bool WriteWde(const std::string& path);
     Outcome<> Write(const std::string& path);
 
+    RecordStore& store_;
     FileSystem* files_;
     std::string memoryName_;
     std::uint16_t db_ = 0;

@@ -2,6 +2,7 @@
 
 #include "app/document/dictionary_document.h"
 #include "dictionary/dictionary.h"
+#include "engine/record_store.h"
 #include "pdb/name_encoding.h"
 
 namespace lexicard {
@@ -56,7 +57,9 @@ Outcome<> ParseEditStep(EditStep::Kind kind, bool phrase, const std::string& arg
 }
 
 CommandResult RunEdit(const std::string& path, const std::vector<EditStep>& steps) {
-    DictionaryDocument document;
+    RecordStore store;
+    store.Initialize();
+    DictionaryDocument document(store);
     if (const DictionaryRead read = document.Open(path); !read.done()) {
         return CommandFailed(read.message, 2);
     }

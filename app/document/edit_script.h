@@ -27,7 +27,7 @@ Outcome<> ParseEditStep(EditStep::Kind kind, bool phrase, const std::string& arg
                         EditStep& step);
 
 // Exit 0 when saved; 1 when a step failed, and nothing was written; 2 when
-// the file cannot be read.
+// the file cannot be read. The document lives in a store of its own.
 CommandResult RunEdit(const std::string& path, const std::vector<EditStep>& steps);
 
 }  // namespace lexicard

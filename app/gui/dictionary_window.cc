@@ -31,6 +31,7 @@
 #include "app/inspect/inspect_report.h"
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
+#include "engine/record_store.h"
 #include "pdb/name_encoding.h"
 
 namespace lexicard::gui {
@@ -62,12 +63,16 @@ Complaint& Complain() {
 }
 
 DictionaryWindow* DictionaryWindow::Open(const QString& path, QWidget* parent) {
-    auto document = std::make_unique<DictionaryDocument>();
+    // Windows share no engine: the number open is not bound by one's
+    // memory databases.
+    auto store = std::make_unique<RecordStore>();
+    store->Initialize();
+    auto document = std::make_unique<DictionaryDocument>(*store);
     if (const DictionaryRead read = document->Open(FileName(path)); !read.done()) {
         QMessageBox::critical(parent, QStringLiteral("Error"), Utf8(read.message));
         return nullptr;
     }
-    auto* window = new DictionaryWindow(std::move(document), parent);
+    auto* window = new DictionaryWindow(std::move(store), std::move(document), parent);
     window->show();
     return window;
 }
@@ -76,8 +81,9 @@ std::vector<DictionaryWindow*> DictionaryWindow::OpenWindows() {
     return Windows();
 }
 
-DictionaryWindow::DictionaryWindow(std::unique_ptr<DictionaryDocument> document, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), document_(std::move(document)) {
+DictionaryWindow::DictionaryWindow(std::unique_ptr<RecordStore> store,
+                                   std::unique_ptr<DictionaryDocument> document, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), store_(std::move(store)), document_(std::move(document)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("DictionaryWindow"));
     Windows().push_back(this);

@@ -22,6 +22,10 @@ class QTabWidget;
 class QTableView;
 class QVBoxLayout;
 
+namespace lexicard {
+class RecordStore;
+}
+
 namespace lexicard::gui {
 
 // Tells the user why something was refused: (window, text). Tests put their
@@ -68,7 +72,8 @@ class DictionaryWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    explicit DictionaryWindow(std::unique_ptr<DictionaryDocument> document, QWidget* parent);
+    DictionaryWindow(std::unique_ptr<RecordStore> store,
+                     std::unique_ptr<DictionaryDocument> document, QWidget* parent);
     void Build();
     QWidget* BuildChangedBar(QWidget* central);
     void BuildSummary(QWidget* central, QVBoxLayout* layout);
@@ -91,6 +96,8 @@ class DictionaryWindow : public QMainWindow {
     // Another window holding `path` with unsaved edits, or null.
     DictionaryWindow* HolderWithEdits(const std::string& path) const;
 
+    // The engine of the window's document alone, gone after it.
+    std::unique_ptr<RecordStore> store_;
     std::unique_ptr<DictionaryDocument> document_;
     DictionaryImage image_;  // the records as last shown
     EntryModel wordModel_;

@@ -5,16 +5,11 @@
 #include "app/gui/dictionary_window.h"
 #include "app/gui/gui_services.h"
 #include "app/jobs/operations_driver.h"
-#include "engine/record_store.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexicard Database Builder"));
     QApplication::setWindowIcon(lexicard::gui::ApplicationIcon());
-    // The one engine of the process; it lives until the process ends.
-    static lexicard::RecordStore store;
-    lexicard::theStore = &store;
-    store.Initialize();
     int result = 0;
     // A file named on the command line (as a file manager passes it) opens
     // in a dictionary window alone.
@@ -23,7 +18,6 @@ int main(int argc, char** argv) {
         result = lexicard::gui::DictionaryWindow::Open(arguments.at(1)) != nullptr
                      ? QApplication::exec()
                      : 1;
-        store.Shutdown();
         return result;
     }
     {
@@ -36,6 +30,5 @@ int main(int argc, char** argv) {
         lexicard::gui::OpenChosenDictionaries(main);
         result = lexicard::gui::RunMainLoop(main);
     }
-    store.Shutdown();
     return result;
 }

@@ -15,6 +15,7 @@
 
 #include "app/gui/evaluate_dialog.h"
 #include "app/inspect/sweep_report.h"
+#include "engine/record_store.h"
 
 namespace lexicard::gui {
 namespace {
@@ -159,7 +160,9 @@ std::optional<std::vector<SweepPoint>> SweepWithProgress(QWidget* parent, SweepI
         progress.Show(done, total, what);
     };
     Swept swept;
-    const SweepResult result = Sweep(inputs, swept, [&] { return progress.stopped(); });
+    RecordStore store;
+    store.Initialize();
+    const SweepResult result = Sweep(store, inputs, swept, [&] { return progress.stopped(); });
     if (result == SweepResult::kCancelled) return std::nullopt;
     if (result != SweepResult::kDone) {
         int exitCode = 0;

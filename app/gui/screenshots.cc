@@ -18,7 +18,6 @@
 #include "app/gui/dictionary_window.h"
 #include "app/gui/evaluate_dialog.h"
 #include "app/gui/gui_services.h"
-#include "engine/record_store.h"
 
 namespace {
 
@@ -102,9 +101,6 @@ int main(int argc, char** argv) {
               Save(format, folder.filePath("format.png")) &&
               Save(make, folder.filePath("make-dictionary.png")) &&
               SaveProgress(main, folder.filePath("progress.png"));
-    static RecordStore store;
-    theStore = &store;
-    store.Initialize();
     // The make dialog's chart, worked out on a real corpus when one is named.
     if (const char* corpus = std::getenv("LEXICARD_CHART_TEXT"); ok && corpus != nullptr) {
         MakeFields chartFields;

@@ -68,7 +68,7 @@ DictionaryRead ReadDictionaryFile(const std::string& path, DictionaryFile& file,
         return {ReadResult::kNotDictionary, "Cannot read database file " + path};
     }
     file.kind = DictionaryFileKind::kPdb;
-    file.header.Init(0);
+    file.header.Init();
     std::string reason;
     switch (file.header.ReadFile(path, file.image.records, &reason, files)) {
         case PdbOk:

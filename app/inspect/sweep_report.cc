@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/grouped.h"
+#include "engine/record_store.h"
 #include "engine/replacing_file.h"
 
 namespace lexicard {
@@ -148,7 +149,9 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
         if (also) also(text);
     };
     Swept swept;
-    const SweepResult result = Sweep(inputs, swept, {}, files);
+    RecordStore store(&files);
+    store.Initialize();
+    const SweepResult result = Sweep(store, inputs, swept, {}, files);
     files.RemoveFolder(scratch);
     if (result != SweepResult::kDone) {
         int exitCode = 1;

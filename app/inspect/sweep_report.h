@@ -19,7 +19,7 @@ std::string SweepCsv(const Swept& swept);
 std::string SweepError(SweepResult result, const Swept& swept, const std::string& scratch,
                        int& exitCode);
 
-// Needs the engine (theStore). Writes the CSV to `csvPath` when named; the
+// On a store of its own. Writes the CSV to `csvPath` when named; the
 // scratch folder and the CSV through `files`.
 CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath,
                        FileSystem& files = *FileSystem::Default());

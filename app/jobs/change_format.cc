@@ -11,8 +11,8 @@ namespace {
 
 void PalmToWindows(const FormatFields& f, WorkingDatabase& work, JobServices& services) {
     PdbImage image;
-    image.Init(work.handle());
-    Dictionary dict;
+    image.Init(work.store(), work.handle());
+    Dictionary dict(work.store());
     dict.AttachTo(work.handle());
     if (!HasExtension(f.m_inputFile, ".pdb", ".PDB")) {
         Error(services, "Input database file is not a Palm OS database file (.pdb)!");
@@ -36,8 +36,8 @@ void PalmToWindows(const FormatFields& f, WorkingDatabase& work, JobServices& se
     work.Close();
     const bool existed = FileSystem::Default()->StatusFollowed(f.m_outputFile).exists;
     std::uint16_t rc = Usable(f.m_outputFile)
-                           ? theStore->CopyDatabase(DeviceMemory, kTempDb, DeviceFile, 0, 0,
-                                                    f.m_outputFile.c_str(), &kCopyParams)
+                           ? work.store().CopyDatabase(DeviceMemory, kTempDb, DeviceFile, 0, 0,
+                                                       f.m_outputFile.c_str(), &kCopyParams)
                            : StoreErrFailed;
     if (rc == StoreOk) {
         Inform(services, "Output database created successfully!", "Success");
@@ -64,10 +64,10 @@ void WindowsToPalm(const FormatFields& f, WorkingDatabase& work, JobServices& se
     }
     // The copy makes tempdb anew from the file.
     work.Close();
-    theStore->DeleteDatabase(DeviceMemory, kTempDb);
+    work.store().DeleteDatabase(DeviceMemory, kTempDb);
     std::uint16_t rc = Usable(f.m_inputFile)
-                           ? theStore->CopyDatabase(DeviceFile, f.m_inputFile.c_str(), DeviceMemory,
-                                                    0, 0, kTempDb, &kCopyParams)
+                           ? work.store().CopyDatabase(DeviceFile, f.m_inputFile.c_str(),
+                                                       DeviceMemory, 0, 0, kTempDb, &kCopyParams)
                            : StoreErrFailed;
     if (rc != StoreOk) {
         Error(services, "Cannot open input database file - check file name and type!",
@@ -77,9 +77,9 @@ void WindowsToPalm(const FormatFields& f, WorkingDatabase& work, JobServices& se
     std::string name = DatabaseNameOf(f.m_inputFile);
     work.Reopen();
     PdbImage image;
-    image.Init(work.handle());
+    image.Init(work.store(), work.handle());
     image.SetNameAndDates(name, CreationStamp(), work.recordCount());
-    Dictionary dict;
+    Dictionary dict(work.store());
     dict.AttachTo(work.handle());
     dict.SwapByteOrder();
     if (Usable(f.m_outputFile) && image.Save(f.m_outputFile) == PdbOk) {
@@ -91,8 +91,8 @@ void WindowsToPalm(const FormatFields& f, WorkingDatabase& work, JobServices& se
 
 }  // namespace
 
-void RunChangeFormat(const FormatFields& f, JobServices& services) {
-    WorkingDatabase work;
+void RunChangeFormat(const FormatFields& f, JobServices& services, RecordStore& store) {
+    WorkingDatabase work(store);
     WaitCursor wait(services);
     if (f.m_direction == DirectionPalmToWindows) {
         PalmToWindows(f, work, services);

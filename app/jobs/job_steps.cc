@@ -41,24 +41,24 @@ int ParseNumber(std::string_view text) {
     return static_cast<int>(value < INT_MIN ? INT_MIN : value);
 }
 
-WorkingDatabase::WorkingDatabase() {
-    theStore->CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kWorkingDatabaseParams);
-    theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
+WorkingDatabase::WorkingDatabase(RecordStore& store) : store_(store) {
+    store_.CreateDatabase(DeviceMemory, 0, 0, kTempDb, &kWorkingDatabaseParams);
+    store_.OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
 }
 
 WorkingDatabase::~WorkingDatabase() {
     Close();
-    theStore->DeleteDatabase(DeviceMemory, kTempDb);
+    store_.DeleteDatabase(DeviceMemory, kTempDb);
 }
 
 void WorkingDatabase::Close() {
-    if (handle_ != 0) theStore->CloseDatabase(handle_);
+    if (handle_ != 0) store_.CloseDatabase(handle_);
     handle_ = 0;
 }
 
 void WorkingDatabase::Reopen() {
     Close();
-    theStore->OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
+    store_.OpenDatabase(DeviceMemory, kTempDb, recordCount_, handle_);
 }
 
 bool Usable(const std::string& name) {
@@ -123,9 +123,9 @@ bool WritesNoInput(JobServices& services, const std::vector<RoleFile>& outputs,
     return false;
 }
 
-bool TakeReference(JobServices& services, std::uint16_t db, const std::string& path,
+bool TakeReference(JobServices& services, const WorkingDatabase& work, const std::string& path,
                    const std::string& dbName, PdbImage& image, Dictionary& dict) {
-    image.Init(db);
+    image.Init(work.store(), work.handle());
     std::string reason;
     if (!Usable(path) || image.Load(path, &reason) != PdbOk) {
         Error(services, "Cannot open reference database file - check file name and type",
@@ -133,7 +133,7 @@ bool TakeReference(JobServices& services, std::uint16_t db, const std::string& p
         return false;
     }
     image.ClearRecords();
-    dict.AttachTo(db);
+    dict.AttachTo(work.handle());
     // A name that does not fit leaves the reference's.
     std::string name = ToWindows1252(dbName);
     if (!name.empty() && name.size() < kPdbNameSize) {

@@ -17,6 +17,7 @@ namespace lexicard {
 
 struct PdbImage;
 class Dictionary;
+class RecordStore;
 struct PruneTally;
 
 inline constexpr char kTempDb[] = "tempdb";
@@ -31,11 +32,12 @@ inline constexpr char kNothingWritten[] = " - nothing written!";
 // scope and then deleted, whatever the job did with it on the way.
 class WorkingDatabase {
   public:
-    WorkingDatabase();
+    explicit WorkingDatabase(RecordStore& store);
     ~WorkingDatabase();
     WorkingDatabase(const WorkingDatabase&) = delete;
     WorkingDatabase& operator=(const WorkingDatabase&) = delete;
 
+    RecordStore& store() const { return store_; }
     std::uint16_t handle() const { return handle_; }
     std::uint16_t recordCount() const { return recordCount_; }
     // Before the engine copies the database, which it does only closed.
@@ -44,6 +46,7 @@ class WorkingDatabase {
     void Reopen();
 
   private:
+    RecordStore& store_;
     std::uint16_t handle_ = 0;
     std::uint16_t recordCount_ = 0;
 };
@@ -67,8 +70,8 @@ bool WritesNoInput(JobServices& services, const std::vector<RoleFile>& outputs,
                    const std::vector<RoleFile>& inputs);
 
 // The reference's header for the output, under the name when it fits, and a
-// fresh dictionary in the database `db`; false once the error is shown.
-bool TakeReference(JobServices& services, std::uint16_t db, const std::string& path,
+// fresh dictionary in the working database; false once the error is shown.
+bool TakeReference(JobServices& services, const WorkingDatabase& work, const std::string& path,
                    const std::string& dbName, PdbImage& image, Dictionary& dict);
 
 // The wait cursor from here to the end of the scope, message boxes included.

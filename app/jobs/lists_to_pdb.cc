@@ -2,6 +2,7 @@
 #include "app/jobs/jobs.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
+#include "engine/record_store.h"
 #include "pdb/pdb_image.h"
 #include "text/list_files.h"
 #include "text/text_file.h"
@@ -29,8 +30,8 @@ void WritePrunedLists(const ListsToPdbFields& f,
 
 }  // namespace
 
-void RunListsToPdb(const ListsToPdbFields& f, JobServices& services) {
-    WorkingDatabase work;
+void RunListsToPdb(const ListsToPdbFields& f, JobServices& services, RecordStore& store) {
+    WorkingDatabase work(store);
     WaitCursor wait(services);
     if (f.m_refPdbFile.empty()) return;
     if (!WritesNoInput(services,
@@ -43,8 +44,8 @@ void RunListsToPdb(const ListsToPdbFields& f, JobServices& services) {
         return;
     }
     PdbImage image;
-    Dictionary dict;
-    if (!TakeReference(services, work.handle(), f.m_refPdbFile, f.m_dbName, image, dict)) return;
+    Dictionary dict(work.store());
+    if (!TakeReference(services, work, f.m_refPdbFile, f.m_dbName, image, dict)) return;
     std::uint32_t skippedWords = 0;
     std::uint32_t skippedPhrases = 0;
     for (bool phrases : {false, true}) {

@@ -7,6 +7,7 @@
 #include "app/jobs/length_rule.h"
 #include "dictionary/dictionary.h"
 #include "engine/grouped.h"
+#include "engine/record_store.h"
 #include "make/make_dictionary.h"
 #include "pdb/pdb_image.h"
 #include "text/list_files.h"
@@ -14,8 +15,8 @@
 
 namespace lexicard {
 
-void RunMake(const MakeFields& f, JobServices& services) {
-    WorkingDatabase work;
+void RunMake(const MakeFields& f, JobServices& services, RecordStore& store) {
+    WorkingDatabase work(store);
     WaitCursor wait(services);
     constexpr char kNothingMade[] = " - no dictionary made!";
     if (f.m_textFiles.empty() && f.m_countFiles.empty()) {
@@ -46,8 +47,8 @@ void RunMake(const MakeFields& f, JobServices& services) {
         return;
     }
     PdbImage image;
-    Dictionary dict;
-    if (!TakeReference(services, work.handle(), f.m_refPdbFile, f.m_dbName, image, dict)) return;
+    Dictionary dict(work.store());
+    if (!TakeReference(services, work, f.m_refPdbFile, f.m_dbName, image, dict)) return;
     std::uint32_t skippedPhrases = 0;
     EncodingsRead used;
     auto readAs = [&used](std::string_view file, TextEncoding e) { used.Add(file, e); };

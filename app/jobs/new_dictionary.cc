@@ -2,12 +2,13 @@
 #include "app/jobs/jobs.h"
 #include "dictionary/dictionary.h"
 #include "engine/file.h"
+#include "engine/record_store.h"
 #include "pdb/database_stamp.h"
 #include "pdb/pdb_image.h"
 
 namespace lexicard {
 
-void RunNewDictionary(const NewDictionaryFields& f, JobServices& services) {
+void RunNewDictionary(const NewDictionaryFields& f, JobServices& services, RecordStore& store) {
     if (!HasExtension(f.m_outPdbFile, ".pdb", ".PDB")) {
         Error(services, "Output database filename is not a Palm OS database filename (.pdb)!");
         return;
@@ -16,11 +17,11 @@ void RunNewDictionary(const NewDictionaryFields& f, JobServices& services) {
         Error(services, "Output database file already exists - not replaced!");
         return;
     }
-    WorkingDatabase work;
+    WorkingDatabase work(store);
     PdbImage image;
-    image.Init(work.handle());
+    image.Init(work.store(), work.handle());
     image.SetNameAndDates(f.m_dbName, CreationStamp(), 64);
-    Dictionary dict;
+    Dictionary dict(work.store());
     dict.AttachTo(work.handle());
     dict.SwapByteOrder();
     std::uint16_t saved =

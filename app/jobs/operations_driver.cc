@@ -1,30 +1,40 @@
 #include "app/jobs/operations_driver.h"
 
-namespace lexicard {
-namespace {
+#include "engine/record_store.h"
 
-// The job's dialog, and the job when it ends with OK.
+namespace lexicard {
+
 template <typename Fields>
-void AskAndRun(DriverServices& services, void (*run)(const Fields&, JobServices&)) {
-    Fields fields;
-    if (services.RunDialog(fields)) run(fields, services);
+void OperationsDriver::Run(Job<Fields> job, const Fields& fields) {
+    if (store_ != nullptr) {
+        job(fields, services_, *store_);
+        return;
+    }
+    RecordStore store;
+    store.Initialize();
+    job(fields, services_, store);
+    store.Shutdown();
 }
 
-}  // namespace
+template <typename Fields>
+void OperationsDriver::AskAndRun(Job<Fields> job) {
+    Fields fields;
+    if (services_.RunDialog(fields)) Run(job, fields);
+}
 
 void OperationsDriver::OnOk() {
     switch (services_.CheckedJob()) {
         case JobPdbToLists:
-            AskAndRun(services_, RunPdbToLists);
+            AskAndRun(RunPdbToLists);
             break;
         case JobListsToPdb:
-            AskAndRun(services_, RunListsToPdb);
+            AskAndRun(RunListsToPdb);
             break;
         case JobScanText:
-            AskAndRun(services_, RunScanText);
+            AskAndRun(RunScanText);
             break;
         case JobChangeFormat:
-            AskAndRun(services_, RunChangeFormat);
+            AskAndRun(RunChangeFormat);
             break;
         default:
             break;
@@ -32,11 +42,11 @@ void OperationsDriver::OnOk() {
 }
 
 void OperationsDriver::NewDictionary(const NewDictionaryFields& fields) {
-    RunNewDictionary(fields, services_);
+    Run(RunNewDictionary, fields);
 }
 
 void OperationsDriver::MakeDictionary() {
-    AskAndRun(services_, RunMake);
+    AskAndRun(RunMake);
 }
 
 }  // namespace lexicard

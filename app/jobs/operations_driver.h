@@ -7,9 +7,16 @@
 
 namespace lexicard {
 
+class RecordStore;
+
 class OperationsDriver {
   public:
+    // Each job on a store made for it alone.
     explicit OperationsDriver(DriverServices& services) : services_(services) {}
+    // Each job on `store`, which must outlive the driver: for a look into
+    // the store after a job.
+    OperationsDriver(DriverServices& services, RecordStore& store)
+        : services_(services), store_(&store) {}
 
     // One press of OK: the checked job's dialog, then the job.
     void OnOk();
@@ -19,7 +26,17 @@ class OperationsDriver {
     void MakeDictionary();
 
   private:
+    template <typename Fields>
+    using Job = void (*)(const Fields&, JobServices&, RecordStore&);
+
+    template <typename Fields>
+    void Run(Job<Fields> job, const Fields& fields);
+    // The job's dialog, and the job when it ends with OK.
+    template <typename Fields>
+    void AskAndRun(Job<Fields> job);
+
     DriverServices& services_;
+    RecordStore* store_ = nullptr;
 };
 
 }  // namespace lexicard

@@ -1,22 +1,23 @@
 #include "app/jobs/job_steps.h"
 #include "app/jobs/jobs.h"
 #include "dictionary/dictionary.h"
+#include "engine/record_store.h"
 #include "pdb/pdb_image.h"
 #include "text/list_files.h"
 
 namespace lexicard {
 
-void RunPdbToLists(const PdbToListsFields& f, JobServices& services) {
-    WorkingDatabase work;
+void RunPdbToLists(const PdbToListsFields& f, JobServices& services, RecordStore& store) {
+    WorkingDatabase work(store);
     PdbImage image;
-    image.Init(work.handle());
+    image.Init(work.store(), work.handle());
     if (f.m_pdbFile.empty()) return;
     if (!WritesNoInput(services,
                        {{kWordListRole, f.m_wordListFile}, {kPhraseListRole, f.m_phraseListFile}},
                        {{"database file", f.m_pdbFile}})) {
         return;
     }
-    Dictionary dict;
+    Dictionary dict(work.store());
     dict.AttachTo(work.handle());
     std::string reason;
     if (!Usable(f.m_pdbFile) || image.Load(f.m_pdbFile, &reason) != PdbOk) {

@@ -4,16 +4,17 @@
 #include "app/jobs/jobs.h"
 #include "app/jobs/length_rule.h"
 #include "dictionary/dictionary.h"
+#include "engine/record_store.h"
 #include "text/list_files.h"
 #include "text/text_file.h"
 #include "text/text_scanner.h"
 
 namespace lexicard {
 
-void RunScanText(const ScanTextFields& f, JobServices& services) {
-    WorkingDatabase work;
+void RunScanText(const ScanTextFields& f, JobServices& services, RecordStore& store) {
+    WorkingDatabase work(store);
     WaitCursor wait(services);
-    Dictionary dict;
+    Dictionary dict(work.store());
     dict.AttachTo(work.handle());
     auto minimum = static_cast<std::uint16_t>(ParseNumber(f.m_minLength));
     auto maximum = static_cast<std::uint16_t>(ParseNumber(f.m_maxLength));

@@ -26,14 +26,10 @@ using Entries = std::vector<ListedEntry>;
 class Document : public ::testing::Test {
   protected:
     void SetUp() override {
-        theStore = &store;
         store.Initialize();
         ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);
     }
-    void TearDown() override {
-        ::unsetenv("SOURCE_DATE_EPOCH");
-        theStore = nullptr;
-    }
+    void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
     std::string Path(const std::string& name) { return dir.File(name); }
     void WriteText(const std::string& name, const std::string& text) {
         testing::WriteWholeFile(Path(name), testing::Bytes(text.begin(), text.end()));
@@ -73,7 +69,7 @@ TEST_F(Document, OpensBothFormatsWithTheSameEntries) {
     Build(kWords, kPhrases);
     const Entries words = {{"apple", 3}, {"caf\xE9", 2}, {"cherry", 9}, {"zebra", 7}};
     for (const char* name : {"dict.pdb", "dict.wde"}) {
-        DictionaryDocument document;
+        DictionaryDocument document(store);
         Open(document, name);
         EXPECT_FALSE(document.readOnly()) << name;
         EXPECT_EQ(Words(document), words) << name;
@@ -82,7 +78,7 @@ TEST_F(Document, OpensBothFormatsWithTheSameEntries) {
         EXPECT_EQ(Predict(document.Image(), "c", 10, false),
                   (Entries{{"cherry", 9}, {"caf\xE9", 2}}));
     }
-    DictionaryDocument pdb, wde;
+    DictionaryDocument pdb(store), wde(store);
     Open(pdb, "dict.pdb");
     Open(wde, "dict.wde");
     EXPECT_EQ(pdb.header().name, "LexicardDB");
@@ -96,7 +92,7 @@ TEST_F(Document, OpensBothFormatsWithTheSameEntries) {
 TEST_F(Document, EditsKeepTheTreesExactAndUndoToTheSameBytes) {
     Build(kWords, kPhrases);
     const testing::Bytes file = testing::ReadWholeFile(Path("dict.pdb"));
-    DictionaryDocument document;
+    DictionaryDocument document(store);
     Open(document, "dict.pdb");
     const DictionaryImage original = document.Image();
 
@@ -139,7 +135,7 @@ TEST_F(Document, EditsKeepTheTreesExactAndUndoToTheSameBytes) {
 // made after undoing past it lost that point.
 TEST_F(Document, TheHistoryUndoesAndRedoesAndKnowsWhereTheFileStands) {
     Build(kWords, kPhrases);
-    DictionaryDocument document;
+    DictionaryDocument document(store);
     Open(document, "dict.pdb");
     const EditHistory& history = document.history();
     const DictionaryImage original = document.Image();
@@ -189,7 +185,7 @@ TEST_F(Document, TheHistoryUndoesAndRedoesAndKnowsWhereTheFileStands) {
 
 TEST_F(Document, RefusalsSayWhyAndChangeNothing) {
     Build(kWords, kPhrases);
-    DictionaryDocument document;
+    DictionaryDocument document(store);
     Open(document, "dict.pdb");
     const DictionaryImage before = document.Image();
     struct Case {
@@ -233,7 +229,7 @@ TEST_F(Document, AnAdditionThatWouldPassTheBucketLimitIsRefused) {
         words += "1 " + word + "\n";
     }
     Build(words, "2 one phrase\n");
-    DictionaryDocument document;
+    DictionaryDocument document(store);
     Open(document, "dict.pdb");
     // Filled to the limit, then pruning took one word: a node short of it.
     const BucketSummary q = Summarize(document.Image()).buckets[16];
@@ -252,7 +248,7 @@ TEST_F(Document, AnAdditionThatWouldPassTheBucketLimitIsRefused) {
 TEST_F(Document, SavesInItsFormatAndAsTheOther) {
     Build(kWords, kPhrases);
     ASSERT_EQ(::chmod(Path("dict.pdb").c_str(), 0640), 0);
-    DictionaryDocument document;
+    DictionaryDocument document(store);
     Open(document, "dict.pdb");
     ASSERT_TRUE(document.SetFrequency(false, "zebra", 100).done());
     ASSERT_TRUE(document.Save().done());
@@ -261,7 +257,7 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(RunCheck(Path("dict.pdb")).exitCode, 0);
 
-    DictionaryDocument reopened;
+    DictionaryDocument reopened(store);
     Open(reopened, "dict.pdb");
     EXPECT_EQ(Predict(reopened.Image(), "z", 1, false), (Entries{{"zebra", 100}}));
     EXPECT_EQ(reopened.header().name, "LexicardDB");
@@ -270,7 +266,7 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
     ASSERT_TRUE(reopened.SaveAs(Path("dict.wde")).done());
     EXPECT_EQ(reopened.path(), Path("dict.wde"));
     EXPECT_EQ(reopened.kind(), DictionaryFileKind::kWde);
-    DictionaryDocument wde;
+    DictionaryDocument wde(store);
     Open(wde, "dict.wde");
     EXPECT_EQ(Words(wde), Words(reopened));
     ASSERT_TRUE(wde.Add(false, "kiwi", 4).done());
@@ -278,7 +274,7 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
     ASSERT_TRUE(wde.SaveAs(Path("back.pdb")).done());
     EXPECT_EQ(RunCheck(Path("dict.wde")).exitCode, 0);
     EXPECT_EQ(RunCheck(Path("back.pdb")).exitCode, 0);
-    DictionaryDocument back;
+    DictionaryDocument back(store);
     Open(back, "back.pdb");
     EXPECT_EQ(Words(back), Words(wde));
     EXPECT_EQ(back.header().name, "dict");
@@ -317,7 +313,7 @@ TEST_F(Document, SaveAsRefusesTheFileReadUnderAnotherName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        DictionaryDocument document;
+        DictionaryDocument document(store);
         Open(document, "dict.pdb");
         ASSERT_TRUE(document.Add(false, c.word, 5).done());
         const testing::Bytes before = testing::ReadWholeFile(Path("dict.pdb"));
@@ -325,7 +321,7 @@ TEST_F(Document, SaveAsRefusesTheFileReadUnderAnotherName) {
         EXPECT_EQ(saved.done(), c.saved) << saved.message;
         EXPECT_EQ(document.path(), Path("dict.pdb"));
         EXPECT_EQ(document.history().IsClean(), c.saved);
-        DictionaryDocument reread;
+        DictionaryDocument reread(store);
         Open(reread, "dict.pdb");
         const Entries words = Words(reread);
         const bool holds =
@@ -341,7 +337,7 @@ TEST_F(Document, SaveAsRefusesTheFileReadUnderAnotherName) {
 
 TEST_F(Document, KnowsWhenItsFileChangedOnDisk) {
     Build(kWords, kPhrases);
-    DictionaryDocument document;
+    DictionaryDocument document(store);
     Open(document, "dict.pdb");
     EXPECT_FALSE(document.ChangedOnDisk());
     ASSERT_TRUE(document.Add(false, "kiwi", 4).done());
@@ -374,7 +370,7 @@ TEST_F(Document, ADamagedDictionaryOpensReadOnlyWithItsProblems) {
                                (std::size_t{file[80]} << 8) | file[81];
     file[header + 7] ^= 0x40;
     testing::WriteWholeFile(Path("damaged.pdb"), file);
-    DictionaryDocument document;
+    DictionaryDocument document(store);
     Open(document, "damaged.pdb");
     EXPECT_TRUE(document.readOnly());
     ASSERT_FALSE(document.problems().empty());

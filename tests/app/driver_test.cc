@@ -37,16 +37,12 @@ Boxes BuiltAndPruned(const char* removed) {
 class Driver : public ::testing::Test {
   protected:
     void SetUp() override {
-        theStore = &store;
         store.Initialize();
         ::setenv("TZ", "UTC", 1);
         ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);  // 2010-03-15
         ::tzset();
     }
-    void TearDown() override {
-        ::unsetenv("SOURCE_DATE_EPOCH");
-        theStore = nullptr;
-    }
+    void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
 
     // One press of OK; afterwards tempdb must be gone and the cursor back.
     Boxes Press(int job) {
@@ -70,7 +66,7 @@ class Driver : public ::testing::Test {
     // A reference dictionary made the way users start one.
     void MakeReference(const std::string& name = "ref.pdb") {
         testing::ScriptedServices quiet;
-        OperationsDriver maker(quiet);
+        OperationsDriver maker(quiet, store);
         NewDictionaryFields f;
         f.m_outPdbFile = Path(name);
         f.m_dbName = "Reference";
@@ -95,7 +91,7 @@ class Driver : public ::testing::Test {
     testing::TempDir dir;
     RecordStore store;
     testing::ScriptedServices services;
-    OperationsDriver driver{services};
+    OperationsDriver driver{services, store};
     std::function<void(testing::ScriptedServices&)> Configure = [](auto&) {};
 };
 
@@ -444,7 +440,7 @@ TEST_F(Driver, NewDictionaryRefusesToReplaceUnlessAsked) {
     EXPECT_EQ(fresh[76] * 256 + fresh[77], 64);
 
     testing::ScriptedServices quiet;
-    OperationsDriver maker(quiet);
+    OperationsDriver maker(quiet, store);
     NewDictionaryFields f;
     f.m_outPdbFile = Path("fresh.pdb");
     maker.NewDictionary(f);
@@ -502,7 +498,7 @@ TEST_F(Driver, OutputsKeepLinksAndPermissions) {
 // between is still not replaced.
 TEST_F(Driver, NewDictionaryNeverReplacesAFileThatAppearsMeanwhile) {
     PdbImage image;
-    image.Init(0);
+    image.Init();
     WriteText("late.pdb", "theirs");
     // Saving as new is what NewDictionary does after its own check.
     EXPECT_EQ(image.Save(Path("late.pdb"), false), PdbFileExists);
@@ -852,7 +848,7 @@ TEST_F(MakeJob, MakesTheDictionaryAndItsLists) {
                      InfoBox("Dropped word list file created successfully!", "Dictionary made"),
                      InfoBox("Count file created successfully!", "Dictionary made")}));
     PdbImage header;
-    header.Init(0);
+    header.Init();
     std::vector<std::vector<std::uint8_t>> records;
     ASSERT_EQ(header.ReadFile(Path("out.pdb"), records), PdbOk);
     EXPECT_EQ(std::string(header.name.data()), "Made");

@@ -15,7 +15,6 @@
 
 #include "app/inspect/inspect_report.h"
 #include "app/jobs/operations_driver.h"
-#include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "fault_file_system.h"
 #include "text/text_encoding.h"
@@ -28,12 +27,6 @@ using Entries = std::map<std::string, std::uint16_t>;
 
 class InspectCommands : public ::testing::Test {
   protected:
-    void SetUp() override {
-        theStore = &store;
-        store.Initialize();
-    }
-    void TearDown() override { theStore = nullptr; }
-
     std::string Path(const std::string& name) { return dir.File(name); }
     void Run(int job, const std::function<void(testing::ScriptedServices&)>& configure) {
         testing::ScriptedServices services;
@@ -118,7 +111,6 @@ class InspectCommands : public ::testing::Test {
     }
 
     testing::TempDir dir;
-    RecordStore store;
     Entries words;
     Entries phrases;
 };

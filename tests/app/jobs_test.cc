@@ -5,8 +5,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/jobs/jobs.h"
@@ -70,19 +72,42 @@ TEST(LengthRule, ALengthIsBroughtWithinTheBounds) {
     }
 }
 
+// The services of a job that runs `meanwhile` once, at its first report of
+// progress: a second job while the first holds its working database.
+class Interrupted final : public JobServices {
+  public:
+    Interrupted(testing::ScriptedServices& shown, std::function<void()> meanwhile)
+        : shown_(shown), meanwhile_(std::move(meanwhile)) {}
+
+    void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
+        shown_.MessageBox(text, caption, icon);
+    }
+    void Reason(std::string_view reason) override { shown_.Reason(reason); }
+    void Warning(std::string_view text) override { shown_.Warning(text); }
+    bool Ask(std::string_view question) override { return shown_.Ask(question); }
+    void BeginWaitCursor() override { shown_.BeginWaitCursor(); }
+    void EndWaitCursor() override { shown_.EndWaitCursor(); }
+    void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override {
+        if (meanwhile_) std::exchange(meanwhile_, nullptr)();
+        shown_.ShowProgress(step, done, total);
+    }
+    void ShowProgressFile(std::string_view file) override { shown_.ShowProgressFile(file); }
+    void EndProgress() override { shown_.EndProgress(); }
+
+  private:
+    testing::ScriptedServices& shown_;
+    std::function<void()> meanwhile_;
+};
+
 class Jobs : public ::testing::Test {
   protected:
     void SetUp() override {
-        theStore = &store;
         store.Initialize();
         ::setenv("TZ", "UTC", 1);
         ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);  // 2010-03-15
         ::tzset();
     }
-    void TearDown() override {
-        ::unsetenv("SOURCE_DATE_EPOCH");
-        theStore = nullptr;
-    }
+    void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
 
     std::string Path(const std::string& name) const { return dir.File(name); }
     void WriteText(const std::string& name, const std::string& text) {
@@ -102,9 +127,9 @@ class Jobs : public ::testing::Test {
     // Runs a job and gives what it showed, checking that it asked for no
     // dialog, left the cursor as it found it and deleted its database.
     template <typename Fields>
-    Boxes Run(void (*job)(const Fields&, JobServices&), const Fields& fields) {
+    Boxes Run(void (*job)(const Fields&, JobServices&, RecordStore&), const Fields& fields) {
         testing::ScriptedServices services = NoDialogs();
-        job(fields, services);
+        job(fields, services, store);
         EXPECT_EQ(services.dialogs, 0);
         EXPECT_EQ(services.depth, 0) << "wait cursor left on";
         EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
@@ -197,7 +222,7 @@ TEST_F(Jobs, EveryJobRunsFromItsFieldsAlone) {
     EXPECT_EQ(Run(RunChangeFormat, back), converted);
     // The records come back as they went; the header is made anew.
     PdbImage header;
-    header.Init(0);
+    header.Init();
     std::vector<std::vector<std::uint8_t>> built, returned;
     ASSERT_EQ(header.ReadFile(Path("built.pdb"), built), PdbOk);
     ASSERT_EQ(header.ReadFile(Path("back.pdb"), returned), PdbOk);
@@ -230,12 +255,56 @@ TEST_F(Jobs, ChangeFormatWithNoDirectionDoesNothing) {
     f.m_outputFile = Path("ref.wde");
     ASSERT_EQ(f.m_direction, 0);
     testing::ScriptedServices services = NoDialogs();
-    RunChangeFormat(f, services);
+    RunChangeFormat(f, services, store);
     EXPECT_EQ(services.shown, Boxes{});
     EXPECT_EQ(services.deepest, 1) << "the wait cursor shows while it looks";
     EXPECT_EQ(services.depth, 0);
     EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"ref.pdb"});
+}
+
+// A job on a store of its own is untouched by another job on another store
+// running while it holds its working database of the same name: each writes
+// what it writes alone. With one engine for both, the second would have
+// worked on the first's database.
+TEST_F(Jobs, JobsOnTwoStoresAtOnceWriteWhatEachWritesAlone) {
+    MakeReference();
+    WriteText("a-words.txt", "5 apple\r\n7 banana\r\n9 cherry\r\n");
+    WriteText("a-phrases.txt", "3 good morning\r\n1 bye now\r\n");
+    WriteText("b-words.txt", "2 zebra\r\n4 yak\r\n6 xylophone\r\n8 walrus\r\n");
+    WriteText("b-phrases.txt", "5 see you\r\n2 thank you\r\n");
+    auto fields = [&](const std::string& side, const std::string& out) {
+        ListsToPdbFields f;
+        f.m_wordListFile = Path(side + "-words.txt");
+        f.m_phraseListFile = Path(side + "-phrases.txt");
+        f.m_refPdbFile = Path("ref.pdb");
+        f.m_outPdbFile = Path(out);
+        f.m_dbName = side;
+        return f;
+    };
+    EXPECT_EQ(Run(RunListsToPdb, fields("a", "a-alone.pdb")).size(), 2u);
+    EXPECT_EQ(Run(RunListsToPdb, fields("b", "b-alone.pdb")).size(), 2u);
+
+    RecordStore other;
+    other.Initialize();
+    testing::ScriptedServices outer = NoDialogs();
+    testing::ScriptedServices inner = NoDialogs();
+    bool overlapped = false;
+    Interrupted interrupted(outer, [&] {
+        overlapped = store.FindMemoryDatabase("tempdb") != MaxMemoryDatabases;
+        RunListsToPdb(fields("b", "b.pdb"), inner, other);
+    });
+    RunListsToPdb(fields("a", "a.pdb"), interrupted, store);
+    EXPECT_TRUE(overlapped) << "the second job ran while the first held tempdb";
+    EXPECT_EQ(outer.shown.size(), 2u);
+    EXPECT_EQ(inner.shown.size(), 2u);
+    for (const Shown& box : outer.shown) EXPECT_EQ(box.icon, MessageIcon::Information) << box;
+    for (const Shown& box : inner.shown) EXPECT_EQ(box.icon, MessageIcon::Information) << box;
+    EXPECT_EQ(testing::ReadWholeFile(Path("a.pdb")), testing::ReadWholeFile(Path("a-alone.pdb")));
+    EXPECT_EQ(testing::ReadWholeFile(Path("b.pdb")), testing::ReadWholeFile(Path("b-alone.pdb")));
+    EXPECT_NE(testing::ReadWholeFile(Path("a.pdb")), testing::ReadWholeFile(Path("b.pdb")));
+    EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
+    EXPECT_EQ(other.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
 }
 
 }  // namespace

@@ -25,11 +25,7 @@ namespace {
 
 class SweepTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        theStore = &store;
-        store.Initialize();
-    }
-    void TearDown() override { theStore = nullptr; }
+    void SetUp() override { store.Initialize(); }
     std::string Path(const std::string& name) { return dir.File(name); }
     void WriteText(const std::string& name, const std::string& text) {
         testing::WriteWholeFile(Path(name), testing::Bytes(text.begin(), text.end()));
@@ -70,14 +66,14 @@ class SweepTest : public ::testing::Test {
             std::uint16_t records = 0, db = 0;
             store.CreateDatabase(DeviceMemory, 0, 0, "loaded", &kParams);
             store.OpenDatabase(DeviceMemory, "loaded", records, db);
-            Dictionary dictionary;
+            Dictionary dictionary(store);
             dictionary.Clear();
             dictionary.Attach(db, kDefaultFrequencyShift);
             PdbImage image;
-            image.Init(db);
+            image.Init(store, db);
             EXPECT_EQ(image.Load(pdb), PdbOk);
             dictionary.SwapByteOrder();
-            side.records = ImageOfDatabase(db).records;
+            side.records = ImageOfDatabase(store, db).records;
             store.CloseDatabase(db);
             store.DeleteDatabase(DeviceMemory, "loaded");
         }
@@ -159,7 +155,7 @@ TEST_F(SweepTest, EachPointIsWhatSeparateRunsGive) {
     std::filesystem::create_directory(Path("scratch"));
     in.scratch = Path("scratch");
     Swept swept;
-    ASSERT_EQ(Sweep(in, swept), SweepResult::kDone);
+    ASSERT_EQ(Sweep(store, in, swept), SweepResult::kDone);
     EXPECT_TRUE(swept.split);
     ASSERT_EQ(swept.points.size(), 3u);
 
@@ -211,7 +207,7 @@ TEST_F(SweepTest, EachPointIsWhatSeparateRunsGive) {
     }
     in.make.texts = {Path("a"), Path("b")};
     Swept fromFolders;
-    ASSERT_EQ(Sweep(in, fromFolders), SweepResult::kDone);
+    ASSERT_EQ(Sweep(store, in, fromFolders), SweepResult::kDone);
     ASSERT_EQ(fromFolders.points.size(), swept.points.size());
     for (std::size_t i = 0; i < swept.points.size(); ++i) {
         ExpectSame(fromFolders.points[i].made, swept.points[i].made);
@@ -341,8 +337,8 @@ TEST_F(SweepTest, TextsToldPerFileSweepAsTheSameTextsInOneEncoding) {
     std::filesystem::create_directory(Path("scratch"));
     told.scratch = plain.scratch = Path("scratch");
     Swept toldSwept, plainSwept;
-    ASSERT_EQ(Sweep(told, toldSwept), SweepResult::kDone);
-    ASSERT_EQ(Sweep(plain, plainSwept), SweepResult::kDone);
+    ASSERT_EQ(Sweep(store, told, toldSwept), SweepResult::kDone);
+    ASSERT_EQ(Sweep(store, plain, plainSwept), SweepResult::kDone);
     ASSERT_EQ(toldSwept.points.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         ExpectSame(toldSwept.points[i].made, plainSwept.points[i].made);
@@ -364,7 +360,7 @@ TEST_F(SweepTest, TextsToldPerFileSweepAsTheSameTextsInOneEncoding) {
     std::vector<std::string> warnings;
     warned.make.warn = [&](std::string_view text) { warnings.emplace_back(text); };
     Swept warnedSwept;
-    ASSERT_EQ(Sweep(warned, warnedSwept), SweepResult::kDone);
+    ASSERT_EQ(Sweep(store, warned, warnedSwept), SweepResult::kDone);
     EXPECT_EQ(warnings, (std::vector<std::string>{LooksLikeUtf8(Path("mixed/b.txt")),
                                                   LooksLikeUtf8(Path("counts.txt"))}));
 }

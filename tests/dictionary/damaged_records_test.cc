@@ -45,7 +45,7 @@ TEST_F(DamagedRecords, ABucketIsEditedExactlyWhenItsShapeChecksClean) {
                           stops = stops || stopsEditing;
                       });
             NativeBucket tree;
-            const bool load = tree.Load(db, n);
+            const bool load = tree.Load(store, db, n);
             ASSERT_EQ(load, !stops) << "round " << round << ", record " << n;
             (load ? loaded : refused) += 1;
             if (load && reported) ++reportedYetLoaded;

@@ -22,7 +22,6 @@ using Bytes = std::vector<std::uint8_t>;
 class DictionaryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        theStore = &store;
         store.Initialize();
         CreateParams params{200, 0, 0};
         std::uint16_t count = 0;
@@ -32,8 +31,6 @@ class DictionaryTest : public ::testing::Test {
         ASSERT_TRUE(dict.Attach(db, kDefaultFrequencyShift));
         RestartPruneDraws();
     }
-    void TearDown() override { theStore = nullptr; }
-
     Bytes Record(std::uint16_t number) {
         std::uint16_t size = 0;
         EXPECT_EQ(store.GetRecordSize(db, number, size), StoreOk);
@@ -80,7 +77,7 @@ class DictionaryTest : public ::testing::Test {
 
     RecordStore store;
     std::uint16_t db = 0;
-    Dictionary dict;
+    Dictionary dict{store};
 };
 
 // Checks every promise of a bucket record, as `check` does, and that the

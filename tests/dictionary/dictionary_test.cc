@@ -44,7 +44,7 @@ TEST_F(DictionaryTest, AttachingAgainChangesNothing) {
     ASSERT_TRUE(dict.AddWord("cat", 7));
     std::vector<Bytes> before;
     for (std::uint16_t n = 1; n <= 64; ++n) before.push_back(Record(n));
-    Dictionary again;
+    Dictionary again(store);
     again.Clear();
     ASSERT_TRUE(again.Attach(db, 5));
     for (std::uint16_t n = 1; n <= 64; ++n) EXPECT_EQ(Record(n), before[n - 1u]) << n;

@@ -17,11 +17,7 @@ namespace {
 
 class NativeEdits : public ::testing::Test {
   protected:
-    void SetUp() override {
-        theStore = &store_;
-        store_.Initialize();
-    }
-    void TearDown() override { theStore = nullptr; }
+    void SetUp() override { store_.Initialize(); }
 
     std::uint16_t Fresh(const char* name, Dictionary& dictionary) {
         const CreateParams params{200, 0, 0};
@@ -51,8 +47,8 @@ TEST_F(NativeEdits, MatchTheRecordOperationsByteForByte) {
     int added = 0;
     int refused = 0;
     for (int seed = 0; seed < 6; ++seed) {
-        Dictionary reference;
-        Dictionary edited;
+        Dictionary reference(store_);
+        Dictionary edited(store_);
         const std::string a = "ref" + std::to_string(seed);
         const std::string b = "nat" + std::to_string(seed);
         const std::uint16_t referenceDb = Fresh(a.c_str(), reference);
@@ -67,13 +63,15 @@ TEST_F(NativeEdits, MatchTheRecordOperationsByteForByte) {
                     phrase ? d->AddPhrase(t, f) : d->AddWord(t, f);
             }
         }
-        ASSERT_EQ(ImageOfDatabase(referenceDb).records, ImageOfDatabase(editedDb).records);
+        ASSERT_EQ(ImageOfDatabase(store_, referenceDb).records,
+                  ImageOfDatabase(store_, editedDb).records);
 
         for (int step = 0; step < 300; ++step) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step));
             const bool phrase = random() % 4 == 0;
             // Mostly entries held, sometimes a prefix or something absent.
-            std::vector<ListedEntry> held = ListEntries(ImageOfDatabase(referenceDb), phrase);
+            std::vector<ListedEntry> held =
+                ListEntries(ImageOfDatabase(store_, referenceDb), phrase);
             std::string t = text(phrase);
             if (!held.empty() && random() % 5 != 0) t = held[random() % held.size()].text;
             if (random() % 6 == 0 && t.size() > 2) t.pop_back();
@@ -95,7 +93,8 @@ TEST_F(NativeEdits, MatchTheRecordOperationsByteForByte) {
                                        : native.Add(phrase, t, f);
             native.Commit();
             ASSERT_EQ(got, expected) << (op == 0 ? "remove " : op == 1 ? "set " : "add ") << t;
-            ASSERT_EQ(ImageOfDatabase(editedDb).records, ImageOfDatabase(referenceDb).records)
+            ASSERT_EQ(ImageOfDatabase(store_, editedDb).records,
+                      ImageOfDatabase(store_, referenceDb).records)
                 << (op == 0   ? "remove "
                     : op == 1 ? "set "
                               : "add ")

@@ -18,10 +18,11 @@ namespace lexicard::testing {
 inline bool ReferenceLeastFrequentKey(const Bucket& bucket, std::string& key) {
     std::uint16_t size = 0;
     std::uint8_t* data = nullptr;
-    if (theStore->LockRecord(bucket.db(), bucket.record(), size, data) != StoreOk) return false;
+    if (bucket.store().LockRecord(bucket.db(), bucket.record(), size, data) != StoreOk)
+        return false;
     struct Unlock {
         const Bucket& b;
-        ~Unlock() { theStore->UnlockRecord(b.db(), b.record(), false); }
+        ~Unlock() { b.store().UnlockRecord(b.db(), b.record(), false); }
     } unlock{bucket};
     const BucketView v(data, size);
     if (!v.HasRoot()) return false;

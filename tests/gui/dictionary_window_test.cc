@@ -26,7 +26,6 @@
 #include "app/inspect/inspect_report.h"
 #include "app/jobs/operations_driver.h"
 #include "built_dictionary.h"
-#include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "script.h"
 
@@ -48,8 +47,6 @@ class DictionaryWindowTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
-        theStore = &store;
-        store.Initialize();
         QVERIFY(dir.isValid());
         complaints.clear();
         Complain() = [this](QWidget*, const QString& text) { complaints << text; };
@@ -506,7 +503,6 @@ class DictionaryWindowTest : public QObject {
         return bytes;
     }
 
-    RecordStore store;
     QTemporaryDir dir;
     QStringList complaints;
 };

@@ -78,7 +78,6 @@ class GuiTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
-        theStore = &store;
         store.Initialize();
         QVERIFY(dir.isValid());
         CancelChoosers();
@@ -209,7 +208,7 @@ class GuiTest : public QObject {
                 }
                 continue;
             }
-            DictionaryDocument written;
+            DictionaryDocument written(store);
             const DictionaryRead read = written.Open(path.toStdString());
             QVERIFY2(read.done(), read.message.c_str());
             QCOMPARE(QString::fromStdString(written.header().name), QString::fromUtf8(c.written));
@@ -271,7 +270,7 @@ class GuiTest : public QObject {
 
         CMainDlg main;
         GuiServices services(main);
-        OperationsDriver driver(services);
+        OperationsDriver driver(services, store);
         main.onOk = [&driver] { driver.OnOk(); };
         std::vector<Box> boxes;
         int showings = 0;
@@ -536,7 +535,7 @@ class GuiTest : public QObject {
         QTemporaryDir scratch;
         in.scratch = scratch.path().toStdString();
         Swept swept;
-        QCOMPARE(Sweep(in, swept), SweepResult::kDone);
+        QCOMPARE(Sweep(store, in, swept), SweepResult::kDone);
         QCOMPARE(chart->makeSeries()->count(), 12);
         QCOMPARE(chart->classicSeries()->count(), 12);
         for (int i = 0; i < 12; ++i) {
@@ -795,7 +794,7 @@ class GuiTest : public QObject {
                 continue;
             }
             QCOMPARE(outcomes[0], QStringLiteral("Lexicard database file created successfully!"));
-            DictionaryDocument made;
+            DictionaryDocument made(store);
             QVERIFY(made.Open(ref.toStdString()).done());
             const std::vector<ListedEntry> entries = ListEntries(made.Image(), false);
             QVERIFY(std::find(entries.begin(), entries.end(), ListedEntry{"kiwi", 5}) !=

@@ -76,22 +76,30 @@ class PdbFiles : public testing::DictionaryTest {
 TEST_F(PdbFiles, InitLeavesOnlyTheCreatorAndTheDatabase) {
     image.name[3] = 'x';
     image.numRecords = 9;
-    image.Init(db);
+    image.Init(store, db);
     PdbImage expected;
     expected.creator = kDictionaryCreator;
     expected.db = db;
     EXPECT_EQ(std::memcmp(&image.name, &expected.name, sizeof image.name), 0);
     EXPECT_EQ(image.numRecords, 0);
     EXPECT_EQ(image.creator, 0x4B343138u);
+    EXPECT_EQ(image.store, &store);
     EXPECT_EQ(image.db, db);
     EXPECT_EQ(image.records[0].offset, 0u);
+    // A header alone has no database behind it.
+    image.numRecords = 9;
+    image.Init();
+    EXPECT_EQ(image.numRecords, 0);
+    EXPECT_EQ(image.creator, 0x4B343138u);
+    EXPECT_EQ(image.store, nullptr);
+    EXPECT_EQ(image.db, 0);
 }
 
 TEST_F(PdbFiles, DictionaryRoundTripKeepsHeaderEntriesAndBytes) {
     std::vector<Bytes> records;
     for (std::uint16_t n = 1; n <= 64; ++n) records.push_back(Record(n));
     const Bytes original = MakePdb(records, kDictionaryCreator, 6);
-    image.Init(db);
+    image.Init(store, db);
     ASSERT_EQ(image.Load(Put("in.pdb", original)), PdbOk);
     EXPECT_EQ(image.numRecords, 64);
     std::string out = dir.File("out.pdb");
@@ -128,7 +136,7 @@ TEST_F(PdbFiles, DictionaryRoundTripKeepsHeaderEntriesAndBytes) {
 }
 
 TEST_F(PdbFiles, LoadFillsOnlyRecordsTheDatabaseHolds) {
-    image.Init(db);
+    image.Init(store, db);
     std::vector<Bytes> records = Records(70, 20);
     ASSERT_EQ(image.Load(Put("many.pdb", MakePdb(records))), PdbOk);
     EXPECT_EQ(image.numRecords, 70);
@@ -147,7 +155,7 @@ TEST_F(PdbFiles, LoadFillsOnlyRecordsTheDatabaseHolds) {
 }
 
 TEST_F(PdbFiles, TwoHundredRecordsAtMostAndOnlyOneCreator) {
-    image.Init(db);
+    image.Init(store, db);
     EXPECT_EQ(image.Load(Put("200.pdb", MakePdb(Records(200, 2)))), PdbOk);
     EXPECT_EQ(image.numRecords, 200);
     EXPECT_EQ(image.Load(Put("201.pdb", MakePdb(Records(201, 2)))), PdbNotDictionary);
@@ -181,7 +189,7 @@ TEST_F(PdbFiles, DamagedFilesAreRefusedBeforeAnyRecordIsCopied) {
     };
     const Bytes before = Record(1);
     for (const Case& c : cases) {
-        image.Init(db);
+        image.Init(store, db);
         EXPECT_EQ(image.Load(Put("bad.pdb", c.bytes)), PdbNotDictionary) << c.what;
         EXPECT_EQ(image.numRecords, 0) << c.what;
         EXPECT_EQ(Record(1), before) << c.what;
@@ -218,7 +226,7 @@ TEST_F(PdbFiles, WhatCannotBeADictionaryIsRefusedUnread) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         testing::FaultFileSystem files(FileSystem::ReadOnly());
-        image.Init(db);
+        image.Init(store, db);
         std::string reason;
         EXPECT_EQ(image.Load(c.path, &reason, files), c.result);
         EXPECT_EQ(reason, c.reason);
@@ -232,14 +240,14 @@ TEST_F(PdbFiles, WhatCannotBeADictionaryIsRefusedUnread) {
     // refuses no file that could hold a dictionary.
     testing::FaultFileSystem files(FileSystem::ReadOnly());
     std::string reason;
-    image.Init(db);
+    image.Init(store, db);
     EXPECT_EQ(image.Load(longest, &reason, files), PdbNotDictionary);
     EXPECT_EQ(reason, "") << "refused for what it holds, not for its length";
     EXPECT_EQ(files.bytesRead(), kPdbLargestFile);
 }
 
 TEST_F(PdbFiles, SaveWritesTheCountedRecordsAndReportsFailure) {
-    image.Init(db);
+    image.Init(store, db);
     image.numRecords = 10;
     std::string out = dir.File("ten.pdb");
     ASSERT_EQ(image.Save(out), PdbOk);
@@ -268,7 +276,7 @@ TEST_F(PdbFiles, SaveWritesTheCountedRecordsAndReportsFailure) {
 }
 
 TEST_F(PdbFiles, ClearRecordsEmptiesTheDatabase) {
-    image.Init(db);
+    image.Init(store, db);
     image.ClearRecords();
     std::uint16_t count = 0, handle = 0;
     ASSERT_EQ(store.OpenDatabase(DeviceMemory, "tempdb", count, handle), StoreOk);
@@ -288,7 +296,7 @@ TEST(PdbNames, NamesAreConvertedAndCut) {
         EXPECT_EQ(ToWindows1252(c.in), c.out) << c.in;
     }
     PdbImage image;
-    image.Init(1);
+    image.Init();
     std::fill(image.name.begin(), image.name.end(), 'z');
     image.SetNameAndDates("Short", 1234, 64);
     EXPECT_EQ(std::string(image.name.data()), "Short");

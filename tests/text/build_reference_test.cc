@@ -108,8 +108,8 @@ class BuildAgainstReference : public testing::TwoDictionariesTest {
         SCOPED_TRACE(what + ", limit " + std::to_string(limitK) + "K");
         std::string wordPath = WriteFile("words.txt", words);
         std::string phrasePath = WriteFile("phrases.txt", phrases);
-        Dictionary fast;
-        Dictionary reference;
+        Dictionary fast(store_);
+        Dictionary reference(store_);
         std::uint16_t fastDb = FreshDictionary("fast", fast);
         std::uint16_t referenceDb = FreshDictionary("reference", reference);
 
@@ -193,8 +193,8 @@ TEST_F(BuildAgainstReference, AddingAfterPruningInOneSession) {
     ListMaker maker(10, ListMaker::Frequencies::FewValues);
     std::string words = maker.WordList(1500);
     std::string path = WriteFile("words.txt", words);
-    Dictionary fast;
-    Dictionary reference;
+    Dictionary fast(store_);
+    Dictionary reference(store_);
     std::uint16_t fastDb = FreshDictionary("fast", fast);
     std::uint16_t referenceDb = FreshDictionary("reference", reference);
     ASSERT_TRUE(ReadWordList(fast, path));

@@ -94,8 +94,8 @@ class ScanAgainstReference : public testing::TwoDictionariesTest {
         SCOPED_TRACE(what + " with lengths " + std::to_string(minLength) + ".." +
                      std::to_string(maxLength));
         std::string path = WriteFile("text.txt", text);
-        Dictionary fast;
-        Dictionary reference;
+        Dictionary fast(store_);
+        Dictionary reference(store_);
         std::uint16_t fastDb = FreshDictionary("fast", fast);
         std::uint16_t referenceDb = FreshDictionary("reference", reference);
         if (!wordList.empty()) {

@@ -103,7 +103,7 @@ class Corpus : public testing::DictionaryTest {
         std::uint16_t scanDb = 0;
         EXPECT_EQ(store.CreateDatabase(DeviceMemory, 0, 0, "scandb", &params), StoreOk);
         EXPECT_EQ(store.OpenDatabase(DeviceMemory, "scandb", count, scanDb), StoreOk);
-        Dictionary scanned;
+        Dictionary scanned(store);
         scanned.Clear();
         EXPECT_TRUE(scanned.Attach(scanDb, kDefaultFrequencyShift));
         TextSource source(texts, options);

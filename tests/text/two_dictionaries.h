@@ -41,14 +41,8 @@ class SplitMix {
 
 class TwoDictionariesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        theStore = &store_;
-        store_.Initialize();
-    }
-    void TearDown() override {
-        RestartPruneDraws();
-        theStore = nullptr;
-    }
+    void SetUp() override { store_.Initialize(); }
+    void TearDown() override { RestartPruneDraws(); }
 
     // Writes `text` to a file of the scratch folder; its path.
     std::string WriteFile(const std::string& name, const std::string& text) {
