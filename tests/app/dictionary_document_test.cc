@@ -401,7 +401,7 @@ TEST_F(Document, ASaveAsWdeFailingAtAnyCallLeavesNoScratchFolder) {
     bool saved = false;
     for (std::uint64_t call = 1; call < 100 && !saved; ++call) {
         SCOPED_TRACE(call);
-        DictionaryDocument document(files);
+        DictionaryDocument document(store, files);
         Open(document, "dict.pdb");
         ASSERT_TRUE(document.Add(false, "kiwi", 4).done());
         files.FailCall(call);
@@ -424,7 +424,7 @@ TEST_F(Document, ASaveAsWdeFailingAtAnyCallLeavesNoScratchFolder) {
     const testing::Bytes after = testing::ReadWholeFile(Path("dict.wde"));
     EXPECT_NE(after, before);
     for (const testing::Bytes& bytes : failed) EXPECT_TRUE(bytes == before || bytes == after);
-    DictionaryDocument reread;
+    DictionaryDocument reread(store);
     Open(reread, "dict.wde");
     const Entries words = Words(reread);
     EXPECT_NE(std::find(words.begin(), words.end(), ListedEntry{"kiwi", 4}), words.end());

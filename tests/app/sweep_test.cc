@@ -463,7 +463,7 @@ TEST_F(SweepTest, EachScratchFileThatCannotBeWrittenIsNamed) {
         SCOPED_TRACE(call);
         files.FailCall(call);
         Swept swept;
-        result = Sweep(in, swept, {}, files);
+        result = Sweep(store, in, swept, {}, files);
         if (result == SweepResult::kDone) break;
         EXPECT_EQ(result, SweepResult::kCannotWrite);
         EXPECT_TRUE(scratchFiles.contains(swept.file)) << swept.file;

@@ -43,7 +43,7 @@ TEST_F(RoundTrip, EveryWriterWritesTheSameBytesInMemory) {
     ASSERT_TRUE(dict.AddPhrase("how are you", 5));
     ASSERT_TRUE(dict.AddPhrase("see you", 4));
     PdbImage image;
-    image.Init(db);
+    image.Init(store, db);
     image.SetNameAndDates("Round trip", 0xB5000000, 64);
     const std::vector<NativeDictionary::PrunedEntry> pruned = {
         {1, "pple", 3}, {kPhraseBucket, "gone", 1}, {25, "ebra", 7}};
