@@ -7,10 +7,10 @@
 #include <unordered_map>
 
 #include "dictionary/dictionary.h"
-#include "make/word_choice.h"
-#include "make/word_counts.h"
 #include "make/keystroke_savings.h"
+#include "make/word_choice.h"
 #include "make/word_corpus.h"
+#include "make/word_counts.h"
 
 int main(int argc, char** argv) {
     using namespace lexicard;

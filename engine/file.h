@@ -76,7 +76,7 @@ struct FileStatus {
     std::uint32_t group = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    std::int64_t modifiedNs = 0;  // last written, since the epoch
+    std::int64_t modifiedNs = 0;            // last written, since the epoch
     NotFound notFound = NotFound::kNoFile;  // when not `exists`
 
     bool SameFileAs(const FileStatus& other) const {

@@ -14,9 +14,9 @@
 
 #include "dictionary/native_dictionary.h"
 #include "fuzz_support.h"
+#include "make/word_corpus.h"
 #include "text/list_files.h"
 #include "text/reference_lists.h"
-#include "make/word_corpus.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
+#include "run_job.h"
 #include "text/archive_writer.h"
 #include "text/text_encoding.h"
-#include "run_job.h"
 
 namespace lexicard {
 namespace {

@@ -240,6 +240,7 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
     // The part typed, and the parts counted. What is said of the user's
     // files is said once, when each is first read.
     MakeInputs make = in.make;
+    make.files = &files;
     make.readAs = [&swept, &in](std::string_view file, TextEncoding used) {
         swept.read.Add(file, used);
         if (in.make.readAs) in.make.readAs(file, used);
@@ -257,6 +258,7 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
             progress("Holding a part of the texts out", done, total);
         };
         splitting.warn = in.make.warn;
+        splitting.files = &files;
         splitting.readAs = make.readAs;
         splitting.once = std::make_shared<FilesOnce>();
         if (!SplitTexts(in.make.texts, splitting, in.scratch, training, heldOut, swept.file, failed,
@@ -273,6 +275,7 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
     reading.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress("Reading the held-out text", done, total);
     };
+    reading.files = &files;
     if (!swept.split) {
         reading.warn = in.make.warn;
         reading.readAs = make.readAs;
@@ -294,6 +297,7 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
         ScratchDictionary scratch(store);
         if (!scratch.ok()) return SweepResult::kCannotWrite;
         TextOptions phrases{ListEncoding(in.make.encoding), {}};
+        phrases.files = &files;
         if (swept.points.empty()) {
             phrases.warn = in.make.warn;
             phrases.readAs = make.readAs;
@@ -326,6 +330,7 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
         options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
             progress("Scanning the texts", done, total);
         };
+        options.files = &files;
         TextSource texts(make.texts, options);
         ScanText(scan.dictionary, texts, in.make.minLength, in.make.maxLength);
         if (texts.result() != TextReadResult::kRead) return TextFailed(texts, swept);
@@ -340,10 +345,17 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
                  swept.points.size());
         ScratchDictionary build(store);
         if (!build.ok()) return SweepResult::kCannotWrite;
-        ReadWordList(build.dictionary, scanned, TextOptions{parts, {}});
-        if (!in.phraseList.empty())
-            ReadPhraseList(build.dictionary, in.phraseList,
-                           TextOptions{ListEncoding(in.make.encoding), {}});
+        TextOptions list{parts, {}};
+        list.files = &files;
+        // A list that breaks off would build a smaller dictionary than asked.
+        if (!ReadWordList(build.dictionary, scanned, list)) {
+            swept.file = scanned;
+            return SweepResult::kCannotRead;
+        }
+        if (!in.phraseList.empty()) {
+            list.encoding = ListEncoding(in.make.encoding);
+            ReadPhraseList(build.dictionary, in.phraseList, list);
+        }
         RestartPruneDraws();
         PruneToSize(build.dictionary, point.limit * 1024u);
         point.classic = Measure(build, tally, in.count, in.keepRecords);

@@ -8,10 +8,10 @@
 #include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
 #include "engine/replacing_file.h"
-#include "text/letter_classes.h"
-#include "text/text_encoding.h"
 #include "pdb/database_stamp.h"
 #include "pdb/name_encoding.h"
+#include "text/letter_classes.h"
+#include "text/text_encoding.h"
 
 namespace lexicard {
 namespace {

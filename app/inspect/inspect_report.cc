@@ -7,8 +7,8 @@
 
 #include "dictionary/bucket_layout.h"
 #include "dictionary/dictionary.h"
-#include "text/text_file.h"
 #include "pdb/name_encoding.h"
+#include "text/text_file.h"
 
 namespace lexicard {
 namespace {

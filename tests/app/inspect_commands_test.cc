@@ -17,8 +17,8 @@
 #include "app/jobs/operations_driver.h"
 #include "engine_test_util.h"
 #include "fault_file_system.h"
-#include "text/text_encoding.h"
 #include "scripted_services.h"
+#include "text/text_encoding.h"
 
 namespace lexicard {
 namespace {

@@ -446,7 +446,8 @@ TEST_F(SweepTest, TheJobsWarnOfUtf8ReadAsWindows1252AndMakeSaysWhatItTold) {
 }
 
 // A scratch file that cannot be made or written stops the sweep and is
-// named, whichever call through the file system fails.
+// named, whichever call through the file system fails; so does a file that
+// cannot be read.
 TEST_F(SweepTest, EachScratchFileThatCannotBeWrittenIsNamed) {
     WriteText("a.txt", Prose(3, 400));
     std::filesystem::create_directory(Path("scratch"));
@@ -465,6 +466,13 @@ TEST_F(SweepTest, EachScratchFileThatCannotBeWrittenIsNamed) {
         Swept swept;
         result = Sweep(store, in, swept, {}, files);
         if (result == SweepResult::kDone) break;
+        // The texts, the scratch ones too, are read through the same file
+        // system: a failed open or read names the file read.
+        if (result == SweepResult::kCannotOpen || result == SweepResult::kCannotRead) {
+            EXPECT_TRUE(swept.file == Path("a.txt") || scratchFiles.contains(swept.file))
+                << swept.file;
+            continue;
+        }
         EXPECT_EQ(result, SweepResult::kCannotWrite);
         EXPECT_TRUE(scratchFiles.contains(swept.file)) << swept.file;
         named.insert(swept.file);

@@ -9,10 +9,10 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
-#include "text/letter_classes.h"
-#include "text/list_files.h"
 #include "reference_lists.h"
 #include "reference_prune.h"
+#include "text/letter_classes.h"
+#include "text/list_files.h"
 #include "two_dictionaries.h"
 
 namespace lexicard {

@@ -8,9 +8,9 @@
 
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
+#include "reference_scanner.h"
 #include "text/list_files.h"
 #include "text/text_scanner.h"
-#include "reference_scanner.h"
 #include "two_dictionaries.h"
 
 namespace lexicard {

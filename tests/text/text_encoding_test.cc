@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "list_file_test.h"
+#include "make/word_corpus.h"
 #include "text/list_files.h"
 #include "text/text_encoding.h"
 #include "text/text_scanner.h"
-#include "make/word_corpus.h"
 
 namespace lexicard {
 namespace {
