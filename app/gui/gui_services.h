@@ -1,4 +1,4 @@
-// The four services the jobs need, provided with Qt widgets.
+// What the jobs and the driver need from a front end, provided with Qt widgets.
 #pragma once
 
 #include <QElapsedTimer>

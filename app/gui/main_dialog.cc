@@ -145,7 +145,7 @@ void CMainDlg::AskNew() {
     name.setMinimumWidth(320);  // room for the title and a 31-character name
     if (name.exec() != QDialog::Accepted) return;
     f.m_dbName = name.textValue().toUtf8().toStdString();
-    // Answered no, the driver says the file stays as it was.
+    // Answered no, the job says the file stays as it was.
     f.m_replace = QFileInfo::exists(path) && ConfirmReplace(this, path);
     if (onNew) onNew(f);
 }

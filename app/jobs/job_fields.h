@@ -1,6 +1,6 @@
-// The fields of the four job dialogs, with the defaults each dialog starts
-// from. A front end shows them, lets the user change them, and hands them
-// back; the driver checks everything.
+// The fields of the jobs, with the defaults each dialog starts from. A front
+// end shows them, lets the user change them, and hands them to the job,
+// which checks everything.
 #pragma once
 
 #include <string>

@@ -3,8 +3,9 @@
 // is told through the services; nothing is returned.
 //
 // A job works in the memory database "tempdb" of the store it is given and
-// deletes it before it returns. The caller chooses the store, and with it
-// the file system the engine writes through; jobs on two stores never meet.
+// deletes it before it returns. The caller chooses the store; jobs on two
+// stores never meet. Every other file a job reads or writes goes through
+// FileSystem::Default() and ReadOnly(), which the platform linked defines.
 #pragma once
 
 #include <string_view>

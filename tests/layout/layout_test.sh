@@ -16,13 +16,20 @@ fail() {
 
 # Lowest first: a core folder may include its own headers and those of the
 # folders before it.
-core=(engine pdb dictionary text make app)
+core=(engine pdb dictionary text make app app/jobs app/inspect app/document)
 rank_of() {
     local i
     for i in "${!core[@]}"; do
         [ "${core[$i]}" = "$1" ] && { echo "$i"; return; }
     done
     echo -1
+}
+# app/outcome.h is app's own; app/jobs/x.h is app/jobs's.
+layer_of() {
+    case "$1" in
+        app/*/*) echo "${1%/*}" ;;
+        *) echo "${1%%/*}" ;;
+    esac
 }
 front_ends='^app/(cli|gui|web)/'
 
@@ -38,10 +45,10 @@ for file in $core_files; do
         while IFS= read -r hit; do echo "$file:$hit: the core reaches files through FileSystem"; done |
         grep . && broken=1
 
-    folder=${file%%/*}
+    folder=$(layer_of "$file")
     own=$(rank_of "$folder")
     while IFS= read -r included; do
-        target=${included%%/*}
+        target=$(layer_of "$included")
         case "$included" in
             platform/*) fail "$file includes $included: the core never includes the platform" ;;
             app/cli/* | app/gui/* | app/web/*) fail "$file includes $included: the core never includes a front end" ;;
