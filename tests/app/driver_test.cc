@@ -12,6 +12,7 @@
 #include "app/jobs/operations_driver.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
+#include "job_test.h"
 #include "pdb/database_stamp.h"
 #include "pdb/pdb_image.h"
 #include "scripted_services.h"
@@ -34,16 +35,8 @@ Boxes BuiltAndPruned(const char* removed) {
                 "Lexicard database saved")};
 }
 
-class Driver : public ::testing::Test {
+class Driver : public testing::JobTest {
   protected:
-    void SetUp() override {
-        store.Initialize();
-        ::setenv("TZ", "UTC", 1);
-        ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);  // 2010-03-15
-        ::tzset();
-    }
-    void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
-
     // One press of OK; afterwards tempdb must be gone and the cursor back.
     Boxes Press(int job) {
         services = testing::ScriptedServices{};
@@ -53,14 +46,6 @@ class Driver : public ::testing::Test {
         EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
         EXPECT_EQ(services.depth, 0) << "wait cursor left on";
         return services.shown;
-    }
-    std::string Path(const std::string& name) { return dir.File(name); }
-    std::string Text(const std::string& name) {
-        Bytes b = testing::ReadWholeFile(Path(name));
-        return std::string(b.begin(), b.end());
-    }
-    void WriteText(const std::string& name, const std::string& text) {
-        testing::WriteWholeFile(Path(name), Bytes(text.begin(), text.end()));
     }
     bool Exists(const std::string& name) { return std::filesystem::exists(Path(name)); }
     // A reference dictionary made the way users start one.
@@ -88,8 +73,6 @@ class Driver : public ::testing::Test {
         return Press(JobListsToPdb);
     }
 
-    testing::TempDir dir;
-    RecordStore store;
     testing::ScriptedServices services;
     OperationsDriver driver{services, store};
     std::function<void(testing::ScriptedServices&)> Configure = [](auto&) {};

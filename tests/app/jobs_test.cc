@@ -15,6 +15,7 @@
 #include "app/jobs/length_rule.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
+#include "job_test.h"
 #include "pdb/pdb_image.h"
 #include "scripted_services.h"
 
@@ -99,24 +100,8 @@ class Interrupted final : public JobServices {
     std::function<void()> meanwhile_;
 };
 
-class Jobs : public ::testing::Test {
+class Jobs : public testing::JobTest {
   protected:
-    void SetUp() override {
-        store.Initialize();
-        ::setenv("TZ", "UTC", 1);
-        ::setenv("SOURCE_DATE_EPOCH", "1268611200", 1);  // 2010-03-15
-        ::tzset();
-    }
-    void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
-
-    std::string Path(const std::string& name) const { return dir.File(name); }
-    void WriteText(const std::string& name, const std::string& text) {
-        testing::WriteWholeFile(Path(name), testing::Bytes(text.begin(), text.end()));
-    }
-    std::string Text(const std::string& name) const {
-        testing::Bytes b = testing::ReadWholeFile(Path(name));
-        return std::string(b.begin(), b.end());
-    }
     // Scripted services whose every dialog would end with Cancel: a job
     // that asked for one would do nothing.
     static testing::ScriptedServices NoDialogs() {
@@ -142,9 +127,6 @@ class Jobs : public ::testing::Test {
         ASSERT_EQ(Run(RunNewDictionary, fresh),
                   (Boxes{InfoBox("Output database created successfully!", "Success")}));
     }
-
-    testing::TempDir dir;
-    RecordStore store;
 };
 
 // Scan and make keep to the rule with the rule's own words, and stop before
