@@ -151,7 +151,7 @@ void NativeDictionary::Index(std::size_t bucket, std::uint16_t node, const std::
                              std::size_t length, std::uint64_t hash) {
     // The bytes stay followed by 8 zero bytes, for SameKey.
     const std::uint64_t offset = keys_.size() - kKeyPadding;
-    keys_.resize(offset + length);
+    keys_.resize(static_cast<std::size_t>(offset) + length);
     std::memcpy(keys_.data() + offset, key, length);
     keys_.resize(keys_.size() + kKeyPadding, 0);
     Place(offset << kOffsetShift | CheckOf(bucket, node, length, hash), hash);

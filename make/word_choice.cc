@@ -123,8 +123,10 @@ class WordTrees {
         lists.resize(nodes_.size() * offers);
         sizes.resize(nodes_.size());
         offeredAt.resize(entries());
-        std::fill(sizes.begin() + span.nodeBegin, sizes.begin() + span.nodeEnd, 0);
-        std::fill(offeredAt.begin() + span.entryBegin, offeredAt.begin() + span.entryEnd, kNever);
+        std::fill(sizes.begin() + static_cast<std::ptrdiff_t>(span.nodeBegin),
+                  sizes.begin() + static_cast<std::ptrdiff_t>(span.nodeEnd), 0);
+        std::fill(offeredAt.begin() + static_cast<std::ptrdiff_t>(span.entryBegin),
+                  offeredAt.begin() + static_cast<std::ptrdiff_t>(span.entryEnd), kNever);
         for (std::uint32_t e = span.entryBegin; e < span.entryEnd; ++e) {
             if (!kept[e]) continue;
             lists[entryNode_[e] * offers] = e;

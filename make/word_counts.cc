@@ -24,14 +24,14 @@ WordCounts::WordCounts(std::size_t capacity)
 
 // A slot keeps the hash's high half; its low half is worked out again from
 // the text when the table grows.
-std::size_t WordCounts::Home(const Slot& slot) const {
+std::uint64_t WordCounts::Home(const Slot& slot) const {
     const auto* text = reinterpret_cast<const std::uint8_t*>(records_.data()) + slot.offset + 8;
-    return static_cast<std::size_t>(SlotHash(text + 1, text[0]));
+    return SlotHash(text + 1, text[0]);
 }
 
 void WordCounts::Place(const Slot& slot) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = Home(slot) & mask;
+    auto i = static_cast<std::size_t>(Home(slot) & mask);
     while (slots_[i].offset != 0) i = (i + 1) & mask;
     slots_[i] = slot;
 }

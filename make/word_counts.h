@@ -82,7 +82,7 @@ class WordCounts {
     void DropRarest();
     void Rehash(std::size_t slots);
     void Place(const Slot& slot);
-    std::size_t Home(const Slot& slot) const;
+    std::uint64_t Home(const Slot& slot) const;
     Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash);
 
     std::size_t capacity_;

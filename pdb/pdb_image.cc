@@ -124,7 +124,7 @@ std::uint16_t PdbImage::Parse(const std::vector<std::uint8_t>& file,
     recordBytes.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t end = i + 1 < count ? records[i + 1].offset : file.size();
-        recordBytes[i].assign(file.begin() + records[i].offset,
+        recordBytes[i].assign(file.begin() + static_cast<std::ptrdiff_t>(records[i].offset),
                               file.begin() + static_cast<std::ptrdiff_t>(end));
     }
     return PdbOk;

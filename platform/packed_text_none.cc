@@ -16,7 +16,14 @@ class Refused final : public PackedText {
     const std::string& why() const override { return why_; }
 
   private:
+#if defined(__EMSCRIPTEN__)
+    // The page unpacks .gz itself, through the browser, before the core reads.
+    const std::string why_ =
+        "it is a compressed file or an archive, which the page cannot read (it reads plain "
+        "texts and .gz files; the desktop lexicard reads the others)";
+#else
     const std::string why_ = "it is a compressed file or an archive, which this build cannot read";
+#endif
 };
 
 }  // namespace

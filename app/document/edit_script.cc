@@ -56,6 +56,18 @@ Outcome<> ParseEditStep(EditStep::Kind kind, bool phrase, const std::string& arg
     return {};
 }
 
+DictionaryDocument::Edit ApplyEditStep(DictionaryDocument& document, const EditStep& step) {
+    switch (step.kind) {
+        case EditStep::Kind::kAdd:
+            return document.Add(step.phrase, step.text, step.frequency);
+        case EditStep::Kind::kRemove:
+            return document.Remove(step.phrase, {Stored(step.text)});
+        case EditStep::Kind::kSet:
+            break;
+    }
+    return document.SetFrequency(step.phrase, Stored(step.text), step.frequency);
+}
+
 CommandResult RunEdit(const std::string& path, const std::vector<EditStep>& steps) {
     RecordStore store;
     store.Initialize();
@@ -71,11 +83,7 @@ CommandResult RunEdit(const std::string& path, const std::vector<EditStep>& step
                              1);
     }
     for (const EditStep& step : steps) {
-        const DictionaryDocument::Edit edit =
-            step.kind == EditStep::Kind::kAdd ? document.Add(step.phrase, step.text, step.frequency)
-            : step.kind == EditStep::Kind::kRemove
-                ? document.Remove(step.phrase, {Stored(step.text)})
-                : document.SetFrequency(step.phrase, Stored(step.text), step.frequency);
+        const DictionaryDocument::Edit edit = ApplyEditStep(document, step);
         if (!edit.done()) {
             std::string why = edit.message;
             if (!why.empty() && why.back() == '.') why.pop_back();

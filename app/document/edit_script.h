@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/dictionary_document.h"
 #include "app/inspect/inspect_report.h"
 #include "app/outcome.h"
 
@@ -25,6 +26,9 @@ struct EditStep {
 // out) or "WORD=FREQ" (a change); the frequency 1 to 32767.
 Outcome<> ParseEditStep(EditStep::Kind kind, bool phrase, const std::string& argument,
                         EditStep& step);
+
+// One step on an open document, made as the window makes it.
+DictionaryDocument::Edit ApplyEditStep(DictionaryDocument& document, const EditStep& step);
 
 // Exit 0 when saved; 1 when a step failed, and nothing was written; 2 when
 // the file cannot be read. The document lives in a store of its own.

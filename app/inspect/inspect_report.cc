@@ -1,8 +1,12 @@
 #include "app/inspect/inspect_report.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "dictionary/bucket_layout.h"
@@ -64,8 +68,6 @@ std::string PalmDate(std::uint32_t palm) {
     return Date(palm, false);
 }
 
-namespace {
-
 std::string JsonString(std::string_view utf8) {
     std::string out = "\"";
     for (char c : utf8) {
@@ -80,6 +82,8 @@ std::string JsonString(std::string_view utf8) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string JsonDate(std::uint32_t palm) {
     std::string date = Date(palm, true);
@@ -238,9 +242,31 @@ std::string SavingsText(const KeystrokeSavings& s, const EncodingsRead* read) {
     return out;
 }
 
+std::string JsonNumberByPrintf(double value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+    // The fewest significant digits that read back as the value...
+    char scientific[40];
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, value);
+        if (std::strtod(scientific, nullptr) == value) break;
+    }
+    std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, value);
+    // ...written plain or with an exponent, whichever is shorter; plain on a tie.
+    const int exponent = std::atoi(std::strchr(scientific, 'e') + 1);
+    char plain[400];
+    std::snprintf(plain, sizeof plain, "%.*f", std::max(0, digits - 1 - exponent), value);
+    return std::strlen(plain) <= std::strlen(scientific) ? plain : scientific;
+}
+
 std::string JsonNumber(double value) {
+#if defined(__cpp_lib_to_chars)
     char digits[32];
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+#else
+    // libc++ 14 (the WebAssembly build's) has no floating-point to_chars.
+    return JsonNumberByPrintf(value);
+#endif
 }
 
 std::string SavingsJson(const KeystrokeSavings& s, const EncodingsRead* read) {

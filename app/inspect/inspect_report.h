@@ -42,6 +42,11 @@ struct CommandResult {
 CommandResult CommandFailed(const std::string& error, int exitCode);
 // The shortest digits that read back as the same double, for JSON.
 std::string JsonNumber(double value);
+// A JSON string of UTF-8 text, quoted and escaped.
+std::string JsonString(std::string_view utf8);
+// The same digits as std::to_chars gives, found through printf, for a
+// standard library without the floating-point to_chars.
+std::string JsonNumberByPrintf(double value);
 CommandResult RunInfo(const std::string& path, bool json);
 // Exit 0 with "OK", 1 with one line a problem, 2 when the file cannot be read.
 CommandResult RunCheck(const std::string& path);

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <thread>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <regex>
@@ -437,6 +440,28 @@ TEST_F(InspectCommands, WhatCannotBeADictionaryIsRefusedUnread) {
     writer.join();
     EXPECT_EQ(piped.exitCode, 0) << piped.error;
     EXPECT_EQ(piped.output.substr(0, piped.output.find('\n')), "Words:              3");
+}
+
+// The WebAssembly build writes JSON numbers through printf; they must be the
+// digits the desktop's to_chars writes.
+TEST(JsonNumbers, PrintfGivesTheDigitsOfToChars) {
+    std::vector<double> values{0.0,   -0.0,   1.0,    100.0,  0.5,     0.1,        1e10,
+                               1e-5,  1e21,   1e22,   123456789012.0, 2.0 / 3.0, 0.565789,
+                               9.995, 1e-320, 5e-324, 1.7976931348623157e308,  -42.125};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value)) values.push_back(value);
+        values.push_back(static_cast<double>(random() % 1000000) / 1000000.0);
+    }
+    for (double value : values) {
+        char digits[32];
+        const std::string expected(digits,
+                                   std::to_chars(digits, digits + sizeof digits, value).ptr);
+        ASSERT_EQ(JsonNumberByPrintf(value), expected) << value;
+    }
 }
 
 }  // namespace

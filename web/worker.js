@@ -1,0 +1,148 @@
+// The page's heavy work, off its thread: the WebAssembly core with its own
+// memory file system. The page sends the files it holds with each request;
+// this side puts the ones the request names, runs it, and sends back every
+// file the request wrote.
+"use strict";
+
+importScripts("lexicard.js");
+
+// The most the page hands to the core in one file: wasm32 addresses 4 GiB,
+// and the work needs room beside the text.
+const LARGEST_FILE = 1024 * 1024 * 1024;
+
+let core = null;
+const ready = createLexicard().then((module) => { core = module; });
+// What each path of the core's file system holds: the page's id of it and
+// the stamp the core gave it.
+const held = new Map();
+
+function cString(text) {
+  const size = core.lengthBytesUTF8(text) + 1;
+  const at = core._malloc(size);
+  core.stringToUTF8(text, at, size);
+  return at;
+}
+
+function call(name, ...texts) {
+  const pointers = texts.map(cString);
+  try {
+    return core["_" + name](...pointers);
+  } finally {
+    pointers.forEach((p) => core._free(p));
+  }
+}
+
+function size(bytes) {
+  if (bytes >= 1024 * 1024 * 1024) return (bytes / 1024 / 1024 / 1024).toFixed(1) + " GB";
+  return (bytes / 1024 / 1024).toFixed(1) + " MB";
+}
+
+// Each path of the core's file system and when it was last written.
+function stamps() {
+  const stamps = new Map();
+  for (const line of core.UTF8ToString(call("lx_paths")).split("\n")) {
+    if (!line) continue;
+    const tab = line.lastIndexOf("\t");
+    stamps.set(line.slice(1, tab), line.slice(tab + 1));  // without the leading "/"
+  }
+  return stamps;
+}
+
+// A file's bytes as the core should read them: a gzip file unpacked by the
+// browser, as the desktop unpacks it.
+async function bytesOf(blob) {
+  const head = new Uint8Array(await blob.slice(0, 2).arrayBuffer());
+  if (head.length === 2 && head[0] === 0x1f && head[1] === 0x8b) {
+    const unpacked = blob.stream().pipeThrough(new DecompressionStream("gzip"));
+    try {
+      return new Uint8Array(await new Response(unpacked).arrayBuffer());
+    } catch (e) {
+      throw new Error("it is damaged or cut short");
+    }
+  }
+  return new Uint8Array(await blob.arrayBuffer());
+}
+
+// Puts the page's files that the request names, and those in a folder it
+// names; takes away what the page no longer holds.
+async function sync(files, request) {
+  const named = request.split("\n").slice(1).map((line) => line.slice(line.indexOf("=") + 1))
+    .filter((value) => value !== "").map((value) => value.replace(/^\.\//, "").replace(/\/+$/, ""));
+  const wanted = (path) => named.some((n) => path === n || path.startsWith(n + "/"));
+  const given = new Map(files.map((f) => [f.path, f]));
+  for (const path of held.keys()) {
+    if (!given.has(path)) {
+      call("lx_remove", path);
+      held.delete(path);
+    }
+  }
+  let now = stamps();
+  for (const file of files) {
+    const holding = held.get(file.path);
+    if (holding && holding.id === file.id && now.get(file.path) === holding.stamp) continue;
+    if (!wanted(file.path)) continue;
+    if (file.blob.size > LARGEST_FILE) {
+      throw new Error(`Cannot read ${file.path}: it is ${size(file.blob.size)}, more than the ` +
+        `page can hold (${size(LARGEST_FILE)}); the desktop lexicard reads it`);
+    }
+    let bytes;
+    try {
+      bytes = await bytesOf(file.blob);
+    } catch (e) {
+      throw new Error(`Cannot read ${file.path}: ${e.message}`);
+    }
+    if (!putBytes(file.path, bytes)) throw new Error(`Cannot hold ${file.path} in the page's memory`);
+    bytes = null;
+    now = stamps();
+    held.set(file.path, { id: file.id, stamp: now.get(file.path) });
+  }
+}
+
+function putBytes(path, bytes) {
+  const at = core._malloc(Math.max(bytes.length, 1));
+  if (!at) return false;
+  core.HEAPU8.set(bytes, at);
+  const pathAt = cString(path);
+  const done = core._lx_put(pathAt, at, bytes.length) === 1;
+  core._free(pathAt);
+  core._free(at);
+  return done;
+}
+
+// The files the request wrote, as blobs for the page.
+function written() {
+  const out = [];
+  for (const [path, stamp] of stamps()) {
+    const holding = held.get(path);
+    if (holding && holding.stamp === stamp) continue;
+    // A fresh header made for a job, and the core's scratch files, stay here.
+    if (path.startsWith(".fresh-") || path.startsWith("tmp/")) continue;
+    const at = call("lx_get", path);
+    const bytes = core.HEAPU8.slice(at, at + core._lx_size());
+    const id = "w" + Math.random().toString(36).slice(2) + Date.now().toString(36);
+    held.set(path, { id, stamp });
+    out.push({ path, id, blob: new Blob([bytes]) });
+  }
+  return out;
+}
+
+function run(request) {
+  const answer = core.UTF8ToString(call("lx_request", request));
+  return JSON.parse(answer);
+}
+
+onmessage = async (event) => {
+  const { id, files, requests } = event.data;
+  try {
+    await ready;
+    const answers = [];
+    for (const request of requests) {
+      await sync(files, request);
+      answers.push(run(request));
+    }
+    const out = written();
+    postMessage({ kind: "answer", id, answers, files: out, heap: core._lx_heap() });
+  } catch (e) {
+    postMessage({ kind: "answer", id, error: e.message || String(e), files: [], heap: core ? core._lx_heap() : 0 });
+  }
+};
