@@ -6,7 +6,7 @@ import http.server
 import sys
 
 POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
-          "img-src 'self' data: blob:; connect-src 'self'; worker-src 'self'; "
+          "img-src 'self' data: blob:; connect-src 'self'; worker-src 'self' blob:; "
           "object-src 'none'; base-uri 'none'; form-action 'none'")
 
 

@@ -51,7 +51,9 @@ function showFolder() {
   $("#file-names").replaceChildren(...names.map((n) => new Option(n)));
   for (const select of $$("select.files")) {
     const chosen = new Set($$("option", select).filter((o) => o.selected).map((o) => o.value));
-    select.replaceChildren(...names.map((n) => new Option(n, n, false, chosen.has(n))));
+    const options = names.map((n) => new Option(n, n, false, chosen.has(n)));
+    if (select.dataset.none !== undefined) options.unshift(new Option(select.dataset.none, "", false, !chosen.size));
+    select.replaceChildren(...options);
   }
 }
 
@@ -123,7 +125,8 @@ class Worker_ {
   }
 
   start() {
-    this.worker = new Worker("worker.js");
+    this.worker = new Worker(page.workerUrl);
+    this.worker.postMessage({ kind: "module", module: page.module, epoch: page.epoch });
     this.worker.onmessage = (event) => {
       const message = event.data;
       if (message.kind === "progress") {
@@ -153,7 +156,8 @@ class Worker_ {
     this.pending.clear();
   }
 
-  ask(requests) {
+  async ask(requests) {
+    await loaded;
     if (!this.worker) this.start();
     const id = nextId++;
     const files = [...folder.values()];
@@ -170,6 +174,21 @@ class Worker_ {
     });
   }
 }
+
+// Everything the page needs is fetched once, as it loads; workers started
+// later (after Stop, or a failure) are made from what is held here.
+// ?source-date-epoch=SECONDS dates the files written as SOURCE_DATE_EPOCH
+// does on the desktop, for files that can be made again byte for byte.
+const epochGiven = new URLSearchParams(location.search).get("source-date-epoch") || "";
+const page = { workerUrl: "", module: null, epoch: /^\d{1,12}$/.test(epochGiven) ? epochGiven : "" };
+const loaded = Promise.all([
+  fetch("lexicard.js").then((r) => r.text()),
+  fetch("worker.js").then((r) => r.text()),
+  fetch("lexicard.wasm").then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)),
+]).then(([glue, worker, module]) => {
+  page.workerUrl = URL.createObjectURL(new Blob([glue, "\n", worker], { type: "text/javascript" }));
+  page.module = module;
+});
 
 const dictionaryWorker = new Worker_("dictionary");
 const jobWorker = new Worker_("jobs");
@@ -195,7 +214,7 @@ function say(kind, caption, text, reason = "") {
     box.append(small);
   }
   box.append(button("×", () => box.remove()));
-  $("#messages").prepend(box);
+  $("#messages").append(box);
 }
 
 function clearMessages() {
@@ -256,6 +275,7 @@ async function runJob(requests) {
   } finally {
     working = false;
     $("#work").hidden = true;
+    window.lexicardJobsDone = (window.lexicardJobsDone || 0) + 1;
   }
 }
 
@@ -365,7 +385,7 @@ function limitAt(event) {
 async function sweep() {
   const form = $("#make-form");
   const lines = requestOf(form, "sweep").split("\n").filter((line) =>
-    /^(sweep|text|counts|phrases|min|max|encoding)(=|$)/.test(line));
+    /^(sweep|text|counts|phrases|held-out|min|max|encoding)(=|$)/.test(line));
   lines.push("json=1");
   const answer = await runJob([lines.join("\n")]);
   if (!answer || !show(answer)) return;
@@ -608,6 +628,8 @@ document.addEventListener("DOMContentLoaded", () => {
   showFolder();
 });
 
-// For the tests and the benchmark: the memory the core's module holds.
+// For the tests and the benchmark: when the page has all it fetches, what
+// the core's memory holds, and a job run by its requests.
+window.lexicardReady = loaded;
 window.lexicardHeap = () => lastHeap;
 window.lexicardRun = runJob;

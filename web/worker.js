@@ -4,14 +4,27 @@
 // file the request wrote.
 "use strict";
 
-importScripts("lexicard.js");
+// The page builds this worker from the module's glue and this file, and
+// sends the compiled module first: a new worker fetches nothing.
 
 // The most the page hands to the core in one file: wasm32 addresses 4 GiB,
 // and the work needs room beside the text.
 const LARGEST_FILE = 1024 * 1024 * 1024;
 
 let core = null;
-const ready = createLexicard().then((module) => { core = module; });
+let ready = null;
+
+function load(compiled, epoch) {
+  ready = createLexicard({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+      return {};
+    },
+  }).then((module) => {
+    core = module;
+    if (epoch) call("lx_set_epoch", epoch);
+  });
+}
 // What each path of the core's file system holds: the page's id of it and
 // the stamp the core gave it.
 const held = new Map();
@@ -132,6 +145,10 @@ function run(request) {
 }
 
 onmessage = async (event) => {
+  if (event.data.kind === "module") {
+    load(event.data.module, event.data.epoch);
+    return;
+  }
   const { id, files, requests } = event.data;
   try {
     await ready;

@@ -88,6 +88,11 @@ EMSCRIPTEN_KEEPALIVE const char* lx_request(const char* request) {
     return Returned().c_str();
 }
 
+// The page's SOURCE_DATE_EPOCH: files dated as the desktop dates them with it.
+EMSCRIPTEN_KEEPALIVE void lx_set_epoch(const char* seconds) {
+    ::setenv("SOURCE_DATE_EPOCH", seconds, 1);
+}
+
 // Bytes the WebAssembly memory holds now, grown as the work needed.
 EMSCRIPTEN_KEEPALIVE double lx_heap() {
     return static_cast<double>(__builtin_wasm_memory_size(0)) * 65536.0;
