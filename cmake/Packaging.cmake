@@ -28,6 +28,11 @@ if(LEXICARD_BUILD_GUI)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/lexicard-builder.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+# The page, built apart by the web preset: static files any local server
+# can serve, so that it works with no network at all.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/build-web/web/ OPTIONAL
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lexicard/web)
 install(FILES ${PROJECT_SOURCE_DIR}/res/lexicard.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME lexicard)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=("$@")
-((${#packages[@]})) || packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format libcli11-dev libarchive-dev libpalm-perl qt6-base-dev libqt6svg6 qt6-charts-dev qt6-svg-dev xvfb xauth clang libclang-rt-14-dev dpkg-dev lintian man-db)
+((${#packages[@]})) || packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format libcli11-dev libarchive-dev libpalm-perl qt6-base-dev libqt6svg6 qt6-charts-dev qt6-svg-dev xvfb xauth clang libclang-rt-14-dev dpkg-dev lintian man-db emscripten chromium python3 nodejs npm)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+cmake --preset web
+cmake --build --preset web
 cmake --preset default
 cmake --build --preset default --target lexicard lexicard-builder package_files
 (cd build && cpack -G DEB)
@@ -17,7 +19,9 @@ for path in ./usr/bin/lexicard ./usr/bin/lexicard-builder \
     ./usr/share/applications/lexicard-builder.desktop \
     ./usr/share/icons/hicolor/scalable/apps/lexicard.svg \
     ./usr/share/bash-completion/completions/lexicard \
-    ./usr/share/doc/lexicard/copyright ./usr/share/doc/lexicard/changelog.gz; do
+    ./usr/share/doc/lexicard/copyright ./usr/share/doc/lexicard/changelog.gz \
+    ./usr/share/lexicard/web/index.html ./usr/share/lexicard/web/worker.js \
+    ./usr/share/lexicard/web/lexicard.js ./usr/share/lexicard/web/lexicard.wasm; do
     grep -qxF "$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
 for library in libqt6widgets6 libqt6charts6 libqt6svg6 libarchive13; do
