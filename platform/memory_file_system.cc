@@ -51,7 +51,13 @@ std::string InsideOf(const std::string& key) {
 // rename or a delete as an open file outlives its name.
 struct Node {
     FileKind kind = FileKind::kRegular;
-    std::string bytes;
+    // Shared with the read streams opened on it, which keep the bytes they
+    // opened: a change takes a copy of its own while one is open.
+    std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
+    std::string& Changed() {
+        if (bytes.use_count() > 1) bytes = std::make_shared<std::string>(*bytes);
+        return *bytes;
+    }
     bool held = false;  // by an open File
     std::uint64_t inode = 0;
     std::uint32_t mode = 0;
@@ -66,7 +72,7 @@ FileStatus StatusOf(const Node& node) {
     status.exists = true;
     status.regular = node.kind == FileKind::kRegular;
     status.kind = node.kind;
-    status.size = node.bytes.size();
+    status.size = node.bytes->size();
     status.mode = node.mode;
     status.group = node.group;
     status.device = kDevice;
@@ -77,7 +83,7 @@ FileStatus StatusOf(const Node& node) {
 
 class MemoryReadStream final : public ReadStream {
   public:
-    MemoryReadStream(std::string bytes, bool regular)
+    MemoryReadStream(std::shared_ptr<const std::string> bytes, bool regular)
         : bytes_(std::move(bytes)), regular_(regular) {}
 
     std::ptrdiff_t Read(void* into, std::size_t capacity) override {
@@ -86,7 +92,7 @@ class MemoryReadStream final : public ReadStream {
         return got;
     }
     bool Regular() const override { return regular_; }
-    std::uint64_t Size() const override { return regular_ ? bytes_.size() : 0; }
+    std::uint64_t Size() const override { return regular_ ? bytes_->size() : 0; }
     std::ptrdiff_t ReadAt(std::uint64_t offset, void* into, std::size_t count) override {
         return regular_ ? Copy(offset, into, count) : -1;
     }
@@ -100,14 +106,14 @@ class MemoryReadStream final : public ReadStream {
 
   private:
     std::ptrdiff_t Copy(std::uint64_t offset, void* into, std::size_t count) const {
-        if (offset >= bytes_.size()) return 0;
+        if (offset >= bytes_->size()) return 0;
         const std::size_t at = static_cast<std::size_t>(offset);
-        const std::size_t n = std::min(count, bytes_.size() - at);
-        if (n > 0) std::memcpy(into, bytes_.data() + at, n);
+        const std::size_t n = std::min(count, bytes_->size() - at);
+        if (n > 0) std::memcpy(into, bytes_->data() + at, n);
         return static_cast<std::ptrdiff_t>(n);
     }
 
-    std::string bytes_;
+    std::shared_ptr<const std::string> bytes_;
     bool regular_;
     std::uint64_t position_ = 0;
 };
@@ -190,7 +196,7 @@ class MemoryFile final : public File {
 
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
         std::lock_guard lock(tree_->mutex);
-        const std::string& bytes = node_->bytes;
+        const std::string& bytes = *node_->bytes;
         if (!open_ || offset > bytes.size() || count > bytes.size() - offset) return false;
         if (count > 0) std::memcpy(buffer, bytes.data() + offset, count);
         return true;
@@ -198,18 +204,19 @@ class MemoryFile final : public File {
 
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t count) override {
         std::lock_guard lock(tree_->mutex);
-        if (!open_ || offset > node_->bytes.max_size() - count) return false;
+        if (!open_ || offset > node_->bytes->max_size() - count) return false;
         const auto at = static_cast<std::size_t>(offset);
         // A write past the end leaves zero bytes between, as a hole reads.
-        if (at + count > node_->bytes.size() && !Resize(at + count)) return false;
-        if (count > 0) std::memcpy(node_->bytes.data() + at, data, count);
+        if (at + count > node_->bytes->size() && !Resize(at + count)) return false;
+        if (count > 0) std::memcpy(node_->Changed().data() + at, data, count);
         node_->modifiedNs = tree_->Tick();
         return true;
     }
 
     bool SetLength(std::uint64_t length) override {
         std::lock_guard lock(tree_->mutex);
-        if (!open_ || length > node_->bytes.max_size() || !Resize(static_cast<std::size_t>(length)))
+        if (!open_ || length > node_->bytes->max_size() ||
+            !Resize(static_cast<std::size_t>(length)))
             return false;
         node_->modifiedNs = tree_->Tick();
         return true;
@@ -218,7 +225,7 @@ class MemoryFile final : public File {
     bool GetLength(std::uint64_t& length) override {
         std::lock_guard lock(tree_->mutex);
         if (!open_) return false;
-        length = node_->bytes.size();
+        length = node_->bytes->size();
         return true;
     }
 
@@ -247,7 +254,7 @@ class MemoryFile final : public File {
     // Memory running out fails the call, as a full disk fails a write.
     bool Resize(std::size_t size) {
         try {
-            node_->bytes.resize(size);
+            node_->Changed().resize(size);
         } catch (const std::bad_alloc&) {
             return false;
         } catch (const std::length_error&) {
@@ -336,7 +343,7 @@ std::unique_ptr<File> MemoryFileSystem::CreateOrReplace(const std::string& path)
         if (node == nullptr) return nullptr;
     } else {
         if (node->kind != FileKind::kRegular || node->held) return nullptr;
-        node->bytes.clear();
+        node->bytes = std::make_shared<std::string>();
         node->modifiedNs = tree_->Tick();
     }
     node->held = true;
@@ -410,7 +417,8 @@ std::unique_ptr<ReadStream> MemoryFileSystem::OpenStandardInput() {
     if (!tree_->standardInput) return nullptr;
     // A pipe is read once; a later reader finds it at its end.
     std::string bytes = std::exchange(*tree_->standardInput, std::string());
-    return std::make_unique<MemoryReadStream>(std::move(bytes), false);
+    return std::make_unique<MemoryReadStream>(std::make_shared<const std::string>(std::move(bytes)),
+                                              false);
 }
 
 bool MemoryFileSystem::ListFolder(const std::string& path, std::vector<std::string>& names) {
@@ -467,7 +475,7 @@ bool MemoryFileSystem::Put(const std::string& path, std::string_view bytes) {
     std::shared_ptr<Node> node = tree_->Find(key);
     if (node == nullptr) node = tree_->Make(key, FileKind::kRegular, 0666 & ~memory_files::kUmask);
     if (node == nullptr || node->kind != FileKind::kRegular) return false;
-    node->bytes = bytes;
+    node->bytes = std::make_shared<std::string>(bytes);
     node->modifiedNs = tree_->Tick();
     return true;
 }
@@ -476,7 +484,7 @@ std::optional<std::string> MemoryFileSystem::Get(const std::string& path) const 
     std::lock_guard lock(tree_->mutex);
     const std::shared_ptr<Node> node = tree_->Find(KeyOf(path));
     if (node == nullptr || node->kind != FileKind::kRegular) return std::nullopt;
-    return node->bytes;
+    return *node->bytes;
 }
 
 bool MemoryFileSystem::MakeFolder(const std::string& path) {

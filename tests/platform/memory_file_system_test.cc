@@ -122,6 +122,31 @@ TEST(MemoryFileSystem, AnOpenFileOutlivesItsNameAndItsFileSystem) {
     EXPECT_TRUE(file->Close());
 }
 
+// A stream shares the bytes it opened rather than copying them (the page
+// reads texts of hundreds of megabytes), yet a change made in place, by a
+// write, a new length or a Put, never reaches it.
+TEST(MemoryFileSystem, AStreamKeepsTheBytesItOpenedThroughChangesInPlace) {
+    MemoryFileSystem files;
+    ASSERT_TRUE(files.Put("/f", "0123456789"));
+    std::unique_ptr<ReadStream> first = files.OpenRead("/f");
+    std::unique_ptr<File> file = files.OpenExisting("/f");
+    ASSERT_TRUE(first && file);
+    ASSERT_TRUE(file->WriteAt(0, "ab", 2));
+    std::unique_ptr<ReadStream> second = files.OpenRead("/f");
+    ASSERT_TRUE(file->SetLength(4));
+    ASSERT_TRUE(file->Close());
+    std::unique_ptr<ReadStream> third = files.OpenRead("/f");
+    ASSERT_TRUE(files.Put("/f", "xyz"));
+    const auto all = [](ReadStream& in) {
+        std::string bytes(32, '?');
+        return bytes.substr(0, static_cast<std::size_t>(in.ReadAt(0, bytes.data(), bytes.size())));
+    };
+    EXPECT_EQ(all(*first), "0123456789");
+    EXPECT_EQ(all(*second), "ab23456789");
+    EXPECT_EQ(all(*third), "ab23");
+    EXPECT_EQ(files.Get("/f"), "xyz");
+}
+
 TEST(MemoryFileSystem, StandardInputIsReadOnceAsFromAPipe) {
     MemoryFileSystem files;
     EXPECT_FALSE(files.OpenStandardInput()) << "none given";

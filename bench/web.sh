@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The page against the command line, side by side in one run, on the 100 MiB
+# generated text: `make` to 100K and `evaluate` of a 999K dictionary, the
+# command line on one core (taskset -c 0), the page in Debian's headless
+# Chromium (its worker is one thread), each run of the page reading the text
+# in afresh from its File. Prints the medians, their ratios (targets 2.5 or
+# less), the page's WebAssembly memory after each job (target 512 MiB or
+# less), and checks that the page made the command line's bytes.
+# Needs hyperfine, chromium, the default and web presets built, and
+# tests/web's node modules (cd tests/web && npm ci).
+#
+#   bash bench/web.sh              # 5 runs of each
+#   RUNS=3 bash bench/web.sh
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+page=${PAGE:-$root/build-web/web}
+[ -s "$page/lexicard.wasm" ] || { echo "$page is missing: cmake --preset web && cmake --build --preset web" >&2; exit 2; }
+megabytes=${MEGABYTES:-100}
+text=$work/corpus-$megabytes.txt
+[ -s "$text" ] || "$bin/make_corpus" text "$text" "$megabytes"
+ref=$work/reference.pdb
+[ -s "$ref" ] || "$bin/lexicard" new --out "$ref" --name Reference --force >/dev/null
+dictionary=$work/evaluate-999.pdb
+if [ ! -s "$dictionary" ]; then
+    "$bin/lexicard" --quiet new --out "$work/evaluate-ref.pdb" --force
+    "$bin/lexicard" --quiet scan --text "$text" --words "$work/evaluate-words.txt" --min 2 --max 50
+    "$bin/lexicard" --quiet build --words "$work/evaluate-words.txt" --phrases "" \
+        --ref "$work/evaluate-ref.pdb" --out "$dictionary" --limit 999
+fi
+
+csv=$work/web-cli.csv
+hyperfine --warmup 1 --runs "$runs" --export-csv "$csv" \
+    -n make "taskset -c 0 '$bin/lexicard' --quiet make --text '$text' --ref '$ref' --out '$work/web-cli.pdb' --limit 100" \
+    -n evaluate "taskset -c 0 '$bin/lexicard' evaluate '$dictionary' '$text'"
+cli_make=$(awk -F, '$1 == "make" { print $4 }' "$csv")
+cli_evaluate=$(awk -F, '$1 == "evaluate" { print $4 }' "$csv")
+cli_figures=$("$bin/lexicard" evaluate "$dictionary" "$text")
+
+node "$root/bench/web_bench.mjs" "$page" "$text" "$ref" "$dictionary" "$runs" "$work/web-page.pdb" \
+    "$work/web-page-evaluate.txt" >"$work/web-page.txt"
+cat "$work/web-page.txt"
+page_make=$(awk '$1 == "make" { print $2 }' "$work/web-page.txt")
+page_evaluate=$(awk '$1 == "evaluate" { print $2 }' "$work/web-page.txt")
+
+cmp "$work/web-cli.pdb" "$work/web-page.pdb" && echo "the page's dictionary is the command line's, byte for byte"
+diff <(echo "$cli_figures") "$work/web-page-evaluate.txt" >/dev/null && echo "the page's figures are the command line's"
+awk -v cm="$cli_make" -v pm="$page_make" -v ce="$cli_evaluate" -v pe="$page_evaluate" 'BEGIN {
+    printf "\nmedians: make %.3f s page / %.3f s command line; evaluate %.3f s page / %.3f s command line\n", pm, cm, pe, ce
+    printf "page / command line, make:     %.2f (target 2.50 or less)\n", pm / cm
+    printf "page / command line, evaluate: %.2f (target 2.50 or less)\n", pe / ce
+}'
