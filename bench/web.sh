@@ -41,11 +41,16 @@ node "$root/bench/web_bench.mjs" "$page" "$text" "$ref" "$dictionary" "$runs" "$
 cat "$work/web-page.txt"
 page_make=$(awk '$1 == "make" { print $2 }' "$work/web-page.txt")
 page_evaluate=$(awk '$1 == "evaluate" { print $2 }' "$work/web-page.txt")
+held_make=$(awk '$1 == "make-held" { print $2 }' "$work/web-page.txt")
+held_evaluate=$(awk '$1 == "evaluate-held" { print $2 }' "$work/web-page.txt")
 
 cmp "$work/web-cli.pdb" "$work/web-page.pdb" && echo "the page's dictionary is the command line's, byte for byte"
 diff <(echo "$cli_figures") "$work/web-page-evaluate.txt" >/dev/null && echo "the page's figures are the command line's"
-awk -v cm="$cli_make" -v pm="$page_make" -v ce="$cli_evaluate" -v pe="$page_evaluate" 'BEGIN {
-    printf "\nmedians: make %.3f s page / %.3f s command line; evaluate %.3f s page / %.3f s command line\n", pm, cm, pe, ce
-    printf "page / command line, make:     %.2f (target 2.50 or less)\n", pm / cm
-    printf "page / command line, evaluate: %.2f (target 2.50 or less)\n", pe / ce
+awk -v cm="$cli_make" -v pm="$page_make" -v ce="$cli_evaluate" -v pe="$page_evaluate" \
+    -v hm="$held_make" -v he="$held_evaluate" 'BEGIN {
+    printf "\nmedians: command line make %.3f s, evaluate %.3f s\n", cm, ce
+    printf "page / command line, make, text read in:     %.2f (%.3f s; target 2.50 or less)\n", pm / cm, pm
+    printf "page / command line, make, text held:        %.2f (%.3f s)\n", hm / cm, hm
+    printf "page / command line, evaluate, text read in: %.2f (%.3f s; target 2.50 or less)\n", pe / ce, pe
+    printf "page / command line, evaluate, text held:    %.2f (%.3f s)\n", he / ce, he
 }'

@@ -25,11 +25,14 @@ await page.setInputFiles("#files-input", [ref, dictionary]);
 const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const name = (file) => path.basename(file);
 
-async function timed(request) {
+// With `fresh`, each run is given the text as a new File, so that reading it
+// into the worker is timed too (a first job after a drop); without, the
+// worker holds it from the run before (every job after).
+async function timed(request, fresh) {
   const times = [];
   let answer;
   for (let i = 0; i <= Number(runs); i++) {
-    await page.setInputFiles("#files-input", [text]);  // a new File: read in again
+    if (fresh || i === 0) await page.setInputFiles("#files-input", [text]);
     answer = await page.evaluate((r) => window.lexicardRun([r]), request);
     if (answer.error) throw new Error(answer.error);
     if (i > 0) times.push(answer.milliseconds / 1000);  // the first warms up, as hyperfine's
@@ -37,12 +40,16 @@ async function timed(request) {
   return { seconds: median(times), answer, heap: await page.evaluate(() => window.lexicardHeap()) };
 }
 
-const made = await timed(`make\ntext=${name(text)}\nref=${name(ref)}\nout=made.pdb\nlimit=100\nkept-words=\ndropped-words=`);
-console.log(`make ${made.seconds.toFixed(3)}`);
-console.log(`heap-after-make ${(made.heap / 1048576).toFixed(0)} MiB`);
-const evaluated = await timed(`evaluate\nfile=${name(dictionary)}\ntext=${name(text)}`);
-console.log(`evaluate ${evaluated.seconds.toFixed(3)}`);
-console.log(`heap-after-evaluate ${(evaluated.heap / 1048576).toFixed(0)} MiB`);
+const make = `make\ntext=${name(text)}\nref=${name(ref)}\nout=made.pdb\nlimit=100\nkept-words=\ndropped-words=`;
+const evaluate = `evaluate\nfile=${name(dictionary)}\ntext=${name(text)}`;
+for (const [label, request] of [["make", make], ["evaluate", evaluate]]) {
+  const read = await timed(request, true);
+  const held = await timed(request, false);
+  console.log(`${label} ${read.seconds.toFixed(3)} (the text read in from its File each run)`);
+  console.log(`${label}-held ${held.seconds.toFixed(3)} (the text held by the worker from the run before)`);
+  console.log(`heap-after-${label} ${(held.heap / 1048576).toFixed(0)} MiB`);
+  if (label === "evaluate") fs.writeFileSync(figuresOut, held.answer.answers[0].output.replace(/\n$/, "") + "\n");
+}
 fs.writeFileSync(figuresOut, evaluated.answer.answers[0].output.replace(/\n$/, "") + "\n");
 
 const [download] = await Promise.all([page.waitForEvent("download"), page.click(`[data-download="made.pdb"]`)]);

@@ -469,15 +469,21 @@ std::string MemoryFileSystem::CurrentFolder() {
 }
 
 bool MemoryFileSystem::Put(const std::string& path, std::string_view bytes) {
+    char* room = Room(path, bytes.size());
+    if (room != nullptr && !bytes.empty()) std::memcpy(room, bytes.data(), bytes.size());
+    return room != nullptr;
+}
+
+char* MemoryFileSystem::Room(const std::string& path, std::size_t size) {
     std::lock_guard lock(tree_->mutex);
     const std::string key = KeyOf(path);
-    if (key.empty() || NamesFolder(key) || !tree_->MakeFolders(ParentOf(key))) return false;
+    if (key.empty() || NamesFolder(key) || !tree_->MakeFolders(ParentOf(key))) return nullptr;
     std::shared_ptr<Node> node = tree_->Find(key);
     if (node == nullptr) node = tree_->Make(key, FileKind::kRegular, 0666 & ~memory_files::kUmask);
-    if (node == nullptr || node->kind != FileKind::kRegular) return false;
-    node->bytes = std::make_shared<std::string>(bytes);
+    if (node == nullptr || node->kind != FileKind::kRegular) return nullptr;
+    node->bytes = std::make_shared<std::string>(size, '\0');
     node->modifiedNs = tree_->Tick();
-    return true;
+    return node->bytes->data();
 }
 
 std::optional<std::string> MemoryFileSystem::Get(const std::string& path) const {

@@ -54,6 +54,11 @@ class MemoryFileSystem final : public FileSystem {
     // A file already there keeps its identity and takes the new bytes,
     // whoever holds it. False when a folder is in the way.
     bool Put(const std::string& path, std::string_view bytes);
+    // Puts a file of `size` zero bytes at `path`, as Put does, and gives
+    // where its bytes are, for the caller to fill before anything else
+    // reaches the file system: a large file arrives without a copy. Null
+    // when a folder is in the way.
+    char* Room(const std::string& path, std::size_t size);
     // The bytes of the file at `path`; none for a folder or nothing.
     std::optional<std::string> Get(const std::string& path) const;
     // Makes the folder and those on the way; false when a file is in the way.

@@ -36,12 +36,18 @@ function cString(text) {
   return at;
 }
 
-function call(name, ...texts) {
-  const pointers = texts.map(cString);
+// A call into the core, its strings passed as C strings for the call's time.
+function call(name, ...args) {
+  const strings = [];
+  const passed = args.map((arg) => {
+    if (typeof arg !== "string") return arg;
+    strings.push(cString(arg));
+    return strings[strings.length - 1];
+  });
   try {
-    return core["_" + name](...pointers);
+    return core["_" + name](...passed);
   } finally {
-    pointers.forEach((p) => core._free(p));
+    strings.forEach((p) => core._free(p));
   }
 }
 
@@ -61,19 +67,27 @@ function stamps() {
   return stamps;
 }
 
-// A file's bytes as the core should read them: a gzip file unpacked by the
-// browser, as the desktop unpacks it.
-async function bytesOf(blob) {
+const CHUNK = 8 * 1024 * 1024;
+
+// A file's bytes put where the core reads them, read straight into its
+// memory; a gzip file unpacked by the browser first, as the desktop unpacks it.
+async function putFile(path, blob) {
   const head = new Uint8Array(await blob.slice(0, 2).arrayBuffer());
   if (head.length === 2 && head[0] === 0x1f && head[1] === 0x8b) {
     const unpacked = blob.stream().pipeThrough(new DecompressionStream("gzip"));
     try {
-      return new Uint8Array(await new Response(unpacked).arrayBuffer());
+      blob = await new Response(unpacked).blob();
     } catch (e) {
       throw new Error("it is damaged or cut short");
     }
   }
-  return new Uint8Array(await blob.arrayBuffer());
+  const at = call("lx_room", path, blob.size);
+  if (!at) throw new Error("a folder of that name is in the way");
+  const reader = new FileReaderSync();
+  for (let done = 0; done < blob.size; done += CHUNK) {
+    const piece = reader.readAsArrayBuffer(blob.slice(done, done + CHUNK));
+    core.HEAPU8.set(new Uint8Array(piece), at + done);
+  }
 }
 
 // Puts the page's files that the request names, and those in a folder it
@@ -98,28 +112,14 @@ async function sync(files, request) {
       throw new Error(`Cannot read ${file.path}: it is ${size(file.blob.size)}, more than the ` +
         `page can hold (${size(LARGEST_FILE)}); the desktop lexicard reads it`);
     }
-    let bytes;
     try {
-      bytes = await bytesOf(file.blob);
+      await putFile(file.path, file.blob);
     } catch (e) {
       throw new Error(`Cannot read ${file.path}: ${e.message}`);
     }
-    if (!putBytes(file.path, bytes)) throw new Error(`Cannot hold ${file.path} in the page's memory`);
-    bytes = null;
     now = stamps();
     held.set(file.path, { id: file.id, stamp: now.get(file.path) });
   }
-}
-
-function putBytes(path, bytes) {
-  const at = core._malloc(Math.max(bytes.length, 1));
-  if (!at) return false;
-  core.HEAPU8.set(bytes, at);
-  const pathAt = cString(path);
-  const done = core._lx_put(pathAt, at, bytes.length) === 1;
-  core._free(pathAt);
-  core._free(at);
-  return done;
 }
 
 // The files the request wrote, as blobs for the page.

@@ -45,9 +45,9 @@ using namespace lexicard;
 
 extern "C" {
 
-// A file the page was given, `size` bytes at `bytes`.
-EMSCRIPTEN_KEEPALIVE int lx_put(const char* path, const char* bytes, std::size_t size) {
-    return Files().Put(path, std::string_view(bytes, size)) ? 1 : 0;
+// A file the page is given, `size` bytes long: where to write them, at once.
+EMSCRIPTEN_KEEPALIVE char* lx_room(const char* path, std::size_t size) {
+    return Files().Room(path, size);
 }
 
 // The bytes of a file the jobs wrote: where they are; lx_size says how many.
