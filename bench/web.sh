@@ -2,12 +2,14 @@
 # The page against the command line, side by side in one run, on the 100 MiB
 # generated text: `make` to 100K and `evaluate` of a 999K dictionary, the
 # command line on one core (taskset -c 0), the page in Debian's headless
-# Chromium (its worker is one thread), each run of the page reading the text
-# in afresh from its File. Prints the medians, their ratios (targets 2.5 or
-# less), the page's WebAssembly memory after each job (target 512 MiB or
-# less), and checks that the page made the command line's bytes.
-# Needs hyperfine, chromium, the default and web presets built, and
-# tests/web's node modules (cd tests/web && npm ci).
+# Chromium (its worker is one thread), their runs interleaved
+# (bench/web_bench.mjs). The page is timed twice: given the text anew (its
+# reading from the File timed too) and with the text held from the run
+# before. Prints the medians, their ratios (targets 2.5 or less), the page's
+# WebAssembly memory after each job (target 512 MiB or less), and checks that
+# the page made the command line's bytes and figures.
+# Needs chromium, the default and web presets built, and tests/web's node
+# modules (cd tests/web && npm ci).
 #
 #   bash bench/web.sh              # 5 runs of each
 #   RUNS=3 bash bench/web.sh
@@ -28,17 +30,13 @@ if [ ! -s "$dictionary" ]; then
         --ref "$work/evaluate-ref.pdb" --out "$dictionary" --limit 999
 fi
 
-csv=$work/web-cli.csv
-hyperfine --warmup 1 --runs "$runs" --export-csv "$csv" \
-    -n make "taskset -c 0 '$bin/lexicard' --quiet make --text '$text' --ref '$ref' --out '$work/web-cli.pdb' --limit 100" \
-    -n evaluate "taskset -c 0 '$bin/lexicard' evaluate '$dictionary' '$text'"
-cli_make=$(awk -F, '$1 == "make" { print $4 }' "$csv")
-cli_evaluate=$(awk -F, '$1 == "evaluate" { print $4 }' "$csv")
 cli_figures=$("$bin/lexicard" evaluate "$dictionary" "$text")
 
-node "$root/bench/web_bench.mjs" "$page" "$text" "$ref" "$dictionary" "$runs" "$work/web-page.pdb" \
+node "$root/bench/web_bench.mjs" "$page" "$bin/lexicard" "$text" "$ref" "$dictionary" "$runs" "$work/web-page.pdb" \
     "$work/web-page-evaluate.txt" >"$work/web-page.txt"
 cat "$work/web-page.txt"
+cli_make=$(awk '$1 == "make-cli" { print $2 }' "$work/web-page.txt")
+cli_evaluate=$(awk '$1 == "evaluate-cli" { print $2 }' "$work/web-page.txt")
 page_make=$(awk '$1 == "make" { print $2 }' "$work/web-page.txt")
 page_evaluate=$(awk '$1 == "evaluate" { print $2 }' "$work/web-page.txt")
 held_make=$(awk '$1 == "make-held" { print $2 }' "$work/web-page.txt")

@@ -1,15 +1,18 @@
-// The page's side of bench/web.sh: each run gives the page the text anew
-// (so the reading is timed too) and times the job from the request to the
-// answer inside the page. Prints "make SECONDS", "evaluate SECONDS" (medians)
-// and the WebAssembly memory after each.
-import { spawn } from "node:child_process";
+// The page's side of bench/web.sh, with the command line's runs interleaved
+// with the page's so that both meet the machine in the same state: for each
+// job, each round runs the command line on one core (taskset -c 0), then
+// the page given the text as a new File (so reading it into the worker is
+// timed too: a first job after a drop), then the page again with the text
+// held from the run before (every job after). The page's time is from the
+// request to the answer, inside the page. Prints the medians.
+import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), "..");
 const { chromium } = await import(path.join(root, "tests/web/node_modules/playwright-core/index.mjs"));
-const [pageDir, text, ref, dictionary, runs, madeOut, figuresOut] = process.argv.slice(2);
+const [pageDir, lexicard, text, ref, dictionary, runs, madeOut, figuresOut] = process.argv.slice(2);
 
 const server = spawn("python3", [path.join(root, "scripts/serve_web.py"), pageDir, "0"], { stdio: ["ignore", "pipe", "inherit"] });
 const address = await new Promise((resolve) => server.stdout.once("data", (d) => resolve(d.toString().match(/http:\S+/)[0])));
@@ -22,35 +25,46 @@ await page.goto(address);
 await page.evaluate(() => window.lexicardReady);
 await page.setInputFiles("#files-input", [ref, dictionary]);
 
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const name = (file) => path.basename(file);
 
-// With `fresh`, each run is given the text as a new File, so that reading it
-// into the worker is timed too (a first job after a drop); without, the
-// worker holds it from the run before (every job after).
-async function timed(request, fresh) {
-  const times = [];
-  let answer;
-  for (let i = 0; i <= Number(runs); i++) {
-    if (fresh || i === 0) await page.setInputFiles("#files-input", [text]);
-    answer = await page.evaluate((r) => window.lexicardRun([r]), request);
-    if (answer.error) throw new Error(answer.error);
-    if (i > 0) times.push(answer.milliseconds / 1000);  // the first warms up, as hyperfine's
-  }
-  return { seconds: median(times), answer, heap: await page.evaluate(() => window.lexicardHeap()) };
+function commandLine(args) {
+  const started = process.hrtime.bigint();
+  const run = spawnSync("taskset", ["-c", "0", lexicard, ...args], { stdio: ["ignore", "ignore", "inherit"] });
+  if (run.status !== 0) throw new Error(`lexicard ${args.join(" ")} failed`);
+  return Number(process.hrtime.bigint() - started) / 1e9;
 }
 
-const make = `make\ntext=${name(text)}\nref=${name(ref)}\nout=made.pdb\nlimit=100\nkept-words=\ndropped-words=`;
-const evaluate = `evaluate\nfile=${name(dictionary)}\ntext=${name(text)}`;
-for (const [label, request] of [["make", make], ["evaluate", evaluate]]) {
-  const read = await timed(request, true);
-  const held = await timed(request, false);
-  console.log(`${label} ${read.seconds.toFixed(3)} (the text read in from its File each run)`);
-  console.log(`${label}-held ${held.seconds.toFixed(3)} (the text held by the worker from the run before)`);
-  console.log(`heap-after-${label} ${(held.heap / 1048576).toFixed(0)} MiB`);
-  if (label === "evaluate") fs.writeFileSync(figuresOut, held.answer.answers[0].output.replace(/\n$/, "") + "\n");
+async function inPage(request, fresh) {
+  if (fresh) await page.setInputFiles("#files-input", [text]);
+  const answer = await page.evaluate((r) => window.lexicardRun([r]), request);
+  if (answer.error) throw new Error(answer.error);
+  return { seconds: answer.milliseconds / 1000, answer };
 }
-fs.writeFileSync(figuresOut, evaluated.answer.answers[0].output.replace(/\n$/, "") + "\n");
+
+const jobs = [
+  ["make", ["--quiet", "make", "--text", text, "--ref", ref, "--out", path.join(path.dirname(madeOut), "web-cli.pdb"), "--limit", "100"],
+    `make\ntext=${name(text)}\nref=${name(ref)}\nout=made.pdb\nlimit=100\nkept-words=\ndropped-words=`],
+  ["evaluate", ["evaluate", dictionary, text], `evaluate\nfile=${name(dictionary)}\ntext=${name(text)}`],
+];
+for (const [label, args, request] of jobs) {
+  const times = { cli: [], read: [], held: [] };
+  let last;
+  for (let round = 0; round <= Number(runs); round++) {
+    const cli = commandLine(args);
+    const read = await inPage(request, true);
+    last = await inPage(request, false);
+    if (round === 0) continue;  // a warm-up, as hyperfine's
+    times.cli.push(cli);
+    times.read.push(read.seconds);
+    times.held.push(last.seconds);
+  }
+  console.log(`${label}-cli ${median(times.cli).toFixed(3)}`);
+  console.log(`${label} ${median(times.read).toFixed(3)}`);
+  console.log(`${label}-held ${median(times.held).toFixed(3)}`);
+  console.log(`heap-after-${label} ${(await page.evaluate(() => window.lexicardHeap()) / 1048576).toFixed(0)} MiB`);
+  if (label === "evaluate") fs.writeFileSync(figuresOut, last.answer.answers[0].output.replace(/\n$/, "") + "\n");
+}
 
 const [download] = await Promise.all([page.waitForEvent("download"), page.click(`[data-download="made.pdb"]`)]);
 fs.copyFileSync(await download.path(), madeOut);

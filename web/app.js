@@ -363,9 +363,9 @@ function drawSweep() {
   };
   line("classicSavings", "classic");
   line("savings", "made");
-  svg("text", { x: sweepBox.right - 4, y: sweepBox.top + 12, class: "legend made", "text-anchor": "end" }, chart)
+  svg("text", { x: sweepBox.right - 4, y: sweepBox.bottom - 26, class: "legend made", "text-anchor": "end" }, chart)
     .textContent = "make";
-  svg("text", { x: sweepBox.right - 4, y: sweepBox.top + 28, class: "legend classic", "text-anchor": "end" }, chart)
+  svg("text", { x: sweepBox.right - 4, y: sweepBox.bottom - 10, class: "legend classic", "text-anchor": "end" }, chart)
     .textContent = "scan + build";
   const limit = Number($("#make-form").elements.limit.value) || 999;
   svg("line", { id: "limit-marker", x1: sweepX(limit), y1: sweepBox.top, x2: sweepX(limit), y2: sweepBox.bottom, class: "marker" }, chart);
@@ -602,6 +602,7 @@ document.addEventListener("DOMContentLoaded", () => {
     if (e.buttons & 1) moveLimit(e);
   });
   $("#make-form").elements.limit.addEventListener("input", () => sweepPoints.length && drawSweep());
+  $("#fresh-header").addEventListener("change", (e) => { $("#make-form").elements.ref.disabled = e.target.checked; });
 
   $("#open-form").addEventListener("submit", (e) => {
     e.preventDefault();

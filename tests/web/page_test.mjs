@@ -2,8 +2,7 @@
 // pickers, every action runs, and every download and figure is compared
 // with what the command line writes and prints from the same inputs.
 // Usage: node --test page_test.mjs   with LEXICARD_PAGE (the built page's
-// folder), LEXICARD_CLI (the lexicard binary), LEXICARD_SOURCE (the tree),
-// and LEXICARD_SCREENSHOTS (a folder) to take the README's screenshots.
+// folder), LEXICARD_CLI (the lexicard binary) and LEXICARD_SOURCE (the tree).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
@@ -16,7 +15,6 @@ import { chromium } from "playwright-core";
 const pageDir = process.env.LEXICARD_PAGE;
 const cli = process.env.LEXICARD_CLI;
 const source = process.env.LEXICARD_SOURCE;
-const shots = process.env.LEXICARD_SCREENSHOTS || "";
 const epoch = "1268611200";
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "lexicard-page-"));
 const inputs = path.join(work, "in");
@@ -97,10 +95,6 @@ async function runForm(selector, fields) {
   const done = await page.evaluate(() => window.lexicardJobsDone || 0);
   await page.click(`${selector} button[type=submit]`);
   await page.waitForFunction((done) => (window.lexicardJobsDone || 0) > done, done);
-}
-
-async function shot(name) {
-  if (shots) await page.screenshot({ path: path.join(shots, name), fullPage: true });
 }
 
 before(async () => {
@@ -212,7 +206,6 @@ test("make, from texts, a folder and a .gz, gives the command line's dictionary 
   lexicard("new", "--out", "fresh-ref.pdb", "--name", "Fresh");
   lexicard("make", "--text", "sample.txt", "--ref", "fresh-ref.pdb", "--out", "Fresh.pdb", "--name", "Fresh");
   assert.deepEqual(await download("Fresh.pdb"), deskFile("Fresh.pdb"));
-  await shot("web-make.png");
 });
 
 test("the savings curve has the sweep's points, and the limit follows a click and a drag", async () => {
@@ -238,7 +231,6 @@ test("the savings curve has the sweep's points, and the limit follows a click an
   await page.mouse.up();
   assert.equal(await page.inputValue("#make-form [name=limit]"), "500");
   assert.equal(await page.$eval("#limit-marker", (l) => Math.round(Number(l.getAttribute("x1")))), Math.round(50 + 0.5 * 570));
-  await shot("web-sweep.png");
 });
 
 test("evaluate gives the command line's figures", async () => {
@@ -246,7 +238,6 @@ test("evaluate gives the command line's figures", async () => {
   await runForm("#evaluate-form", { file: "Made.pdb", text: "held.txt", count: "5" });
   const said = lexicard("evaluate", "Made.pdb", "held.txt");
   assert.equal(await page.textContent("#evaluate-output"), said.stdout);
-  await shot("web-evaluate.png");
 });
 
 test("the open dictionary shows, offers, edits, undoes and downloads as the command line does", async () => {
@@ -283,7 +274,6 @@ test("the open dictionary shows, offers, edits, undoes and downloads as the comm
   await page.click("[data-edit=set]");
   await page.waitForSelector("#messages .message.error");
   assert.match((await messages())[0], /the frequency must be between 1 and 32767/);
-  await shot("web-dictionary.png");
 
   fs.copyFileSync(path.join(desk, "Made.pdb"), path.join(desk, "Edited.pdb"));
   assert.equal(lexicard("edit", "Edited.pdb", "--add", "thimbleful=32000", "--set", "the=7").status, 0);
@@ -338,7 +328,6 @@ test("Stop ends long work at once, writes nothing, and the next job runs", async
   await page.fill("#make-form [name=out]", "Long.pdb");
   await page.click("#make-form button[type=submit]");
   await page.waitForSelector("#work:not([hidden])");
-  await shot("web-progress.png");
   await page.click("#stop");
   await finished();
   assert.deepEqual(await messages(), ["Error: Stopped: nothing was written."]);
