@@ -335,7 +335,9 @@ class CountFileLines {
     // apart and looked at again: it runs for every line of files of millions.
     void Take(TakenLines& block, const char* begin, const char* end) {
         ++at_;
-        if (at_ == 1 && utf8_ && std::string_view(begin, static_cast<std::size_t>(end - begin)).starts_with("\xEF\xBB\xBF"))
+        if (at_ == 1 && utf8_ &&
+            std::string_view(begin, static_cast<std::size_t>(end - begin))
+                .starts_with("\xEF\xBB\xBF"))
             begin += 3;
         if (end > begin && end[-1] == '\r') --end;
         std::string_view tokens[3];

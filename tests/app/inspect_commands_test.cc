@@ -445,9 +445,24 @@ TEST_F(InspectCommands, WhatCannotBeADictionaryIsRefusedUnread) {
 // The WebAssembly build writes JSON numbers through printf; they must be the
 // digits the desktop's to_chars writes.
 TEST(JsonNumbers, PrintfGivesTheDigitsOfToChars) {
-    std::vector<double> values{0.0,   -0.0,   1.0,    100.0,  0.5,     0.1,        1e10,
-                               1e-5,  1e21,   1e22,   123456789012.0, 2.0 / 3.0, 0.565789,
-                               9.995, 1e-320, 5e-324, 1.7976931348623157e308,  -42.125};
+    std::vector<double> values{0.0,
+                               -0.0,
+                               1.0,
+                               100.0,
+                               0.5,
+                               0.1,
+                               1e10,
+                               1e-5,
+                               1e21,
+                               1e22,
+                               123456789012.0,
+                               2.0 / 3.0,
+                               0.565789,
+                               9.995,
+                               1e-320,
+                               5e-324,
+                               1.7976931348623157e308,
+                               -42.125};
     std::mt19937_64 random(7);
     for (int i = 0; i < 20000; ++i) {
         std::uint64_t bits = random();
