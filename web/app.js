@@ -310,8 +310,8 @@ async function submitJob(form) {
   }
   const answer = await runJob(requests);
   if (!answer) return;
-  if (form.dataset.action === "evaluate") {
-    $("#evaluate-output").textContent = answer.answers ? answer.answers[0].output : "";
+  if (form.dataset.output) {
+    $(form.dataset.output).textContent = answer.answers ? answer.answers[0].output : "";
   }
   // The fresh header's own message says nothing the user asked about.
   if (answer.answers && requests.length > 1) answer.answers.shift();

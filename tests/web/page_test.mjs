@@ -170,6 +170,7 @@ test("the four jobs write the command line's files and say its messages", async 
       ["export", "--pdb", "Built.pdb", "--words", "words-out.txt", "--phrases", "phrases-out.txt", "--encoding", "utf-8"], ["words-out.txt", "phrases-out.txt"]],
     ["[data-action=convert]", { to: "wde", in: "Built.pdb", out: "Built.wde" }, ["convert", "--to", "wde", "--in", "Built.pdb", "--out", "Built.wde"], ["Built.wde"]],
     ["[data-action=convert]", { to: "pdb", in: "Built.wde", out: "Back.pdb" }, ["convert", "--to", "pdb", "--in", "Built.wde", "--out", "Back.pdb"], ["Back.pdb"]],
+    ["[data-action=new]", { out: "Empty.pdb", name: "Pocket" }, ["new", "--out", "Empty.pdb", "--name", "Pocket"], ["Empty.pdb"]],
     // A job that fails: its error, and nothing written.
     ["[data-action=build]", { words: "missing.txt", phrases: "", ref: "ref.pdb", out: "Never.pdb", name: "Pocket", limit: "10" },
       ["build", "--words", "missing.txt", "--phrases", "", "--ref", "ref.pdb", "--out", "Never.pdb", "--name", "Pocket", "--limit", "10"], []],
@@ -191,6 +192,9 @@ test("make, from texts, a folder and a .gz, gives the command line's dictionary 
       ["Made.pdb", "kept.txt", "dropped.txt"]],
     [{ text: ["corpus/", "sample.txt.gz"], phrases: "", ref: "ref.pdb", out: "Folder.pdb", limit: "10", "kept-words": "", "dropped-words": "" },
       ["--text", "corpus/", "--text", "sample.txt.gz", "--ref", "ref.pdb", "--out", "Folder.pdb", "--limit", "10"], ["Folder.pdb"]],
+    // The kept list, a word and a count a line, as a count file.
+    [{ text: [], counts: ["kept.txt"], out: "Counted.pdb" },
+      ["--counts", "kept.txt", "--ref", "ref.pdb", "--out", "Counted.pdb", "--limit", "10"], ["Counted.pdb"]],
   ];
   for (const [fields, args, written] of cases) {
     await runForm("#make-form", fields);
@@ -238,6 +242,10 @@ test("evaluate gives the command line's figures", async () => {
   await runForm("#evaluate-form", { file: "Made.pdb", text: "held.txt", count: "5" });
   const said = lexicard("evaluate", "Made.pdb", "held.txt");
   assert.equal(await page.textContent("#evaluate-output"), said.stdout);
+  await runForm("#diff-form", { a: "Made.pdb", b: "Folder.pdb" });
+  const diff = lexicard("diff", "Made.pdb", "Folder.pdb");
+  assert.equal(diff.status, 1);
+  assert.equal(await page.textContent("#diff-output"), diff.stdout);
 });
 
 test("the open dictionary shows, offers, edits, undoes and downloads as the command line does", async () => {
@@ -270,13 +278,16 @@ test("the open dictionary shows, offers, edits, undoes and downloads as the comm
   await page.fill("#edit-form [name=frequency]", "7");
   await page.click("[data-edit=set]");
   await page.waitForFunction(() => ![...document.querySelectorAll("#offers li")].some((i) => i.dataset.entry === "the" && i.dataset.frequency !== "7"));
+  await page.check('#entry-table input[value="than"]');
+  await page.click("#remove-selected");
+  await page.waitForFunction(() => ![...document.querySelectorAll("#offers li")].some((i) => i.dataset.entry === "than"));
   await page.fill("#edit-form [name=frequency]", "0");
   await page.click("[data-edit=set]");
   await page.waitForSelector("#messages .message.error");
   assert.match((await messages())[0], /the frequency must be between 1 and 32767/);
 
   fs.copyFileSync(path.join(desk, "Made.pdb"), path.join(desk, "Edited.pdb"));
-  assert.equal(lexicard("edit", "Edited.pdb", "--add", "thimbleful=32000", "--set", "the=7").status, 0);
+  assert.equal(lexicard("edit", "Edited.pdb", "--add", "thimbleful=32000", "--set", "the=7", "--remove", "than").status, 0);
   lexicard("convert", "--in", "Edited.pdb", "--out", "Edited.wde");
   const [wde] = await Promise.all([page.waitForEvent("download"), page.click("#save-wde")]);
   assert.equal(wde.suggestedFilename(), "Made.wde");
@@ -299,7 +310,7 @@ test("bad input gets the command line's message, and what was open stays", async
     [{ text: ["images/"], out: "E.pdb" }, ["--text", "images/", "--out", "E.pdb"]],
   ];
   for (const [fields, args] of refused) {
-    await runForm("#make-form", { ref: "ref.pdb", "kept-words": "", "dropped-words": "", ...fields });
+    await runForm("#make-form", { ref: "ref.pdb", counts: [], "kept-words": "", "dropped-words": "", ...fields });
     assert.deepEqual(await messages(), cliLines(lexicard("make", "--ref", "ref.pdb", ...args)), args.join(" "));
   }
   // What the desktop unpacks and the page does not, and more than it can hold.
