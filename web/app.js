@@ -215,6 +215,7 @@ function say(kind, caption, text, reason = "") {
   }
   box.append(button("×", () => box.remove()));
   $("#messages").append(box);
+  $("#messages").scrollIntoView({ block: "nearest" });
 }
 
 function clearMessages() {
@@ -223,6 +224,10 @@ function clearMessages() {
 
 // A job's message boxes; a looking command's error lines.
 function show(answer) {
+  if (answer.error === stopped) {
+    say("information", "", stopped);
+    return false;
+  }
   if (answer.error) {
     say("error", "Error", answer.error);
     return false;
@@ -281,8 +286,10 @@ async function runJob(requests) {
 
 function stopJob() {
   if (!working) return;
-  jobWorker.fail("Stopped: nothing was written.");
+  jobWorker.fail(stopped);
 }
+
+const stopped = "Stopped: nothing was written.";
 
 // ---- Forms become requests: the action, then KEY=VALUE a line. ----
 
@@ -357,8 +364,10 @@ function drawSweep() {
     if (!points.length) return;
     svg("polyline", { points: points.map((p) => sweepX(p.limit) + "," + y(p[key])).join(" "), class: cls }, chart);
     for (const p of points) {
-      svg("circle", { cx: sweepX(p.limit), cy: y(p[key]), r: 3.5, class: cls,
+      const point = svg("circle", { cx: sweepX(p.limit), cy: y(p[key]), r: 3.5, class: cls,
         "data-limit": p.limit, "data-savings": p[key], "data-series": key }, chart);
+      svg("title", {}, point).textContent =
+        `${p.limit}K: ${(100 * p[key]).toFixed(1)}% of the keystrokes saved (${cls === "made" ? "make" : "scan + build"})`;
     }
   };
   line("classicSavings", "classic");
@@ -369,7 +378,9 @@ function drawSweep() {
     .textContent = "scan + build";
   const limit = Number($("#make-form").elements.limit.value) || 999;
   svg("line", { id: "limit-marker", x1: sweepX(limit), y1: sweepBox.top, x2: sweepX(limit), y2: sweepBox.bottom, class: "marker" }, chart);
-  svg("text", { x: sweepX(limit) + 4, y: sweepBox.top + 44, class: "tick" }, chart).textContent = limit + "K";
+  const right = limit > 850;  // the label stays inside the chart
+  svg("text", { x: sweepX(limit) + (right ? -4 : 4), y: sweepBox.top + 44, class: "tick",
+    "text-anchor": right ? "end" : "start" }, chart).textContent = limit + "K";
 }
 
 function limitAt(event) {
@@ -392,6 +403,7 @@ async function sweep() {
   sweepPoints = JSON.parse(answer.answers[0].output).points;
   $("#sweep-figure").hidden = false;
   drawSweep();
+  $("#sweep-figure").scrollIntoView({ block: "nearest" });
 }
 
 // ---- The open dictionary ----
@@ -602,6 +614,12 @@ document.addEventListener("DOMContentLoaded", () => {
     if (e.buttons & 1) moveLimit(e);
   });
   $("#make-form").elements.limit.addEventListener("input", () => sweepPoints.length && drawSweep());
+  // The other way round, the file names swap with it.
+  const convert = $("form[data-action=convert]");
+  convert.elements.to.addEventListener("change", () => {
+    const [input, output] = [convert.elements.in, convert.elements.out];
+    [input.value, output.value] = [output.value, input.value];
+  });
   $("#fresh-header").addEventListener("change", (e) => { $("#make-form").elements.ref.disabled = e.target.checked; });
 
   $("#open-form").addEventListener("submit", (e) => {
@@ -620,6 +638,11 @@ document.addEventListener("DOMContentLoaded", () => {
   $("[data-edit=set]").addEventListener("click", () => edit([editRequest("set")]));
   $("#remove-selected").addEventListener("click", () => {
     const picked = $$("#entry-table tbody input:checked").map((box) => box.value);
+    if (!picked.length) {
+      clearMessages();
+      say("information", "", "Tick the entries to remove in the list first.");
+      return;
+    }
     edit(picked.map((text) => `remove\nphrase=${phrasesShown()}\ntext=${text}`));
   });
   $("#undo").addEventListener("click", () => edit(["undo"]));

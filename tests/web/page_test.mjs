@@ -54,7 +54,7 @@ async function messages() {
     const reason = box.querySelector("small")?.textContent || "";
     if (box.classList.contains("error")) return (caption === "Error" ? "Error: " : "") + text + reason;
     if (box.classList.contains("warning")) return "Warning: " + text;
-    return caption + ": " + text;
+    return (caption ? caption + ": " : "") + text;
   }));
 }
 
@@ -341,7 +341,7 @@ test("Stop ends long work at once, writes nothing, and the next job runs", async
   await page.waitForSelector("#work:not([hidden])");
   await page.click("#stop");
   await finished();
-  assert.deepEqual(await messages(), ["Error: Stopped: nothing was written."]);
+  assert.deepEqual(await messages(), ["Stopped: nothing was written."]);
   assert.equal(await page.$("[data-download='Long.pdb']"), null);
   await runForm("#make-form", { text: ["sample.txt"], out: "After.pdb", name: "LexicardDB", limit: "10" });
   lexicard("make", "--text", "sample.txt", "--ref", "ref.pdb", "--out", "After.pdb", "--limit", "10");
