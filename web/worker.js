@@ -67,7 +67,7 @@ function stamps() {
   return stamps;
 }
 
-const CHUNK = 8 * 1024 * 1024;
+const CHUNK = 64 * 1024 * 1024;
 
 // A file's bytes put where the core reads them, read straight into its
 // memory; a gzip file unpacked by the browser first, as the desktop unpacks it.
