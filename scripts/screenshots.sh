@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the pictures in docs/screenshots under Xvfb, the dictionary window's
+# Takes the pictures in docs/screenshots under Xvfb (and the web page's in
+# headless Chromium), the dictionary window's
 # on a dictionary scanned from the licence texts every Debian system has.
 # Needs a build with the default preset.
 set -euo pipefail
@@ -17,3 +18,9 @@ cat /usr/share/common-licenses/* samples/sample.txt >"$work/text.txt"
 corpus=${WORK:-/tmp/lexicard-bench}/quality/corpus.txt
 [ -s "$corpus" ] && export LEXICARD_CHART_TEXT=$corpus
 xvfb-run -a build/bin/lexicard-screenshots docs/screenshots "$work/Licences.pdb" samples/sample.txt
+# The web page's, in headless Chromium: needs the web preset built and
+# tests/web's node modules (cd tests/web && npm ci).
+if [ -s build-web/web/lexicard.wasm ] && [ -d tests/web/node_modules ]; then
+    (cd tests/web && node screenshots.mjs "$PWD/../../build-web/web" "$PWD/../../build/bin" "$PWD/../.." \
+        "$PWD/../../docs/screenshots")
+fi
