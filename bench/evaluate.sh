@@ -13,13 +13,7 @@ source "$(dirname "$0")/common.sh"
 megabytes=${MEGABYTES:-100}
 text=$work/corpus-$megabytes.txt
 [ -s "$text" ] || "$bin/make_corpus" text "$text" "$megabytes"
-dictionary=$work/evaluate-999.pdb
-if [ ! -s "$dictionary" ]; then
-    "$bin/lexicard" --quiet new --out "$work/evaluate-ref.pdb" --force
-    "$bin/lexicard" --quiet scan --text "$text" --words "$work/evaluate-words.txt" --min 2 --max 50
-    "$bin/lexicard" --quiet build --words "$work/evaluate-words.txt" --phrases "" \
-        --ref "$work/evaluate-ref.pdb" --out "$dictionary" --limit 999
-fi
+evaluate_dictionary "$text"
 "$bin/lexicard" info "$dictionary" | grep -E '^(Words|Total size):'
 "$bin/lexicard" evaluate "$dictionary" "$text"
 

@@ -22,13 +22,7 @@ text=$work/corpus-$megabytes.txt
 [ -s "$text" ] || "$bin/make_corpus" text "$text" "$megabytes"
 ref=$work/reference.pdb
 [ -s "$ref" ] || "$bin/lexicard" new --out "$ref" --name Reference --force >/dev/null
-dictionary=$work/evaluate-999.pdb
-if [ ! -s "$dictionary" ]; then
-    "$bin/lexicard" --quiet new --out "$work/evaluate-ref.pdb" --force
-    "$bin/lexicard" --quiet scan --text "$text" --words "$work/evaluate-words.txt" --min 2 --max 50
-    "$bin/lexicard" --quiet build --words "$work/evaluate-words.txt" --phrases "" \
-        --ref "$work/evaluate-ref.pdb" --out "$dictionary" --limit 999
-fi
+evaluate_dictionary "$text"
 
 cli_figures=$("$bin/lexicard" evaluate "$dictionary" "$text")
 
@@ -42,8 +36,12 @@ page_evaluate=$(awk '$1 == "evaluate" { print $2 }' "$work/web-page.txt")
 held_make=$(awk '$1 == "make-held" { print $2 }' "$work/web-page.txt")
 held_evaluate=$(awk '$1 == "evaluate-held" { print $2 }' "$work/web-page.txt")
 
-cmp "$work/web-cli.pdb" "$work/web-page.pdb" && echo "the page's dictionary is the command line's, byte for byte"
-diff <(echo "$cli_figures") "$work/web-page-evaluate.txt" >/dev/null && echo "the page's figures are the command line's"
+cmp "$work/web-cli.pdb" "$work/web-page.pdb" ||
+    { echo "the page's dictionary is not the command line's" >&2; exit 1; }
+echo "the page's dictionary is the command line's, byte for byte"
+diff <(echo "$cli_figures") "$work/web-page-evaluate.txt" ||
+    { echo "the page's figures are not the command line's" >&2; exit 1; }
+echo "the page's figures are the command line's"
 awk -v cm="$cli_make" -v pm="$page_make" -v ce="$cli_evaluate" -v pe="$page_evaluate" \
     -v hm="$held_make" -v he="$held_evaluate" 'BEGIN {
     printf "\nmedians: command line make %.3f s, evaluate %.3f s\n", cm, ce

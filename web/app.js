@@ -525,16 +525,21 @@ async function refreshOffers() {
   }));
 }
 
-async function openDictionary(path) {
-  clearMessages();
-  const answer = await ask("open\nfile=" + path);
-  if (!answer) return;
+// A request that answers with the document: shown, or its error said.
+async function askDocument(request) {
+  const answer = await ask(request);
+  if (!answer) return false;
   if (!answer.ok) {
     say("error", "Error", answer.message);
-    return;
+    return false;
   }
   showDocument(answer.document);
-  await refreshEntries();
+  return true;
+}
+
+async function openDictionary(path) {
+  clearMessages();
+  if (await askDocument("open\nfile=" + path)) await refreshEntries();
 }
 
 async function edit(requests) {
@@ -561,14 +566,7 @@ function editRequest(action) {
 async function saveAs(extension) {
   if (!opened) return;
   const path = opened.path.replace(/^\//, "").replace(/\.[^./]*$/, "") + "." + extension;
-  const answer = await ask("save\nfile=" + path);
-  if (!answer) return;
-  if (!answer.ok) {
-    say("error", "Error", answer.message);
-    return;
-  }
-  showDocument(answer.document);
-  downloadFile(path);
+  if (await askDocument("save\nfile=" + path)) downloadFile(path);
 }
 
 // ---- Wiring ----

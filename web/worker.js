@@ -103,10 +103,11 @@ async function sync(files, request) {
       held.delete(path);
     }
   }
-  let now = stamps();
+  const before = stamps();
+  const put = [];
   for (const file of files) {
     const holding = held.get(file.path);
-    if (holding && holding.id === file.id && now.get(file.path) === holding.stamp) continue;
+    if (holding && holding.id === file.id && before.get(file.path) === holding.stamp) continue;
     if (!wanted(file.path)) continue;
     if (file.blob.size > LARGEST_FILE) {
       throw new Error(`Cannot read ${file.path}: it is ${size(file.blob.size)}, more than the ` +
@@ -117,9 +118,11 @@ async function sync(files, request) {
     } catch (e) {
       throw new Error(`Cannot read ${file.path}: ${e.message}`);
     }
-    now = stamps();
-    held.set(file.path, { id: file.id, stamp: now.get(file.path) });
+    put.push(file);
   }
+  if (!put.length) return;
+  const after = stamps();
+  for (const file of put) held.set(file.path, { id: file.id, stamp: after.get(file.path) });
 }
 
 // The files the request wrote, as blobs for the page.
