@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace lexicard::bench {
@@ -65,6 +67,111 @@ bool Finish(FilePtr file) {
     return std::fclose(file.release()) == 0 && ok;
 }
 
+
+// A UTF-8 line as Windows-1252, or false when it holds a character that has
+// no byte there (or is not UTF-8).
+bool ToWindows1252(const std::string& line, std::string& out) {
+    static const std::uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020,
+                                            0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,
+                                            0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D,
+                                            0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
+                                            0x0153, 0,      0x017E, 0x0178};
+    out.clear();
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        std::uint32_t c;
+        std::size_t n;
+        if (lead < 0x80) {
+            c = lead;
+            n = 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            c = lead & 0x1Fu;
+            n = 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            c = lead & 0x0Fu;
+            n = 3;
+        } else {
+            return false;
+        }
+        if (i + n > line.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(line[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            c = (c << 6) | (b & 0x3Fu);
+        }
+        i += n;
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const auto* at = std::find(kHigh, kHigh + 32, static_cast<std::uint16_t>(c));
+        if (c == 0 || at == kHigh + 32) return false;
+        out += static_cast<char>(0x80 + (at - kHigh));
+    }
+    return !out.empty();
+}
+
+}  // namespace
+
+bool WriteVocabularyCorpus(const std::string& path, std::uint64_t bytes, std::uint64_t seed,
+                           const std::vector<std::string>& wordLists, std::size_t& distinct) {
+    Random random(seed);
+    std::vector<std::string> vocabulary;
+    std::unordered_set<std::string> seen;
+    std::string converted;
+    for (const std::string& list : wordLists) {
+        FilePtr in(std::fopen(list.c_str(), "rb"));
+        if (!in) return false;
+        char line[512];
+        while (std::fgets(line, sizeof line, in.get()) != nullptr) {
+            std::string word(line);
+            while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) word.pop_back();
+            if (ToWindows1252(word, converted) && seen.insert(converted).second)
+                vocabulary.push_back(converted);
+        }
+    }
+    if (vocabulary.empty()) return false;
+    distinct = vocabulary.size();
+    // The ranks mixed, so that no language and no letter is all common, but
+    // with short words commoner, as in text people write.
+    std::vector<std::pair<double, std::size_t>> keys;
+    keys.reserve(vocabulary.size());
+    for (std::size_t i = 0; i < vocabulary.size(); ++i)
+        keys.emplace_back(static_cast<double>(vocabulary[i].size()) * (0.25 + random.Unit()), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> ranked;
+    ranked.reserve(vocabulary.size());
+    for (const auto& key : keys) ranked.push_back(std::move(vocabulary[key.second]));
+    vocabulary.swap(ranked);
+    FilePtr out(std::fopen(path.c_str(), "wb"));
+    if (!out) return false;
+    static const char* const kGaps[] = {" ",  " ",  " ",  " ",    " ",  ", ", ". ",  "\r\n", " - ",
+                                        "; ", " (", ") ", " 42 ", "! ", "? ", " \"", "\" "};
+    const auto n = static_cast<std::uint32_t>(vocabulary.size());
+    std::string chunk;
+    std::uint64_t written = 0;
+    bool sentence = true;
+    while (written < bytes) {
+        chunk.clear();
+        while (chunk.size() < (1 << 16)) {
+            const std::string& word = vocabulary[SkewedRank(random, n)];
+            const std::size_t at = chunk.size();
+            chunk += word;
+            if (sentence && chunk[at] >= 'a' && chunk[at] <= 'z')
+                chunk[at] = static_cast<char>(chunk[at] - 32);
+            const char* gap = kGaps[random.Below(17)];
+            chunk += gap;
+            sentence = gap[0] == '.' || gap[0] == '!' || gap[0] == '?';
+        }
+        const std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), bytes - written));
+        if (std::fwrite(chunk.data(), 1, size, out.get()) != size) return false;
+        written += size;
+    }
+    return Finish(std::move(out));
+}
+
+namespace {
 }  // namespace
 
 bool WriteCorpus(const std::string& path, std::uint64_t bytes, std::uint64_t seed) {

@@ -18,6 +18,10 @@ class Worker {
 // or while workers are held off: the caller then does the work inline.
 std::unique_ptr<Worker> StartWorker(std::function<void()> work);
 
+// The cores this process may run on (at least 1); 1 where there are no
+// threads.
+unsigned CoresAvailable();
+
 // While one lives, StartWorker gives null everywhere, as on a platform
 // without threads: for tests that hold the two ways of working side by side.
 class WorkersHeldOff {

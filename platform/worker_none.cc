@@ -8,4 +8,6 @@ std::unique_ptr<Worker> StartWorker(std::function<void()> work) {
     return nullptr;
 }
 
+unsigned CoresAvailable() { return 1; }
+
 }  // namespace lexicard
