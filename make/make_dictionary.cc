@@ -4,6 +4,7 @@
 #include <map>
 
 #include "dictionary/native_dictionary.h"
+#include "engine/work_crew.h"
 #include "text/text_file.h"
 
 namespace lexicard {
@@ -71,7 +72,7 @@ MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made)
 
 MakeResult CountWords(const MakeInputs& in, MadeDictionary& made) {
     made = MadeDictionary{};
-    made.table = std::make_unique<WordCounts>(in.tableCapacity);
+    made.table = std::make_unique<WordCounts>(in.tableCapacity, ThreadsFor(in.threads));
     WordCounts& counts = *made.table;
     if (MakeResult r = Count(in, counts, made); r != MakeResult::kMade) return r;
     made.bound = counts.dropped() ? counts.bound() : 0;

@@ -23,6 +23,9 @@ struct MakeInputs {
     std::size_t offers = 5;
     bool mostFrequentOnly = false;
     std::size_t tableCapacity = WordCounts::kDefaultCapacity;
+    // Threads the counting runs on: 0 for the cores available, 1 for the
+    // caller's alone. The dictionary is the same whatever the number.
+    unsigned threads = 0;
     // (what, done, total) for each long step.
     std::function<void(const char* what, std::uint64_t done, std::uint64_t total)> progress;
     // Each file of a text as it is begun.

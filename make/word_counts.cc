@@ -7,48 +7,84 @@
 #include "dictionary/word_hash.h"
 
 namespace lexicard {
-namespace {
 
 // Never 0.
-std::uint64_t SlotHash(const std::uint8_t* folded, std::size_t n) {
+std::uint64_t WordCounts::Hash(const std::uint8_t* folded, std::size_t n) {
     return HashWord(folded[0], folded + 1, n - 1) | 1;
 }
 
-}  // namespace
-
-WordCounts::WordCounts(std::size_t capacity)
-    : capacity_(std::max<std::size_t>(capacity, 2)), records_(1, '\0') {
+WordCounts::WordCounts(std::size_t capacity, unsigned parts)
+    : capacity_(std::max<std::size_t>(capacity, 2)), parts_(std::max(parts, 1u)) {
     for (int b = 0; b < 256; ++b) fold_[b] = FoldChar(static_cast<std::uint8_t>(b));
-    slots_.resize(1024);
+    for (Part& part : parts_) {
+        part.records.assign(1, '\0');
+        part.slots.resize(1024);
+    }
 }
 
 // A slot keeps the hash's high half; its low half is worked out again from
 // the text when the table grows.
-std::uint64_t WordCounts::Home(const Slot& slot) const {
-    const auto* text = reinterpret_cast<const std::uint8_t*>(records_.data()) + slot.offset + 8;
-    return SlotHash(text + 1, text[0]);
+std::uint64_t WordCounts::Part::Home(const Slot& slot) const {
+    const auto* text = reinterpret_cast<const std::uint8_t*>(records.data()) + slot.offset + 8;
+    return Hash(text + 1, text[0]);
 }
 
-void WordCounts::Place(const Slot& slot) {
-    const std::size_t mask = slots_.size() - 1;
+void WordCounts::Part::Place(const Slot& slot) {
+    const std::size_t mask = slots.size() - 1;
     auto i = static_cast<std::size_t>(Home(slot) & mask);
-    while (slots_[i].offset != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
+    while (slots[i].offset != 0) i = (i + 1) & mask;
+    slots[i] = slot;
 }
 
-WordCounts::Slot* WordCounts::Find(const std::uint8_t* folded, std::size_t length,
-                                   std::uint64_t hash) {
-    const std::size_t mask = slots_.size() - 1;
+WordCounts::Slot* WordCounts::Part::Find(const std::uint8_t* folded, std::size_t length,
+                                         std::uint64_t hash) {
+    const std::size_t mask = slots.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    const auto* records = reinterpret_cast<const std::uint8_t*>(records_.data()) + 8;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data()) + 8;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& s = slots_[i];
+        Slot& s = slots[i];
         if (s.offset == 0) return &s;
-        if (s.tag == tag && records[s.offset] == length &&
-            SameBytes(records + s.offset + 1, folded, length)) {
+        if (s.tag == tag && bytes[s.offset] == length &&
+            SameBytes(bytes + s.offset + 1, folded, length)) {
             return &s;
         }
     }
+}
+
+void WordCounts::Part::FetchRecord(std::uint64_t hash) const {
+    const std::size_t mask = slots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    // The first few slots only: further on the word is rarely found.
+    for (std::size_t i = hash & mask, k = 0; k < 4; i = (i + 1) & mask, ++k) {
+        const Slot& s = slots[i];
+        if (s.offset == 0) return;
+        if (s.tag == tag) {
+            __builtin_prefetch(records.data() + s.offset);
+            return;
+        }
+    }
+}
+
+void WordCounts::Part::Append(Slot* slot, const std::uint8_t* folded, std::size_t length,
+                              std::uint64_t hash, std::uint64_t count) {
+    *slot = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(records.size())};
+    char head[9];
+    std::memcpy(head, &count, 8);
+    head[8] = static_cast<char>(length);
+    records.append(head, sizeof head);
+    records.append(reinterpret_cast<const char*>(folded), length);
+    ++used;
+}
+
+void WordCounts::Part::Grow() {
+    Rehash(slots.size() * 2);
+}
+
+void WordCounts::Part::Rehash(std::size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(slots);
+    for (const Slot& s : old)
+        if (s.offset != 0) Place(s);
 }
 
 void WordCounts::Fold(std::string_view word, std::string& into) {
@@ -66,9 +102,9 @@ std::size_t WordCounts::AddFolded(std::string_view folded, const std::uint32_t* 
     auto begin = [&](std::size_t k) -> std::uint32_t { return k == 0 ? 0 : ends[k - 1]; };
     auto fetch = [&](std::size_t k) {
         const std::size_t length = ends[k] - begin(k);
-        const std::uint64_t hash = length == 0 ? 0 : SlotHash(bytes + begin(k), length);
+        const std::uint64_t hash = length == 0 ? 0 : Hash(bytes + begin(k), length);
         hashes[k % kAhead] = hash;
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        parts_[PartOf(hash)].FetchSlot(hash);
     };
     for (std::size_t k = 0; k < std::min(n, kAhead); ++k) fetch(k);
     for (std::size_t k = 0; k < n; ++k) {
@@ -98,8 +134,8 @@ std::size_t WordCounts::AddAll(const std::string_view* words, const std::uint64_
             if (word.empty() || word.size() > 99) continue;
             std::memcpy(folded[k], word.data(), word.size());
             folded[k][0] = fold_[folded[k][0]];
-            hashes[k] = SlotHash(folded[k], word.size());
-            __builtin_prefetch(&slots_[hashes[k] & (slots_.size() - 1)]);
+            hashes[k] = Hash(folded[k], word.size());
+            parts_[PartOf(hashes[k])].FetchSlot(hashes[k]);
         }
         for (std::size_t k = 0; k < batch; ++k) {
             const std::string_view word = words[from + k];
@@ -112,84 +148,131 @@ std::size_t WordCounts::AddAll(const std::string_view* words, const std::uint64_
 
 bool WordCounts::Insert(const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
                         std::uint64_t count) {
-    Slot* s = Find(folded, length, hash);
+    Part* part = &parts_[PartOf(hash)];
+    Slot* s = part->Find(folded, length, hash);
     if (s->offset != 0) {
-        const std::uint64_t was = CountAt(s->offset);
+        const std::uint64_t was = part->CountAt(s->offset);
         if (count > kLargestCount - was) return false;
-        SetCountAt(s->offset, was + count);
+        part->SetCountAt(s->offset, was + count);
         return true;
     }
     if (count > kLargestCount) return false;
-    if (used_ == capacity_) {
+    if (size() == capacity_) {
         DropRarest();
-        s = Find(folded, length, hash);
+        s = part->Find(folded, length, hash);
     }
-    if ((used_ + 1) * 2 > slots_.size()) {
-        Rehash(slots_.size() * 2);
-        s = Find(folded, length, hash);
+    if ((part->used + 1) * 2 > part->slots.size()) {
+        part->Grow();
+        s = part->Find(folded, length, hash);
     }
-    *s = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(records_.size())};
-    char head[9];
-    std::memcpy(head, &count, 8);
-    head[8] = static_cast<char>(length);
-    records_.append(head, sizeof head);
-    records_.append(reinterpret_cast<const char*>(folded), length);
-    ++used_;
+    part->Append(s, folded, length, hash, count);
     return true;
+}
+
+std::size_t WordCounts::Unknown(unsigned which, const char* folded, const std::uint32_t* ends,
+                                const std::uint64_t* hashes, std::size_t n) const {
+    const Part& part = parts_[which];
+    constexpr std::size_t kAhead = 16;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded);
+    std::size_t unknown = 0;
+    for (std::size_t k = 0; k < std::min(n, kAhead); ++k) part.FetchSlot(hashes[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) part.FetchSlot(hashes[k + kAhead]);
+        const std::uint32_t begin = k == 0 ? 0 : ends[k - 1];
+        if (part.Find(bytes + begin, ends[k] - begin, hashes[k])->offset == 0) ++unknown;
+    }
+    return unknown;
+}
+
+bool WordCounts::AddToPart(unsigned which, const char* folded, const std::uint32_t* ends,
+                           const std::uint64_t* hashes, std::size_t n) {
+    Part& part = parts_[which];
+    // Two steps ahead: the slot of a word far ahead, then the record of a
+    // nearer one whose slot has come in by now.
+    constexpr std::size_t kSlotAhead = 16;
+    constexpr std::size_t kRecordAhead = 8;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded);
+    bool fits = true;
+    for (std::size_t k = 0; k < std::min(n, kSlotAhead); ++k) part.FetchSlot(hashes[k]);
+    for (std::size_t k = 0; k < std::min(n, kRecordAhead); ++k) part.FetchRecord(hashes[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kSlotAhead < n) part.FetchSlot(hashes[k + kSlotAhead]);
+        if (k + kRecordAhead < n) part.FetchRecord(hashes[k + kRecordAhead]);
+        const std::uint32_t begin = k == 0 ? 0 : ends[k - 1];
+        const std::size_t length = ends[k] - begin;
+        Slot* s = part.Find(bytes + begin, length, hashes[k]);
+        if (s->offset != 0) {
+            const std::uint64_t was = part.CountAt(s->offset);
+            if (was == kLargestCount) {
+                fits = false;
+            } else {
+                part.SetCountAt(s->offset, was + 1);
+            }
+            continue;
+        }
+        if ((part.used + 1) * 2 > part.slots.size()) {
+            part.Grow();
+            s = part.Find(bytes + begin, length, hashes[k]);
+        }
+        part.Append(s, bytes + begin, length, hashes[k], 1);
+    }
+    return fits;
 }
 
 void WordCounts::Reserve(std::size_t words) {
     words = std::min(words, capacity_);
-    std::size_t slots = slots_.size();
-    while (slots < 2 * words) slots *= 2;
-    if (slots > slots_.size()) Rehash(slots);
-    // Room asked for is not touched, so a generous guess costs nothing.
-    records_.reserve(records_.size() + words * 24);
+    // A part's share, with some over for an uneven one.
+    const std::size_t share =
+        parts_.size() == 1 ? words : words / parts_.size() + words / (8 * parts_.size()) + 64;
+    for (Part& part : parts_) {
+        std::size_t slots = part.slots.size();
+        while (slots < 2 * share) slots *= 2;
+        if (slots > part.slots.size()) part.Rehash(slots);
+        // Room asked for is not touched, so a generous guess costs nothing.
+        part.records.reserve(part.records.size() + share * 24);
+    }
 }
 
-void WordCounts::Rehash(std::size_t slots) {
-    std::vector<Slot> old(slots);
-    old.swap(slots_);
-    for (const Slot& s : old)
-        if (s.offset != 0) Place(s);
+void WordCounts::Part::KeepAbove(std::uint64_t threshold) {
+    std::string kept(1, '\0');
+    kept.reserve(records.size());
+    std::size_t n = 0;
+    for (std::size_t at = 1; at < records.size();) {
+        const std::size_t size = 9 + static_cast<std::uint8_t>(records[at + 8]);
+        if (CountAt(at) > threshold) {
+            kept.append(records, at, size);
+            ++n;
+        }
+        at += size;
+    }
+    records.swap(kept);
+    std::fill(slots.begin(), slots.end(), Slot{});
+    for (std::size_t at = 1; at < records.size();
+         at += std::size_t{9} + static_cast<std::uint8_t>(records[at + 8])) {
+        Slot s{0, static_cast<std::uint32_t>(at)};
+        s.tag = static_cast<std::uint32_t>(Home(s) >> 32);
+        Place(s);
+    }
+    used = n;
 }
 
 // The words at or below the median count go; the largest count dropped is
 // what any word may have lost by it.
 void WordCounts::DropRarest() {
     std::vector<std::uint64_t> counts;
-    counts.reserve(used_);
+    counts.reserve(size());
     ForEach([&](std::string_view, std::uint64_t count) { counts.push_back(count); });
     auto middle = counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2);
     std::nth_element(counts.begin(), middle, counts.end());
     const std::uint64_t threshold = *middle;
-    std::string records(1, '\0');
-    records.reserve(records_.size());
-    std::size_t kept = 0;
-    for (std::size_t at = 1; at < records_.size();) {
-        const std::size_t size = 9 + static_cast<std::uint8_t>(records_[at + 8]);
-        if (CountAt(at) > threshold) {
-            records.append(records_, at, size);
-            ++kept;
-        }
-        at += size;
-    }
-    records_.swap(records);
-    std::fill(slots_.begin(), slots_.end(), Slot{});
-    for (std::size_t at = 1; at < records_.size();
-         at += std::size_t{9} + static_cast<std::uint8_t>(records_[at + 8])) {
-        Slot s{0, static_cast<std::uint32_t>(at)};
-        s.tag = static_cast<std::uint32_t>(Home(s) >> 32);
-        Place(s);
-    }
-    used_ = kept;
+    for (Part& part : parts_) part.KeepAbove(threshold);
     bound_ += threshold;
     ++purges_;
 }
 
 std::vector<WordCounts::Counted> WordCounts::All() const {
     std::vector<Counted> all;
-    all.reserve(used_);
+    all.reserve(size());
     ForEach([&](std::string_view text, std::uint64_t count) {
         all.push_back(Counted{text, count});
     });

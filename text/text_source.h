@@ -84,6 +84,9 @@ class TextSource {
     // after a fault that stopped the read part way.
     std::string Failure() const;
     const TextOptions& options() const { return options_; }
+    // The bytes of the files named, once the first Read has listed them
+    // (compressed bytes for a compressed file; 0 for a pipe).
+    std::uint64_t size() const { return total_; }
     // The encoding of the text the last bytes read are of: the one asked
     // for, or with TextEncoding::Auto the one told from the text's bytes.
     TextEncoding encoding() const { return encoding_; }

@@ -8,6 +8,7 @@
 
 #include "text/letter_classes.h"
 #include "text/text_file.h"
+#include "text/word_cutter.h"
 #include "text/word_mask.h"
 
 namespace lexicard {
@@ -15,132 +16,14 @@ namespace {
 
 constexpr std::size_t kBlockSize = 1 << 18;
 
-// Cuts Windows-1252 bytes into words. A word wholly inside the bytes given
-// is passed on where it lies; one that spans calls, or gets a foreign
-// character, is held here until it ends.
-class WordCutter {
-  public:
-    explicit WordCutter(const std::function<void(const TextWord&)>& word) : word_(word) {}
-
-    // `bytes` must be readable up to a whole 64 past the `n` given: the mask
-    // reads them, and ignores them.
-    void Feed(const std::uint8_t* bytes, std::size_t n) {
-        std::size_t runStart = 0;
-        const bool inRun =
-            CutWordRuns(bytes, n, open_, runStart,
-                        [&](std::size_t s, std::size_t e) { End(bytes + s, e - s); });
-        if (inRun) {
-            Hold(bytes + runStart, n - runStart);
-            open_ = true;
-        }
-    }
-
-    // One character, for text decoded a character at a time.
-    void FeedByte(std::uint8_t b) {
-        if (kWordChars.word[b]) {
-            Hold(&b, 1);
-            open_ = true;
-        } else if (open_) {
-            Flush();
-        }
-    }
-
-    // A character Windows-1252 lacks, or bytes that are not UTF-8, inside a
-    // word.
-    void FeedForeign() {
-        open_ = true;
-        foreign_ = true;
-        ++heldLength_;
-    }
-
-    void Flush() {
-        if (!open_) return;
-        word_(TextWord{held_, heldLength_, foreign_});
-        open_ = false;
-        foreign_ = false;
-        heldLength_ = 0;
-    }
-
-  private:
-    void End(const std::uint8_t* run, std::size_t length) {
-        if (!open_) {
-            word_(TextWord{run, length, false});
-            return;
-        }
-        Hold(run, length);
-        Flush();
-    }
-
-    void Hold(const std::uint8_t* run, std::size_t length) {
-        if (heldLength_ < TextWord::kHeld) {
-            const std::size_t room = TextWord::kHeld - static_cast<std::size_t>(heldLength_);
-            std::memcpy(held_ + heldLength_, run, std::min(room, length));
-        }
-        heldLength_ += length;
-    }
-
-    const std::function<void(const TextWord&)>& word_;
-    bool open_ = false;
-    bool foreign_ = false;
-    std::uint64_t heldLength_ = 0;
-    std::uint8_t held_[TextWord::kHeld + 8] = {};
-};
-
-// UTF-8 into the cutter: ASCII spans whole, as they are their own
-// Windows-1252, every other character on its own.
-class Utf8Words {
-  public:
-    explicit Utf8Words(WordCutter& cutter) : cutter_(cutter) {}
-
-    void Feed(const std::uint8_t* bytes, std::size_t n) {
-        std::size_t i = 0;
-        if (first_) {
-            first_ = false;
-            if (n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) i = 3;
-        }
-        while (i < n) {
-            if (bytes[i] < 0x80 && decoder_.idle()) {
-                const std::size_t end = AsciiEnd(bytes, i, n);
-                cutter_.Feed(bytes + i, end - i);
-                i = end;
-                continue;
-            }
-            bool again = false;
-            int c = decoder_.Feed(bytes[i], again);
-            if (c != Utf8Decoder::kPending) Put(c);
-            if (again && (c = decoder_.Feed(bytes[i], again)) != Utf8Decoder::kPending) Put(c);
-            ++i;
-        }
-    }
-
-    // At the end of a text: a character cut short is part of its last word.
-    void Finish() {
-        if (decoder_.Finish() == Utf8Decoder::kInvalid) cutter_.FeedForeign();
-    }
-
-  private:
-    void Put(int character) {
-        const int b = Windows1252ByteOf(character);
-        if (b == kForeignLetter) {
-            cutter_.FeedForeign();
-        } else {
-            cutter_.FeedByte(b == kForeignMark ? ' ' : static_cast<std::uint8_t>(b));
-        }
-    }
-
-    WordCutter& cutter_;
-    Utf8Decoder decoder_;
-    bool first_ = true;
-};
-
 }  // namespace
 
 // Raw bytes are cut as they come: the text-mode reading of CR LF as LF only
 // ever merges two separators, which changes no word.
 TextReadResult ReadTextWords(TextSource& text, const std::function<void(const TextWord&)>& word,
                              const std::function<bool()>& cancelled) {
-    WordCutter cutter(word);
-    Utf8Words utf8(cutter);
+    TextCutter<const std::function<void(const TextWord&)>> cutter(word);
+    cutter.SetFirst(true);
     std::vector<std::uint8_t> block(kBlockSize + kMaskBytes);
     for (;;) {
         if (cancelled && cancelled()) {
@@ -150,16 +33,10 @@ TextReadResult ReadTextWords(TextSource& text, const std::function<void(const Te
         const std::size_t got = text.Read(block.data(), kBlockSize);
         if (got == 0) break;
         // Each text in its own encoding, which a block never mixes.
-        if (text.encoding() == TextEncoding::Utf8) {
-            utf8.Feed(block.data(), got);
-        } else {
-            utf8.Finish();
-            cutter.Feed(block.data(), got);
-        }
+        cutter.Feed(block.data(), got, text.encoding() == TextEncoding::Utf8);
     }
     if (text.result() != TextReadResult::kRead) return text.result();
-    utf8.Finish();
-    cutter.Flush();
+    cutter.End();
     return TextReadResult::kRead;
 }
 
