@@ -1,8 +1,8 @@
 #include "corpus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -67,15 +67,13 @@ bool Finish(FilePtr file) {
     return std::fclose(file.release()) == 0 && ok;
 }
 
-
 // A UTF-8 line as Windows-1252, or false when it holds a character that has
 // no byte there (or is not UTF-8).
 bool ToWindows1252(const std::string& line, std::string& out) {
-    static const std::uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020,
-                                            0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,
-                                            0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D,
-                                            0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
-                                            0x0153, 0,      0x017E, 0x0178};
+    static const std::uint16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     out.clear();
     for (std::size_t i = 0; i < line.size();) {
         const auto lead = static_cast<unsigned char>(line[i]);
@@ -171,8 +169,7 @@ bool WriteVocabularyCorpus(const std::string& path, std::uint64_t bytes, std::ui
     return Finish(std::move(out));
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 bool WriteCorpus(const std::string& path, std::uint64_t bytes, std::uint64_t seed) {
     Random random(seed);

@@ -2,6 +2,9 @@
 
 #include <unordered_map>
 
+#include "engine/work_crew.h"
+#include "text/text_rounds.h"
+
 namespace lexicard {
 
 void KeystrokeSavings::Add(const TextWord& word, const OfferTable& offers, std::uint64_t times) {
@@ -62,11 +65,31 @@ KeystrokeSavings TextWordTally::Type(const OfferTable& offers) const {
 }
 
 TextReadResult EvaluateText(const OfferTable& offers, TextSource& text, KeystrokeSavings& savings,
-                            const std::function<bool()>& cancelled) {
+                            const std::function<bool()>& cancelled, unsigned threads) {
     savings = KeystrokeSavings{};
     savings.count = offers.count();
-    return ReadTextWords(
-        text, [&](const TextWord& word) { savings.Add(word, offers); }, cancelled);
+    WorkCrew crew(ThreadsFor(threads));
+    std::vector<KeystrokeSavings> each(crew.members());
+    TextRounds rounds(text, crew);
+    for (;;) {
+        if (cancelled && cancelled()) {
+            text.Cancel();
+            return TextReadResult::kCancelled;
+        }
+        if (rounds.Next() == 0) break;
+        rounds.Cut([&](unsigned member, std::size_t, const TextWord& word) {
+            each[member].Add(word, offers);
+        });
+    }
+    if (text.result() != TextReadResult::kRead) return text.result();
+    for (const KeystrokeSavings& part : each) {
+        savings.words += part.words;
+        savings.keystrokesWithout += part.keystrokesWithout;
+        savings.keystrokesWith += part.keystrokesWith;
+        savings.offered += part.offered;
+        savings.unknown += part.unknown;
+    }
+    return TextReadResult::kRead;
 }
 
 }  // namespace lexicard

@@ -51,8 +51,10 @@ class TextWordTally {
     std::vector<Tallied> words_;
 };
 
-// Every word of the texts typed with the dictionary of `offers`.
+// Every word of the texts typed with the dictionary of `offers`, on
+// `threads` threads (0: the cores available); the figures are sums, the
+// same on any number.
 TextReadResult EvaluateText(const OfferTable& offers, TextSource& text, KeystrokeSavings& savings,
-                            const std::function<bool()>& cancelled = {});
+                            const std::function<bool()>& cancelled = {}, unsigned threads = 0);
 
 }  // namespace lexicard

@@ -16,7 +16,7 @@
 #include "engine/worker.h"
 #include "text/letter_classes.h"
 #include "text/text_file.h"
-#include "text/word_cutter.h"
+#include "text/text_rounds.h"
 
 namespace lexicard {
 namespace {
@@ -81,15 +81,12 @@ bool WriteCountLines(const std::vector<CountedWord>& words, const std::vector<st
 
 namespace {
 
-// Counting a text on as many threads as the table has parts. The text is
-// read on the caller in stretches ("units") that end just after an ASCII
-// separator, where no word is open and UTF-8 is between characters, so
-// that each may be cut into words on its own; a round of units is cut on
-// all threads at once, each word going to the part its hash names, then
-// each thread counts the words of its part, unit by unit. Where a round
-// could fill the table, its words are counted on the caller one by one in
-// the order of the text instead, so that the rarest are dropped when and
-// as they would be on one thread.
+// Counting a text on as many threads as the table has parts: a round of
+// the text is cut into words on all threads at once, each word going to the
+// part its hash names, then each thread counts the words of its part, unit
+// by unit. Where a round could fill the table, its words are counted on the
+// caller one by one in the order of the text instead, so that the rarest
+// are dropped when and as they would be on one thread.
 class TextCounter {
   public:
     TextCounter(WordCounts& counts, TextSource& text, std::uint16_t minLength,
@@ -99,22 +96,14 @@ class TextCounter {
           minLength_(minLength),
           maxLength_(maxLength),
           crew_(counts.parts()),
-          members_(crew_.members()) {
-        units_.resize(members_ * kUnitsEach);
-        for (Unit& unit : units_) {
-            unit.bytes.resize(2 * kUnitBytes + kMaskBytes);
-            unit.out.resize(members_);
-        }
-        for (unsigned m = 0; m < members_; ++m) cutters_.push_back(std::make_unique<Cutter>());
-        carry_.resize(2 * kUnitBytes);
+          rounds_(text, crew_) {
+        units_.resize(crew_.members() * 2);
+        for (Unit& unit : units_) unit.out.resize(counts.parts());
     }
 
     CorpusResult Count(std::uint64_t& skipped) {
         bool tooLarge = false;
-        for (bool more = true; more;) {
-            std::size_t n = 0;
-            while (n < units_.size() && (more = NextUnit(units_[n]))) ++n;
-            if (n == 0) break;
+        while (const std::size_t n = rounds_.Next()) {
             if (!reserved_) {
                 // A word new to the table comes at most every few bytes; a
                 // table sized once is not copied as it grows.
@@ -122,8 +111,9 @@ class TextCounter {
                 counts_.Reserve(counts_.size() + static_cast<std::size_t>(std::min<std::uint64_t>(
                                                      text_.size() / 8, SIZE_MAX / 2)));
             }
-            Assign(n);
-            crew_.Run([&](unsigned m) { CutShare(m, n); });
+            rounds_.Cut(
+                [this](unsigned, std::size_t unit, const TextWord& w) { Take(units_[unit], w); },
+                [this](unsigned, std::size_t unit) { units_[unit].Clear(); });
             if (!CountRound(n)) tooLarge = true;
             for (std::size_t i = 0; i < n; ++i) skipped += units_[i].skipped;
         }
@@ -141,38 +131,26 @@ class TextCounter {
     }
 
   private:
-    static constexpr std::size_t kUnitBytes = std::size_t{1} << 18;
-    static constexpr std::size_t kUnitsEach = 2;
-
     struct Words {
         std::string folded;
         std::vector<std::uint32_t> ends;
         std::vector<std::uint64_t> hashes;
+    };
+    // What a unit's words came to.
+    struct Unit {
+        std::vector<Words> out;           // the words of each part
+        std::vector<std::uint8_t> order;  // the part of each word, in text order
+        std::uint64_t skipped = 0;
 
         void Clear() {
-            folded.clear();
-            ends.clear();
-            hashes.clear();
+            for (Words& words : out) {
+                words.folded.clear();
+                words.ends.clear();
+                words.hashes.clear();
+            }
+            order.clear();
+            skipped = 0;
         }
-    };
-    struct Unit {
-        std::vector<std::uint8_t> bytes;  // kMaskBytes over, for the masks
-        std::size_t size = 0;
-        bool utf8 = false;
-        bool first = false;  // the first bytes of the texts in UTF-8
-        bool ends = true;    // no word goes on past it
-        unsigned member = 0;
-        std::vector<Words> out;            // the words of each part
-        std::vector<std::uint8_t> order;   // the part of each word, in text order
-        std::uint64_t skipped = 0;
-    };
-    // A thread's cutter, which keeps a word open from one unit to the next
-    // when a unit ends inside one.
-    struct Cutter {
-        Unit* unit = nullptr;
-        const TextCounter* counter = nullptr;
-        void operator()(const TextWord& w) const { counter->Take(*unit, w); }
-        TextCutter<const Cutter> cutter{*this};
     };
 
     void Take(Unit& unit, const TextWord& w) const {
@@ -183,111 +161,33 @@ class TextCounter {
         }
         if (w.bytes[0] == '\'') return;
         const auto length = static_cast<std::size_t>(w.length);
-        // Every part's words go to the first part's list until the part is
-        // known; then it moves, rarely far.
-        Words& scratch = unit.out[0];
-        const std::size_t at = scratch.folded.size();
-        WordCounts::Fold({reinterpret_cast<const char*>(w.bytes), length}, scratch.folded);
+        // Folded and hashed where the first part's words go; moved once its
+        // part is known, if another.
+        Words& first = unit.out[0];
+        const std::size_t at = first.folded.size();
+        WordCounts::Fold({reinterpret_cast<const char*>(w.bytes), length}, first.folded);
         const std::uint64_t hash = WordCounts::Hash(
-            reinterpret_cast<const std::uint8_t*>(scratch.folded.data()) + at, length);
+            reinterpret_cast<const std::uint8_t*>(first.folded.data()) + at, length);
         const unsigned part = counts_.PartOf(hash);
+        Words& words = unit.out[part];
         if (part != 0) {
-            Words& words = unit.out[part];
-            words.folded.append(scratch.folded, at, length);
-            scratch.folded.resize(at);
-            words.ends.push_back(static_cast<std::uint32_t>(words.folded.size()));
-            words.hashes.push_back(hash);
-        } else {
-            scratch.ends.push_back(static_cast<std::uint32_t>(scratch.folded.size()));
-            scratch.hashes.push_back(hash);
+            words.folded.append(first.folded, at, length);
+            first.folded.resize(at);
         }
+        words.ends.push_back(static_cast<std::uint32_t>(words.folded.size()));
+        words.hashes.push_back(hash);
         unit.order.push_back(static_cast<std::uint8_t>(part));
-    }
-
-    // The next unit of the text, false at its end or on a fault.
-    bool NextUnit(Unit& unit) {
-        if (textEnded_) return false;
-        std::size_t have = carried_;
-        std::memcpy(unit.bytes.data(), carry_.data(), have);
-        bool utf8 = carryUtf8_;
-        bool last = false;
-        {
-            const std::size_t got = text_.Read(unit.bytes.data() + have, kUnitBytes);
-            const bool readUtf8 = text_.encoding() == TextEncoding::Utf8;
-            if (got == 0) {
-                textEnded_ = true;
-                last = true;
-            } else if (have > 0 && readUtf8 != utf8) {
-                // A text in another encoding: what was held back goes alone,
-                // the text's line break ending its last word.
-                std::memcpy(carry_.data(), unit.bytes.data() + have, got);
-                carried_ = got;
-                carryUtf8_ = readUtf8;
-                return Fill(unit, have, utf8, true);
-            } else {
-                utf8 = readUtf8;
-                have += got;
-            }
-        }
-        carried_ = 0;
-        carryUtf8_ = utf8;
-        if (have == 0) return false;
-        if (last) return Fill(unit, have, utf8, true);
-        // Up to the last ASCII separator; the rest goes with the next unit.
-        std::size_t cut = have;
-        while (cut > 0 && (unit.bytes[cut - 1] >= 0x80 || kWordChars.word[unit.bytes[cut - 1]]))
-            --cut;
-        if (cut == 0) return Fill(unit, have, utf8, false);  // no separator at all
-        carried_ = have - cut;
-        std::memcpy(carry_.data(), unit.bytes.data() + cut, carried_);
-        return Fill(unit, cut, utf8, true);
-    }
-
-    bool Fill(Unit& unit, std::size_t size, bool utf8, bool ends) {
-        unit.size = size;
-        std::memset(unit.bytes.data() + size, 0, kMaskBytes);
-        unit.utf8 = utf8;
-        unit.first = utf8 && !utf8Begun_;
-        utf8Begun_ = utf8Begun_ || utf8;
-        unit.ends = ends;
-        return true;
-    }
-
-    // Units to members in turn, save that a unit a word goes on into is
-    // cut by the member that cut the word's beginning.
-    void Assign(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            Unit& unit = units_[i];
-            unit.member = open_ >= 0 ? static_cast<unsigned>(open_)
-                                     : static_cast<unsigned>(next_++ % members_);
-            open_ = unit.ends ? -1 : static_cast<int>(unit.member);
-        }
-    }
-
-    void CutShare(unsigned member, std::size_t n) {
-        Cutter& cutter = *cutters_[member];
-        cutter.counter = this;
-        for (std::size_t i = 0; i < n; ++i) {
-            Unit& unit = units_[i];
-            if (unit.member != member) continue;
-            for (Words& words : unit.out) words.Clear();
-            unit.order.clear();
-            unit.skipped = 0;
-            cutter.unit = &unit;
-            if (unit.utf8) cutter.cutter.SetFirst(unit.first);
-            cutter.cutter.Feed(unit.bytes.data(), unit.size, unit.utf8);
-            if (unit.ends) cutter.cutter.End();
-        }
     }
 
     // False when a count would pass the largest.
     bool CountRound(std::size_t n) {
+        const unsigned parts = counts_.parts();
         std::size_t words = 0;
         for (std::size_t i = 0; i < n; ++i) words += units_[i].order.size();
         bool inOrder = words > counts_.room();
         if (inOrder) {
             // Most are known by now, as a text goes on.
-            std::vector<std::size_t> unknown(members_, 0);
+            std::vector<std::size_t> unknown(parts, 0);
             crew_.Run([&](unsigned m) {
                 for (std::size_t i = 0; i < n; ++i) {
                     const Words& w = units_[i].out[m];
@@ -300,7 +200,7 @@ class TextCounter {
             inOrder = total > counts_.room();
         }
         if (!inOrder) {
-            std::vector<char> fits(members_, 1);
+            std::vector<char> fits(parts, 1);
             crew_.Run([&](unsigned m) {
                 for (std::size_t i = 0; i < n; ++i) {
                     const Words& w = units_[i].out[m];
@@ -312,7 +212,7 @@ class TextCounter {
             return std::find(fits.begin(), fits.end(), 0) == fits.end();
         }
         bool fits = true;
-        std::vector<std::size_t> next(members_);
+        std::vector<std::size_t> next(parts);
         for (std::size_t i = 0; i < n; ++i) {
             const Unit& unit = units_[i];
             std::fill(next.begin(), next.end(), 0);
@@ -320,8 +220,9 @@ class TextCounter {
                 const Words& w = unit.out[part];
                 const std::size_t k = next[part]++;
                 const std::uint32_t begin = k == 0 ? 0 : w.ends[k - 1];
-                if (!counts_.AddHashed(reinterpret_cast<const std::uint8_t*>(w.folded.data()) + begin,
-                                       w.ends[k] - begin, w.hashes[k]))
+                if (!counts_.AddHashed(
+                        reinterpret_cast<const std::uint8_t*>(w.folded.data()) + begin,
+                        w.ends[k] - begin, w.hashes[k]))
                     fits = false;
             }
         }
@@ -333,17 +234,9 @@ class TextCounter {
     const std::uint16_t minLength_;
     const std::uint16_t maxLength_;
     WorkCrew crew_;
-    const unsigned members_;
+    TextRounds rounds_;
     std::vector<Unit> units_;
-    std::vector<std::unique_ptr<Cutter>> cutters_;
-    std::vector<std::uint8_t> carry_;  // bytes read that no unit has taken yet
-    std::size_t carried_ = 0;
-    bool carryUtf8_ = false;
-    bool textEnded_ = false;
-    bool utf8Begun_ = false;
     bool reserved_ = false;
-    int open_ = -1;  // the member whose cutter holds a word begun, or none
-    std::uint64_t next_ = 0;
 };
 
 }  // namespace

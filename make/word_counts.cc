@@ -67,7 +67,8 @@ void WordCounts::Part::FetchRecord(std::uint64_t hash) const {
 
 void WordCounts::Part::Append(Slot* slot, const std::uint8_t* folded, std::size_t length,
                               std::uint64_t hash, std::uint64_t count) {
-    *slot = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(records.size())};
+    *slot =
+        Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(records.size())};
     char head[9];
     std::memcpy(head, &count, 8);
     head[8] = static_cast<char>(length);

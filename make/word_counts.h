@@ -121,8 +121,7 @@ class WordCounts {
         void Place(const Slot& slot);
         void Rehash(std::size_t slots);
         Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash);
-        const Slot* Find(const std::uint8_t* folded, std::size_t length,
-                         std::uint64_t hash) const {
+        const Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash) const {
             return const_cast<Part*>(this)->Find(folded, length, hash);
         }
         // Fetches the memory a word's lookup needs: its slot, then once that
@@ -132,8 +131,8 @@ class WordCounts {
         }
         void FetchRecord(std::uint64_t hash) const;
         // A new word, with room for it.
-        void Append(Slot* slot, const std::uint8_t* folded, std::size_t length,
-                    std::uint64_t hash, std::uint64_t count);
+        void Append(Slot* slot, const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
+                    std::uint64_t count);
         void Grow();
         void KeepAbove(std::uint64_t threshold);
     };

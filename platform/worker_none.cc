@@ -8,6 +8,8 @@ std::unique_ptr<Worker> StartWorker(std::function<void()> work) {
     return nullptr;
 }
 
-unsigned CoresAvailable() { return 1; }
+unsigned CoresAvailable() {
+    return 1;
+}
 
 }  // namespace lexicard

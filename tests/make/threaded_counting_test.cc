@@ -1,7 +1,7 @@
-// Counting a text on several threads: the same counts, words skipped, bound
-// and dictionary as the first version, which read every word in text order
-// into a table of one part, whatever the text does at the edges of the
-// stretches the threads take.
+// Counting and typing a text on several threads: the same counts, words
+// skipped, bound, dictionary and keystrokes as the first versions, which
+// took every word in text order on one thread, whatever the text does at
+// the edges of the stretches the threads take.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +11,10 @@
 #include <random>
 
 #include "archive_writer.h"
+#include "dictionary/offer_table.h"
 #include "engine/worker.h"
 #include "list_file_test.h"
+#include "make/keystroke_savings.h"
 #include "make/make_dictionary.h"
 #include "make/word_corpus.h"
 #include "text/letter_classes.h"
@@ -38,7 +40,8 @@ void PrintTo(const Counted& c, std::ostream* os) {
 
 Counted Of(const WordCounts& table, std::uint64_t skipped, CorpusResult result) {
     Counted out;
-    table.ForEach([&](std::string_view text, std::uint64_t n) { out.counts[std::string(text)] = n; });
+    table.ForEach(
+        [&](std::string_view text, std::uint64_t n) { out.counts[std::string(text)] = n; });
     out.bound = table.bound();
     out.dropped = table.dropped();
     out.skipped = skipped;
@@ -47,8 +50,8 @@ Counted Of(const WordCounts& table, std::uint64_t skipped, CorpusResult result) 
 }
 
 // The first version: each word as the reader gives it, added on its own.
-Counted OneByOne(const std::vector<std::string>& texts, TextEncoding encoding,
-                 std::size_t capacity, std::uint16_t minLength = 2, std::uint16_t maxLength = 50) {
+Counted OneByOne(const std::vector<std::string>& texts, TextEncoding encoding, std::size_t capacity,
+                 std::uint16_t minLength = 2, std::uint16_t maxLength = 50) {
     WordCounts table(capacity);
     TextSource text(texts, TextOptions{encoding, {}});
     std::uint64_t skipped = 0;
@@ -60,7 +63,8 @@ Counted OneByOne(const std::vector<std::string>& texts, TextEncoding encoding,
             return;
         }
         if (w.bytes[0] == '\'') return;
-        if (!table.Add({reinterpret_cast<const char*>(w.bytes), static_cast<std::size_t>(w.length)}))
+        if (!table.Add(
+                {reinterpret_cast<const char*>(w.bytes), static_cast<std::size_t>(w.length)}))
             tooLarge = true;
     });
     const CorpusResult result = read != TextReadResult::kRead ? CorpusResult::kReadError
@@ -93,7 +97,8 @@ std::string Words(std::size_t bytes, std::size_t vocabulary, std::uint32_t seed)
     while (text.size() < bytes) {
         // Rank r about as often as 1 / r.
         const double u = std::uniform_real_distribution<double>(0, 1)(random);
-        const auto rank = static_cast<std::size_t>(std::pow(static_cast<double>(vocabulary), u)) - 1;
+        const auto rank =
+            static_cast<std::size_t>(std::pow(static_cast<double>(vocabulary), u)) - 1;
         std::string w = words[std::min(rank, vocabulary - 1)];
         if (random() % 9 == 0) w[0] = static_cast<char>(std::toupper(w[0]));
         text += w;
@@ -117,7 +122,7 @@ TEST_F(ThreadedCounting, CountsAsOneThreadWhateverTheTextDoesAtTheEdges) {
     std::string nbsp1252, nbspUtf8;
     for (std::size_t i = 0; nbsp1252.size() < (700 << 10); ++i) {
         const std::string w = "w\xE9rd" + std::to_string(i % 5000).substr(0, 0) +
-                               std::string(1 + i % 7, static_cast<char>('a' + i % 26));
+                              std::string(1 + i % 7, static_cast<char>('a' + i % 26));
         nbsp1252 += w + "\xA0";
     }
     nbspUtf8 = Utf8Of(nbsp1252);
@@ -126,18 +131,23 @@ TEST_F(ThreadedCounting, CountsAsOneThreadWhateverTheTextDoesAtTheEdges) {
     // three bytes, letters Windows-1252 lacks, bytes that are no UTF-8.
     std::string utf8 = "\xEF\xBB\xBF" + Utf8Of(Words(1 << 20, 9'000, 2));
     for (std::size_t at = 5000; at < utf8.size(); at += 7919) {
-        static const char* const kOdd[] = {"\xE2\x82\xAC", "\xC4\x86", "\xFF", "\xC3", " \xC5\x93uvre "};
+        static const char* const kOdd[] = {"\xE2\x82\xAC", "\xC4\x86", "\xFF", "\xC3",
+                                           " \xC5\x93uvre "};
         utf8.insert(at, kOdd[at % 5]);
     }
 
     const std::string a = Write("plain.txt", plain);
     const std::string u = Write("utf8.txt", utf8);
-    const std::string n1 = Write("nbsp1252.txt", Words(300'000, 500, 3) + nbsp1252 + longRun +
-                                                     " " + Words(300'000, 500, 4));
-    const std::string n8 = Write("nbsp8.txt", Utf8Of(Words(300'000, 500, 5)) + nbspUtf8 +
-                                                  longRun + "\n" + Utf8Of(Words(200'000, 500, 6)));
-    const std::string bom = Write("bom.txt", "\xEF\xBB\xBF" "first words\n");
+    const std::string n1 = Write(
+        "nbsp1252.txt", Words(300'000, 500, 3) + nbsp1252 + longRun + " " + Words(300'000, 500, 4));
+    const std::string n8 = Write("nbsp8.txt", Utf8Of(Words(300'000, 500, 5)) + nbspUtf8 + longRun +
+                                                  "\n" + Utf8Of(Words(200'000, 500, 6)));
+    const std::string bom = Write("bom.txt",
+                                  "\xEF\xBB\xBF"
+                                  "first words\n");
     const std::string noEnd = Write("no-end.txt", "ends in a word");
+    const std::string oneWord = Write("one-word.txt", "w\xF6rd");
+    const std::string longEnd = Write("long-end.txt", Words(100'000, 500, 13) + longRun);
     std::filesystem::create_directories(dir.File("folder"));
     Write("folder/1.txt", Words(400'000, 3000, 7));
     Write("folder/2.txt", Utf8Of(Words(400'000, 3000, 8)));
@@ -153,6 +163,16 @@ TEST_F(ThreadedCounting, CountsAsOneThreadWhateverTheTextDoesAtTheEdges) {
     };
     const TextEncoding cp1252 = TextEncoding::Windows1252;
     const TextEncoding told = TextEncoding::Auto;
+    // A dictionary to type the texts with, as evaluate does.
+    MakeInputs make;
+    make.texts = {a};
+    MadeDictionary made;
+    ASSERT_EQ(MakeDictionary(dict, make, 100 * 1024, made), MakeResult::kMade);
+    const OfferTable offers(Image(), 5);
+    auto figures = [](const KeystrokeSavings& s) {
+        return std::vector<std::uint64_t>{s.words, s.keystrokesWithout, s.keystrokesWith, s.offered,
+                                          s.unknown};
+    };
     for (const Case& c : std::vector<Case>{
              {"a plain text", {a}, cp1252},
              {"UTF-8", {u}, TextEncoding::Utf8},
@@ -161,6 +181,8 @@ TEST_F(ThreadedCounting, CountsAsOneThreadWhateverTheTextDoesAtTheEdges) {
              {"no ASCII between words, UTF-8", {n8}, TextEncoding::Utf8},
              {"texts in two encodings, told", {a, u, n8, n1, bom}, told},
              {"a mark after a Windows-1252 text", {noEnd, bom, noEnd}, told},
+             {"one word and nothing else", {oneWord}, cp1252},
+             {"one word, then a long run at the end", {oneWord, longEnd}, cp1252},
              {"a folder, told", {dir.File("folder")}, told},
              {"a .gz and a text", {gz, noEnd}, cp1252},
              // The table fills: the rarest are dropped as one thread drops them.
@@ -172,12 +194,23 @@ TEST_F(ThreadedCounting, CountsAsOneThreadWhateverTheTextDoesAtTheEdges) {
         ASSERT_EQ(oracle.result, CorpusResult::kRead);
         ASSERT_FALSE(oracle.counts.empty());
         EXPECT_EQ(oracle.dropped, c.capacity != WordCounts::kDefaultCapacity);
+        // Typed word by word in text order, as the first version did.
+        KeystrokeSavings typed;
+        {
+            TextSource text(c.texts, TextOptions{c.encoding, {}});
+            ASSERT_EQ(ReadTextWords(text, [&](const TextWord& w) { typed.Add(w, offers); }),
+                      TextReadResult::kRead);
+        }
         for (unsigned parts : {1u, 2u, 3u}) {
             for (bool workers : {true, false}) {
                 SCOPED_TRACE(std::to_string(parts) + (workers ? " parts" : " parts, no workers"));
                 std::optional<WorkersHeldOff> heldOff;
                 if (!workers) heldOff.emplace();
                 EXPECT_EQ(InParts(c.texts, c.encoding, c.capacity, parts), oracle);
+                TextSource text(c.texts, TextOptions{c.encoding, {}});
+                KeystrokeSavings savings;
+                ASSERT_EQ(EvaluateText(offers, text, savings, {}, parts), TextReadResult::kRead);
+                EXPECT_EQ(figures(savings), figures(typed));
             }
         }
     }
