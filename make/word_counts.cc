@@ -18,7 +18,7 @@ WordCounts::WordCounts(std::size_t capacity, unsigned parts)
     for (int b = 0; b < 256; ++b) fold_[b] = FoldChar(static_cast<std::uint8_t>(b));
     for (Part& part : parts_) {
         part.records.assign(1, '\0');
-        part.slots.resize(1024);
+        part.cells.resize(1024);
     }
 }
 
@@ -30,19 +30,19 @@ std::uint64_t WordCounts::Part::Home(const Slot& slot) const {
 }
 
 void WordCounts::Part::Place(const Slot& slot) {
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = cells.size() - 1;
     auto i = static_cast<std::size_t>(Home(slot) & mask);
-    while (slots[i].offset != 0) i = (i + 1) & mask;
-    slots[i] = slot;
+    while (cells[i].offset != 0) i = (i + 1) & mask;
+    cells[i] = slot;
 }
 
 WordCounts::Slot* WordCounts::Part::Find(const std::uint8_t* folded, std::size_t length,
                                          std::uint64_t hash) {
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = cells.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data()) + 8;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& s = slots[i];
+        Slot& s = cells[i];
         if (s.offset == 0) return &s;
         if (s.tag == tag && bytes[s.offset] == length &&
             SameBytes(bytes + s.offset + 1, folded, length)) {
@@ -52,11 +52,11 @@ WordCounts::Slot* WordCounts::Part::Find(const std::uint8_t* folded, std::size_t
 }
 
 void WordCounts::Part::FetchRecord(std::uint64_t hash) const {
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = cells.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    // The first few slots only: further on the word is rarely found.
+    // The first few cells only: further on the word is rarely found.
     for (std::size_t i = hash & mask, k = 0; k < 4; i = (i + 1) & mask, ++k) {
-        const Slot& s = slots[i];
+        const Slot& s = cells[i];
         if (s.offset == 0) return;
         if (s.tag == tag) {
             __builtin_prefetch(records.data() + s.offset);
@@ -78,12 +78,12 @@ void WordCounts::Part::Append(Slot* slot, const std::uint8_t* folded, std::size_
 }
 
 void WordCounts::Part::Grow() {
-    Rehash(slots.size() * 2);
+    Rehash(cells.size() * 2);
 }
 
 void WordCounts::Part::Rehash(std::size_t size) {
     std::vector<Slot> old(size);
-    old.swap(slots);
+    old.swap(cells);
     for (const Slot& s : old)
         if (s.offset != 0) Place(s);
 }
@@ -129,7 +129,7 @@ std::size_t WordCounts::AddAll(const std::string_view* words, const std::uint64_
     std::uint64_t hashes[kBatch];
     for (std::size_t from = 0; from < n; from += kBatch) {
         const std::size_t batch = std::min(kBatch, n - from);
-        // The slots of the whole batch are fetched at once, then filled.
+        // The cells of the whole batch are fetched at once, then filled.
         for (std::size_t k = 0; k < batch; ++k) {
             const std::string_view word = words[from + k];
             if (word.empty() || word.size() > 99) continue;
@@ -162,7 +162,7 @@ bool WordCounts::Insert(const std::uint8_t* folded, std::size_t length, std::uin
         DropRarest();
         s = part->Find(folded, length, hash);
     }
-    if ((part->used + 1) * 2 > part->slots.size()) {
+    if ((part->used + 1) * 2 > part->cells.size()) {
         part->Grow();
         s = part->Find(folded, length, hash);
     }
@@ -211,7 +211,7 @@ bool WordCounts::AddToPart(unsigned which, const char* folded, const std::uint32
             }
             continue;
         }
-        if ((part.used + 1) * 2 > part.slots.size()) {
+        if ((part.used + 1) * 2 > part.cells.size()) {
             part.Grow();
             s = part.Find(bytes + begin, length, hashes[k]);
         }
@@ -226,9 +226,9 @@ void WordCounts::Reserve(std::size_t words) {
     const std::size_t share =
         parts_.size() == 1 ? words : words / parts_.size() + words / (8 * parts_.size()) + 64;
     for (Part& part : parts_) {
-        std::size_t slots = part.slots.size();
-        while (slots < 2 * share) slots *= 2;
-        if (slots > part.slots.size()) part.Rehash(slots);
+        std::size_t cells = part.cells.size();
+        while (cells < 2 * share) cells *= 2;
+        if (cells > part.cells.size()) part.Rehash(cells);
         // Room asked for is not touched, so a generous guess costs nothing.
         part.records.reserve(part.records.size() + share * 24);
     }
@@ -247,7 +247,7 @@ void WordCounts::Part::KeepAbove(std::uint64_t threshold) {
         at += size;
     }
     records.swap(kept);
-    std::fill(slots.begin(), slots.end(), Slot{});
+    std::fill(cells.begin(), cells.end(), Slot{});
     for (std::size_t at = 1; at < records.size();
          at += std::size_t{9} + static_cast<std::uint8_t>(records[at + 8])) {
         Slot s{0, static_cast<std::uint32_t>(at)};

@@ -106,7 +106,7 @@ class WordCounts {
     };
     struct Part {
         std::size_t used = 0;
-        std::vector<Slot> slots;
+        std::vector<Slot> cells;
         std::string records;
 
         std::uint64_t CountAt(std::size_t offset) const {
@@ -119,7 +119,7 @@ class WordCounts {
         }
         std::uint64_t Home(const Slot& slot) const;
         void Place(const Slot& slot);
-        void Rehash(std::size_t slots);
+        void Rehash(std::size_t cells);
         Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash);
         const Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash) const {
             return const_cast<Part*>(this)->Find(folded, length, hash);
@@ -127,7 +127,7 @@ class WordCounts {
         // Fetches the memory a word's lookup needs: its slot, then once that
         // is in, its record.
         void FetchSlot(std::uint64_t hash) const {
-            __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+            __builtin_prefetch(&cells[hash & (cells.size() - 1)]);
         }
         void FetchRecord(std::uint64_t hash) const;
         // A new word, with room for it.

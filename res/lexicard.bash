@@ -61,16 +61,16 @@ _lexicard() {
         "") options="--help --version --quiet -q $commands" ;;
         export) options="--pdb --words --phrases --encoding --help" ;;
         build) options="--words --phrases --ref --out --name --limit --pruned-words --pruned-phrases --force --encoding --help" ;;
-        scan) options="--text --words --min --max --encoding --help" ;;
+        scan) options="--text --words --min --max --encoding --threads --help" ;;
         convert) options="--to --in --out --help" ;;
         new) options="--out --name --force --help" ;;
         edit) options="--add --remove --set --phrase --help" ;;
-        make) options="--text --counts --phrases --ref --out --name --limit --min --max --kept-words --dropped-words --save-counts --most-frequent --force --encoding --help" ;;
-        sweep) options="--text --counts --phrases --held-out --limits --count --min --max --csv --encoding --json --help" ;;
+        make) options="--text --counts --phrases --ref --out --name --limit --min --max --kept-words --dropped-words --save-counts --most-frequent --force --encoding --threads --help" ;;
+        sweep) options="--text --counts --phrases --held-out --limits --count --min --max --csv --encoding --json --threads --help" ;;
         info | diff) options="--json --help" ;;
         check) options="--help" ;;
         predict) options="--count --phrases --help" ;;
-        evaluate) options="--count --encoding --json --help" ;;
+        evaluate) options="--count --encoding --json --threads --help" ;;
     esac
     if [[ $cur == -* || -z $command ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

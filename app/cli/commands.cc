@@ -43,6 +43,15 @@ void AddToldEncoding(CLI::App& command, std::string& encoding, const char* what)
         ->capture_default_str();
 }
 
+// 0, the default, is the cores there are.
+void AddThreads(CLI::App& command, unsigned& threads) {
+    command
+        .add_option("--threads", threads,
+                    "Threads to work on (default: one a core this process may use; 1 works on "
+                    "one, as before)")
+        ->check(CLI::Range(1u, 64u));
+}
+
 TextEncoding EncodingNamed(const std::string& name) {
     TextEncoding encoding = TextEncoding::Windows1252;
     TextEncodingNamed(name, encoding);
@@ -135,6 +144,7 @@ RunCommand DefineScan(CLI::App& c) {
     c.add_option("--max", s->f.m_maxLength, "Maximum word length (at most 50)")
         ->capture_default_str();
     AddEncoding(c, s->encoding, "the text and the word list");
+    AddThreads(c, s->f.m_threads);
     return [s](CommandLine& line) {
         s->f.m_encoding = EncodingNamed(s->encoding);
         if (!s->texts.empty()) {
@@ -195,6 +205,7 @@ RunCommand DefineMake(CLI::App& c) {
                "Keep the most frequent words that fit, for comparison");
     c.add_flag("--force", s->force, kForceHelp);
     AddToldEncoding(c, s->encoding, "the texts, count files and lists");
+    AddThreads(c, mk.m_threads);
     return [s](CommandLine& line) {
         line.services.force = s->force;
         s->f.m_encoding = EncodingNamed(s->encoding);
@@ -318,6 +329,7 @@ RunCommand DefineEvaluate(CLI::App& c) {
         std::size_t offers = 5;
         std::string encoding = "cp1252";
         bool json = false;
+        unsigned threads = 0;
     };
     auto s = std::make_shared<State>();
     c.add_option("FILE", s->file, kDictionaryFile)->required();
@@ -330,8 +342,10 @@ RunCommand DefineEvaluate(CLI::App& c) {
         ->capture_default_str();
     AddToldEncoding(c, s->encoding, "the text");
     c.add_flag("--json", s->json, kJsonHelp);
+    AddThreads(c, s->threads);
     return [s](CommandLine&) {
-        return Print(RunEvaluate(s->file, s->text, s->offers, EncodingNamed(s->encoding), s->json));
+        return Print(RunEvaluate(s->file, s->text, s->offers, EncodingNamed(s->encoding), s->json,
+                                 s->threads));
     };
 }
 
@@ -368,6 +382,7 @@ RunCommand DefineSweep(CLI::App& c) {
     c.add_option("--csv", s->csv, "CSV file to write the points to");
     AddToldEncoding(c, s->encoding, "the texts, count files and lists");
     c.add_flag("--json", s->json, kJsonHelp);
+    AddThreads(c, in.make.threads);
     return [s](CommandLine& line) {
         SweepInputs& sweep = s->in;
         std::string error;

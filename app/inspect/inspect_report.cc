@@ -343,7 +343,7 @@ CommandResult RunDiff(const std::string& a, const std::string& b, bool json) {
 }
 
 CommandResult RunEvaluate(const std::string& path, const std::string& textPath, std::size_t count,
-                          TextEncoding encoding, bool json) {
+                          TextEncoding encoding, bool json, unsigned threads) {
     DictionaryFile file;
     if (const DictionaryRead read = ReadDictionaryFile(path, file); !read.done())
         return CommandFailed(read.message, 2);
@@ -358,7 +358,7 @@ CommandResult RunEvaluate(const std::string& path, const std::string& textPath, 
         warnings += "Warning: " + std::string(text) + "\n";
     };
     TextSource text({textPath}, options);
-    if (EvaluateText(offers, text, savings) != TextReadResult::kRead) {
+    if (EvaluateText(offers, text, savings, {}, threads) != TextReadResult::kRead) {
         CommandResult failed = CommandFailed(text.Failure(), 2);
         failed.error.insert(0, warnings);
         return failed;

@@ -60,6 +60,6 @@ CommandResult RunDiff(const std::string& a, const std::string& b, bool json);
 // read in (TextEncoding::Auto tells it per file); exit 2 when either cannot
 // be read. Warnings go to `error`, "Warning: " a line.
 CommandResult RunEvaluate(const std::string& path, const std::string& textPath, std::size_t count,
-                          TextEncoding encoding, bool json);
+                          TextEncoding encoding, bool json, unsigned threads = 0);
 
 }  // namespace lexicard

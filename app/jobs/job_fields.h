@@ -48,6 +48,9 @@ struct ScanTextFields {  // CSCANTEXTDlg
     std::string m_maxLength = "30";
     // Beyond the dialog: the encoding of the text and of the list.
     TextEncoding m_encoding = TextEncoding::Windows1252;
+    // Beyond the dialog: threads the reading may take (0: the cores there
+    // are; 1: the caller's alone). The word list is the same.
+    unsigned m_threads = 0;
 };
 
 struct FormatFields {  // CFORMATDlg
@@ -74,6 +77,8 @@ struct MakeFields {  // "Make a dictionary from texts"
     TextEncoding m_encoding = TextEncoding::Auto;
     // The most frequent words that fit, and no more thought: for comparing.
     bool m_mostFrequentOnly = false;
+    // Threads the counting runs on (0: the cores there are).
+    unsigned m_threads = 0;
 };
 
 // Beyond the four jobs: a fresh, empty dictionary file to start from.

@@ -72,6 +72,7 @@ void RunMake(const MakeFields& f, JobServices& services, RecordStore& store) {
     in.maxLength = static_cast<std::uint16_t>(maximum);
     in.encoding = f.m_encoding;
     in.mostFrequentOnly = f.m_mostFrequentOnly;
+    in.threads = f.m_threads;
     in.progress = [&services](const char* what, std::uint64_t done, std::uint64_t total) {
         services.ShowProgress(what, done, total);
     };
