@@ -253,6 +253,9 @@ class DictionaryWindowTest : public QObject {
                     box->accept();
                 });
             window->findChild<QAction*>(QStringLiteral("evaluateAction"))->trigger();
+            // Shown once the typing, on its own thread, has ended.
+            if (!QTest::qWaitFor([&] { return script.done(); }, 30000))
+                return QStringLiteral("none");
             return shown + '\n';
         };
         for (int count : {5, 1}) {
@@ -269,8 +272,8 @@ class DictionaryWindowTest : public QObject {
         Script gone;
         gone.Then<EvaluateDialog>([](EvaluateDialog* dialog) { dialog->accept(); });
         window->findChild<QAction*>(QStringLiteral("evaluateAction"))->trigger();
-        QCOMPARE(complaints, (QStringList{QStringLiteral("Cannot open text file ") + text +
-                                          QStringLiteral(": there is no such file")}));
+        QTRY_COMPARE(complaints, (QStringList{QStringLiteral("Cannot open text file ") + text +
+                                              QStringLiteral(": there is no such file")}));
     }
 
     void theMainDialogOpensADictionaryWindow() {

@@ -497,6 +497,7 @@ class GuiTest : public QObject {
         main.show();
         main.findChild<QPushButton*>(QStringLiteral("makeDictionary"))->click();
         QTRY_VERIFY(script.done());
+        QTRY_VERIFY(!services.jobRunning());
         QCOMPARE(shown, (QStringList{"4 of 4 words counted kept in 986 bytes; they save an "
                                      "estimated 50.0% of the keystrokes of the input."}));
         QVERIFY(QFile::exists(dir.filePath("made.pdb")));
@@ -526,7 +527,9 @@ class GuiTest : public QObject {
         dialog.show();
         SavingsChart* chart = dialog.chart();
         QCOMPARE(chart->markerSeries()->at(0).x(), 100.0);
+        QSignalSpy shown(&dialog, &CMAKEDICTDlg::savingsShown);
         dialog.findChild<QPushButton*>(QStringLiteral("sweepButton"))->click();
+        QVERIFY(shown.wait(60000));
 
         SweepInputs in;
         in.make.texts = fields.m_textFiles;
@@ -850,6 +853,7 @@ class GuiTest : public QObject {
         auto* make = main.findChild<QPushButton*>(QStringLiteral("makeDictionary"));
         make->click();
         QTRY_VERIFY(failing.done());
+        QTRY_VERIFY(make->isEnabled());  // the job has ended
         QVERIFY2(error.startsWith(QStringLiteral("Cannot open reference database file")),
                  qPrintable(error));
         QVERIFY(fields(confirmed) != fields(MakeFields{}));
