@@ -240,8 +240,11 @@ void DictionaryWindow::BuildMenus() {
     QAction* frequency = editMenu->addAction(QStringLiteral("Change &frequency..."), this,
                                              &DictionaryWindow::AskFrequency);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->addAction(QStringLiteral("E&valuate on a text..."), this, &DictionaryWindow::AskEvaluate)
-        ->setObjectName(QStringLiteral("evaluateAction"));
+    evaluateAction_ = tools->addAction(QStringLiteral("E&valuate on a text..."), this,
+                                       &DictionaryWindow::AskEvaluate);
+    evaluateAction_->setObjectName(QStringLiteral("evaluateAction"));
+    evaluation_ = new Evaluation(this);
+    connect(evaluation_, &Evaluation::ended, this, &DictionaryWindow::EvaluationEnded);
     editActions_ = {save, saveAs, add, remove, frequency};
     for (QAction* a : editActions_) a->setEnabled(!document_->readOnly());
 
@@ -252,19 +255,32 @@ void DictionaryWindow::BuildMenus() {
 }
 
 void DictionaryWindow::AskEvaluate() {
+    if (evaluating()) return;
     EvaluateDialog dialog(evaluate_, this);
     if (dialog.exec() != QDialog::Accepted) return;
     evaluate_ = dialog.Fields();
-    QString error;
+    // One at a time: a second would only race the first to its box.
+    evaluateAction_->setEnabled(false);
     // The records as shown, unsaved edits and all.
-    const std::optional<Evaluated> evaluated = EvaluateWithProgress(this, image_, evaluate_, error);
+    evaluation_->Start(image_, evaluate_);
+}
+
+bool DictionaryWindow::evaluating() const {
+    return evaluation_->running();
+}
+
+void DictionaryWindow::EvaluationEnded() {
+    evaluateAction_->setEnabled(true);
+    const std::optional<Evaluated>& evaluated = evaluation_->evaluated();
     if (!evaluated) {
-        if (!error.isEmpty()) Complain()(this, error);
-        return;
+        if (!evaluation_->error().isEmpty()) Complain()(this, evaluation_->error());
+    } else {
+        SavingsBox(
+            this, QFileInfo(QFile::decodeName(evaluation_->fields().m_textFile.c_str())).fileName(),
+            QFileInfo(Utf8(document_->path())).fileName(), *evaluated)
+            ->exec();
     }
-    SavingsBox(this, QFileInfo(QFile::decodeName(evaluate_.m_textFile.c_str())).fileName(),
-               QFileInfo(Utf8(document_->path())).fileName(), *evaluated)
-        ->exec();
+    emit this->evaluated();
 }
 
 void DictionaryWindow::UpdateTitle() {
@@ -552,6 +568,12 @@ void DictionaryWindow::AskSaveAs() {
 }
 
 void DictionaryWindow::closeEvent(QCloseEvent* event) {
+    AskToClose(event);
+    // Typing a text writes nothing: stopped, it loses only its figures.
+    if (event->isAccepted()) evaluation_->StopAndWait();
+}
+
+void DictionaryWindow::AskToClose(QCloseEvent* event) {
     if (document_->history().IsClean()) {
         event->accept();
         return;

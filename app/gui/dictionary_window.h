@@ -67,11 +67,21 @@ class DictionaryWindow : public QMainWindow {
     void SetPrefix(const QString& prefix);
     // What the handheld offers for the prefix, as shown.
     QStringList Offers() const;
+    // "Evaluate on a text..." runs on a thread of its own; the window stays
+    // usable meanwhile.
+    bool evaluating() const;
+
+  signals:
+    // What an evaluation gave has been shown, or why not.
+    void evaluated();
 
   protected:
+    // A running evaluation is stopped once the window is to close.
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Whether the edits may go; `event` is accepted or ignored.
+    void AskToClose(QCloseEvent* event);
     DictionaryWindow(std::unique_ptr<RecordStore> store,
                      std::unique_ptr<DictionaryDocument> document, QWidget* parent);
     void Build();
@@ -89,6 +99,7 @@ class DictionaryWindow : public QMainWindow {
     void AskFrequency();
     void AskSaveAs();
     void AskEvaluate();
+    void EvaluationEnded();
     void UpdateTitle();
     void Watch();
     void FileChanged();
@@ -117,6 +128,8 @@ class DictionaryWindow : public QMainWindow {
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     EvaluateFields evaluate_;  // as last asked
+    Evaluation* evaluation_ = nullptr;
+    QAction* evaluateAction_ = nullptr;
     QFileSystemWatcher watcher_;
     QWidget* changedBar_ = nullptr;  // the file changed on disk under unsaved edits
     bool offering_ = false;          // a reload is being offered

@@ -44,39 +44,53 @@ EvaluateFields EvaluateDialog::Fields() const {
     return EvaluateFields{FileName(text_), EncodingOf(encoding_), count_->value()};
 }
 
-StopProgress::StopProgress(const QString& label, int minimumMs, QWidget* parent)
-    : dialog_(label, QStringLiteral("Stop"), 0, kSteps, parent) {
-    dialog_.setObjectName(QStringLiteral("progress"));
-    dialog_.setWindowTitle(QStringLiteral("Lexicard Database Builder"));
-    dialog_.setWindowModality(Qt::ApplicationModal);
-    dialog_.setMinimumDuration(minimumMs);
-    dialog_.setAutoClose(false);
-    dialog_.setAutoReset(false);
+StopProgress::StopProgress(const QString& label, int minimumMs, QWidget* parent,
+                           BackgroundWork& work)
+    : dialog_(new QProgressDialog(label, QStringLiteral("Stop"), 0, kSteps, parent)) {
+    dialog_->setObjectName(QStringLiteral("progress"));
+    dialog_->setWindowTitle(QStringLiteral("Lexicard Database Builder"));
+    // Modal, setValue would run the event loop inside itself, where the end
+    // of the work could take this dialog down under it.
+    dialog_->setWindowModality(Qt::NonModal);
+    dialog_->setMinimumDuration(minimumMs);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    QObject::connect(dialog_, &QProgressDialog::canceled, &work, &BackgroundWork::Stop);
+    work.progress = [this](const std::string& step, std::uint64_t done, std::uint64_t total) {
+        Show(done, total, step);
+    };
 }
 
-void StopProgress::Show(std::uint64_t done, std::uint64_t total, const char* step) {
+StopProgress::~StopProgress() {
+    delete dialog_;
+}
+
+void StopProgress::Show(std::uint64_t done, std::uint64_t total, const std::string& step) {
+    if (dialog_ == nullptr || dialog_->wasCanceled()) return;
     if (sinceDrawn_.isValid() && sinceDrawn_.elapsed() < 100 && done < total) return;
     sinceDrawn_.start();
-    if (step != nullptr) dialog_.setLabelText(QString::fromUtf8(step) + QStringLiteral("..."));
+    if (!step.empty())
+        dialog_->setLabelText(QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())) +
+                              QStringLiteral("..."));
     const double fraction =
         total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
-    dialog_.setValue(static_cast<int>(fraction * kSteps));
+    dialog_->setValue(static_cast<int>(fraction * kSteps));
 }
 
-std::optional<Evaluated> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
-                                              const EvaluateFields& fields, QString& error) {
+std::optional<Evaluated> EvaluateFile(
+    const OfferTable& offers, const EvaluateFields& fields,
+    const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+    const std::function<bool()>& cancelled, QString& error) {
     error.clear();
-    const OfferTable offers(image, static_cast<std::size_t>(fields.m_count));
-    StopProgress progress(QStringLiteral("Typing the text's words..."), 500, parent);
     TextOptions options{fields.m_encoding, {}};
-    options.progress = [&](std::uint64_t done, std::uint64_t total) { progress.Show(done, total); };
+    options.progress = progress;
     Evaluated evaluated;
     options.readAs = [&](std::string_view name, TextEncoding used) {
         evaluated.read.Add(name, used);
     };
     options.warn = [&](std::string_view text) { evaluated.warnings.emplace_back(text); };
     TextSource text({fields.m_textFile}, options);
-    switch (EvaluateText(offers, text, evaluated.savings, [&] { return progress.stopped(); })) {
+    switch (EvaluateText(offers, text, evaluated.savings, cancelled)) {
         case TextReadResult::kRead:
             return evaluated;
         case TextReadResult::kCancelled:
@@ -87,6 +101,42 @@ std::optional<Evaluated> EvaluateWithProgress(QWidget* parent, const DictionaryI
     }
     error = QFile::decodeName(text.Failure().c_str());
     return std::nullopt;
+}
+
+Evaluation::Evaluation(QWidget* parent) : QObject(parent), parent_(parent) {
+    connect(&work_, &BackgroundWork::ended, this, [this] {
+        progress_.reset();
+        offers_.reset();
+        emit ended();
+    });
+}
+
+Evaluation::~Evaluation() {
+    StopAndWait();
+}
+
+void Evaluation::Start(const DictionaryImage& image, const EvaluateFields& fields) {
+    if (running()) return;
+    fields_ = fields;
+    evaluated_.reset();
+    error_.clear();
+    // Built here from the records as shown: the thread reads only its own copy.
+    offers_ = std::make_unique<OfferTable>(image, static_cast<std::size_t>(fields.m_count));
+    progress_ = std::make_unique<StopProgress>(QStringLiteral("Typing the text's words..."), 500,
+                                               parent_, work_);
+    work_.Start([this] {
+        evaluated_ = EvaluateFile(
+            *offers_, fields_,
+            [this](std::uint64_t done, std::uint64_t total) { work_.Report({}, done, total); },
+            [this] { return work_.stopped(); }, error_);
+    });
+}
+
+void Evaluation::StopAndWait() {
+    work_.Stop();
+    work_.Wait();
+    progress_.reset();
+    offers_.reset();
 }
 
 std::unique_ptr<QMessageBox> SavingsBox(QWidget* parent, const QString& textName,

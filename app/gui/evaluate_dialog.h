@@ -3,13 +3,17 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/gui/background_work.h"
 #include "app/gui/job_dialog.h"
 #include "dictionary/inspect.h"
+#include "dictionary/offer_table.h"
 #include "make/keystroke_savings.h"
 
 class QMessageBox;
@@ -44,26 +48,63 @@ class EvaluateDialog : public JobDialog {
     QSpinBox* count_;
 };
 
-// The progress of a long step in a dialog with Stop over every window,
-// shown after `minimumMs`, redrawn at most every 100 ms.
+// The progress of long work in a dialog with Stop over `parent`, shown
+// after `minimumMs`, redrawn at most every 100 ms. Modal to nothing: the
+// work runs on a thread of its own and other windows stay usable; Stop
+// stops the work.
 class StopProgress {
   public:
-    StopProgress(const QString& label, int minimumMs, QWidget* parent);
+    StopProgress(const QString& label, int minimumMs, QWidget* parent, BackgroundWork& work);
+    ~StopProgress();
+    StopProgress(const StopProgress&) = delete;
+    StopProgress& operator=(const StopProgress&) = delete;
     // `step`, when given, becomes the label.
-    void Show(std::uint64_t done, std::uint64_t total, const char* step = nullptr);
-    bool stopped() const { return dialog_.wasCanceled(); }
+    void Show(std::uint64_t done, std::uint64_t total, const std::string& step = {});
+    QProgressDialog* dialog() const { return dialog_; }
 
   private:
     static constexpr int kSteps = 1000;
-    QProgressDialog dialog_;
+    QPointer<QProgressDialog> dialog_;  // the parent may take it down first
     QElapsedTimer sinceDrawn_;
 };
 
-// Types the text's words with the dictionary's records, showing progress
-// over `parent` on a long text. Nothing when the text cannot be read (with
-// `error` set) or the user stopped it (`error` empty).
-std::optional<Evaluated> EvaluateWithProgress(QWidget* parent, const DictionaryImage& image,
-                                              const EvaluateFields& fields, QString& error);
+// Types the text's words with `offers`. Nothing when the text cannot be read
+// (with `error` set) or `cancelled` said so (`error` empty). Touches no
+// widget: it runs on a thread of its own.
+std::optional<Evaluated> EvaluateFile(
+    const OfferTable& offers, const EvaluateFields& fields,
+    const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+    const std::function<bool()>& cancelled, QString& error);
+
+// Typing a text with a dictionary's records, on a thread of its own with
+// progress over `parent`.
+class Evaluation : public QObject {
+    Q_OBJECT
+  public:
+    explicit Evaluation(QWidget* parent);
+    ~Evaluation() override;
+    // The records are taken as they are now; edits made meanwhile do not count.
+    void Start(const DictionaryImage& image, const EvaluateFields& fields);
+    bool running() const { return work_.running(); }
+    void StopAndWait();
+    const EvaluateFields& fields() const { return fields_; }
+    // Once ended: the figures, or none with error() set (empty when stopped).
+    const std::optional<Evaluated>& evaluated() const { return evaluated_; }
+    const QString& error() const { return error_; }
+
+  signals:
+    void ended();
+
+  private:
+    QWidget* parent_;
+    EvaluateFields fields_;
+    std::unique_ptr<OfferTable> offers_;
+    std::unique_ptr<StopProgress> progress_;
+    std::optional<Evaluated> evaluated_;
+    QString error_;
+    // Last: gone first, so the thread has returned before what it uses goes.
+    BackgroundWork work_;
+};
 
 // The figures, as `lexicard evaluate` prints them, in a message box.
 std::unique_ptr<QMessageBox> SavingsBox(QWidget* parent, const QString& textName,

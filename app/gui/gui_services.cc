@@ -21,7 +21,69 @@ bool Run(QWidget* parent, Fields& fields) {
     return true;
 }
 
+// A job's services on its own thread: each call is made on the GUI thread,
+// the job waiting for it; progress is merged and goes without waiting.
+class RelayedServices final : public JobServices {
+  public:
+    RelayedServices(JobServices& gui, BackgroundWork& work) : gui_(gui), work_(work) {}
+
+    void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
+        work_.Call([&] { gui_.MessageBox(text, caption, icon); });
+    }
+    void Reason(std::string_view reason) override {
+        work_.Call([&] { gui_.Reason(reason); });
+    }
+    void Warning(std::string_view text) override {
+        work_.Call([&] { gui_.Warning(text); });
+    }
+    bool Ask(std::string_view question) override {
+        bool yes = false;
+        work_.Call([&] { yes = gui_.Ask(question); });
+        return yes;
+    }
+    void BeginWaitCursor() override {
+        work_.Call([&] { gui_.BeginWaitCursor(); });
+    }
+    void EndWaitCursor() override {
+        work_.Call([&] { gui_.EndWaitCursor(); });
+    }
+    void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override {
+        work_.Report(step, done, total);
+    }
+    void ShowProgressFile(std::string_view file) override {
+        work_.Call([&] { gui_.ShowProgressFile(file); });
+    }
+    void EndProgress() override {
+        work_.Call([&] { gui_.EndProgress(); });
+    }
+
+  private:
+    JobServices& gui_;
+    BackgroundWork& work_;
+};
+
 }  // namespace
+
+GuiServices::~GuiServices() {
+    if (work_) work_->Wait();
+}
+
+void GuiServices::RunLongJob(std::function<void(JobServices&)> job) {
+    if (work_) return;  // the main dialog starts none meanwhile
+    work_ = std::make_unique<BackgroundWork>();
+    relay_ = std::make_unique<RelayedServices>(*this, *work_);
+    work_->progress = [this](const std::string& step, std::uint64_t done, std::uint64_t total) {
+        ShowProgress(step, done, total);
+    };
+    QObject::connect(work_.get(), &BackgroundWork::ended, &main_, [this] {
+        relay_.reset();
+        // Not here, in the signal it sends.
+        work_.release()->deleteLater();
+        main_.SetBusy(false);
+    });
+    main_.SetBusy(true);
+    work_->Start([job = std::move(job), &relay = *relay_] { job(relay); });
+}
 
 int GuiServices::CheckedJob() {
     return main_.CheckedJob();
@@ -41,7 +103,13 @@ bool GuiServices::RunDialog(FormatFields& f) {
 }
 bool GuiServices::RunDialog(MakeFields& f) {
     if (make_) f = *make_;
-    if (!Run<CMAKEDICTDlg>(&main_, f)) return false;
+    CMAKEDICTDlg dialog(f);
+    dialog.setParent(&main_, dialog.windowFlags());
+    // Over the main dialog alone: the dictionary windows stay usable while
+    // its chart's sweep runs.
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    f = dialog.Fields();
     make_ = f;
     return true;
 }
@@ -102,9 +170,11 @@ void GuiServices::ShowProgress(std::string_view step, std::uint64_t done, std::u
         progress_ = new QProgressDialog(label, QString(), 0, kSteps, &main_);
         progress_->setObjectName(QStringLiteral("progress"));
         progress_->setWindowTitle(QStringLiteral("Lexicard Database Builder"));
-        // Modal to every window: a dictionary window must not edit while a job
-        // runs on this thread.
-        progress_->setWindowModality(Qt::ApplicationModal);
+        // A job on this thread: modal to every window, as a dictionary window
+        // must not edit meanwhile. On its own thread: modal to none, the main
+        // dialog busy instead; modal, setValue would run the event loop,
+        // where the job's next call could take the dialog down under it.
+        progress_->setWindowModality(work_ ? Qt::NonModal : Qt::ApplicationModal);
         progress_->setCancelButton(nullptr);  // the jobs run to their end
         progress_->setMinimumDuration(500);
         progress_->setAutoClose(false);
@@ -133,13 +203,22 @@ void GuiServices::EndProgress() {
     sinceDrawn_.invalidate();
 }
 
-// Override cursors stack, as the wait cursor's begins nest.
+// Override cursors stack, as the wait cursor's begins nest. A job on its
+// own thread keeps the other windows' cursors as they are.
 void GuiServices::BeginWaitCursor() {
     ++waitDepth_;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (work_) {
+        main_.setCursor(Qt::WaitCursor);
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
 }
 void GuiServices::EndWaitCursor() {
-    QApplication::restoreOverrideCursor();
+    if (work_) {
+        if (waitDepth_ == 1) main_.unsetCursor();
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
     if (--waitDepth_ == 0) ShowWarnings();
 }
 

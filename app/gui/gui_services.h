@@ -4,10 +4,12 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/gui/background_work.h"
 #include "app/gui/dialogs.h"
 #include "app/jobs/job_services.h"
 
@@ -16,6 +18,10 @@ namespace lexicard::gui {
 class GuiServices final : public DriverServices {
   public:
     explicit GuiServices(CMainDlg& main) : main_(main) {}
+    // Waits for a job still running, answering what it asks meanwhile.
+    ~GuiServices() override;
+    GuiServices(const GuiServices&) = delete;
+    GuiServices& operator=(const GuiServices&) = delete;
 
     int CheckedJob() override;
     bool RunDialog(PdbToListsFields& fields) override;
@@ -33,6 +39,10 @@ class GuiServices final : public DriverServices {
     bool Ask(std::string_view question) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // On a thread of its own; the main dialog is busy until it ends. What
+    // the job asks of these services is done on the GUI thread meanwhile.
+    void RunLongJob(std::function<void(JobServices&)> job) override;
+    bool jobRunning() const { return work_ != nullptr; }
     // A progress dialog over the main dialog; it appears when a step runs
     // for more than half a second.
     void ShowProgress(std::string_view step, std::uint64_t done, std::uint64_t total) override;
@@ -52,6 +62,9 @@ class GuiServices final : public DriverServices {
     std::vector<std::string> warnings_;
     int waitDepth_ = 0;
     std::optional<MakeFields> make_;
+    // The job on its own thread, and the services it is given there.
+    std::unique_ptr<BackgroundWork> work_;
+    std::unique_ptr<JobServices> relay_;
 };
 
 // The start-up loop: the main dialog again and again until Quit.

@@ -103,6 +103,7 @@ TextEncoding JobDialog::EncodingOf(const QComboBox* choice) {
 
 void JobDialog::Finish() {
     auto* ok = Button(this, QStringLiteral("OK"), 1);
+    ok_ = ok;
     auto* cancel = Button(this, QStringLiteral("Cancel"), 2);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -14,6 +14,7 @@
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QPushButton;
 
 namespace lexicard::gui {
 
@@ -42,6 +43,7 @@ class JobDialog : public QDialog {
 
     QGridLayout* grid_;
     int rows_ = 0;
+    QPushButton* ok_ = nullptr;  // once finished
 };
 
 }  // namespace lexicard::gui

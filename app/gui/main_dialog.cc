@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -89,6 +90,7 @@ CMainDlg::CMainDlg() {
     fresh->setObjectName(QStringLiteral("newDictionary"));
     order.push_back(fresh);
     connect(fresh, &QPushButton::clicked, this, &CMainDlg::AskNew);
+    starters_ = {ok, make, fresh};
     auto* more = new QHBoxLayout;
     more->addWidget(view);
     more->addWidget(make);
@@ -150,7 +152,28 @@ void CMainDlg::AskNew() {
     if (onNew) onNew(f);
 }
 
+void CMainDlg::SetBusy(bool busy) {
+    busy_ = busy;
+    for (QPushButton* button : starters_) button->setEnabled(!busy);
+    if (!busy && quitWhenIdle_) {
+        quitWhenIdle_ = false;
+        reject();
+    }
+}
+
 void CMainDlg::reject() {
+    if (busy_) {
+        // The job cannot be stopped part way; it writes its files at its end.
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Lexicard Database Builder"),
+                        QStringLiteral("A dictionary is being made. Quit once it is done?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        ask.setObjectName(QStringLiteral("quitWhenDone"));
+        ask.setDefaultButton(QMessageBox::No);
+        quitWhenIdle_ = ask.exec() == QMessageBox::Yes;
+        // It may have ended while the box was up.
+        if (!quitWhenIdle_ || busy_) return;
+        quitWhenIdle_ = false;
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMainWindow*>(window) != nullptr && !window->close()) return;
     }

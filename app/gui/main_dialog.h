@@ -10,6 +10,7 @@
 #include "app/jobs/job_fields.h"
 
 class QButtonGroup;
+class QPushButton;
 
 namespace lexicard::gui {
 
@@ -29,6 +30,10 @@ class CMainDlg : public QDialog {
     void Prepare();
     int CheckedJob() const;
     bool quit() const { return m_quit; }
+    // While a job runs on a thread of its own: no other may start from here,
+    // and Quit waits for it to end.
+    void SetBusy(bool busy);
+    bool busy() const { return busy_; }
     // The OK handler; set by the application.
     std::function<void()> onOk;
     // "Make dictionary..."; set by the application.
@@ -54,7 +59,10 @@ class CMainDlg : public QDialog {
 
   private:
     QButtonGroup* jobs_;
+    QList<QPushButton*> starters_;  // of jobs and dialogs that run one
     bool m_quit = false;
+    bool busy_ = false;
+    bool quitWhenIdle_ = false;
 };
 
 }  // namespace lexicard::gui

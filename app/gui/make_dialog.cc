@@ -58,6 +58,7 @@ CMAKEDICTDlg::CMAKEDICTDlg(const MakeFields& f)
     panelLayout->addWidget(chart_, 1);
     auto* chartButtons = new QHBoxLayout;
     auto* show = new QPushButton(QStringLiteral("&Show savings by size"), panel);
+    show_ = show;
     show->setObjectName(QStringLiteral("sweepButton"));
     show->setToolTip(QStringLiteral(
         "Makes the dictionary at each of 12 sizes, as this job and as the classic jobs do, and "
@@ -83,10 +84,13 @@ CMAKEDICTDlg::CMAKEDICTDlg(const MakeFields& f)
     bool ok = false;
     const int limit = limit_->text().toInt(&ok);
     if (ok) chart_->SetLimit(limit);
+    sweep_ = new SavingsSweep(this);
+    connect(sweep_, &SavingsSweep::ended, this, &CMAKEDICTDlg::SweepEnded);
     Finish();
 }
 
 void CMAKEDICTDlg::ShowSavings() {
+    if (sweeping()) return;
     const MakeFields f = Fields();
     if (f.m_textFiles.empty()) {
         QMessageBox::critical(
@@ -107,12 +111,38 @@ void CMAKEDICTDlg::ShowSavings() {
     std::string error;
     ParseSweepLimits(kDefaultSweepLimits, in.limits, error);
     QString failed;
-    const std::optional<std::vector<SweepPoint>> points = SweepWithProgress(this, in, failed);
-    if (points) {
-        chart_->SetPoints(*points);
-    } else if (!failed.isEmpty()) {
+    if (!sweep_->Start(std::move(in), failed)) {
         QMessageBox::critical(this, QStringLiteral("Error"), failed);
+        return;
     }
+    // One sweep at a time, and OK only once it is over: the job would run
+    // beside it.
+    show_->setEnabled(false);
+    ok_->setEnabled(false);
+}
+
+bool CMAKEDICTDlg::sweeping() const {
+    return sweep_->running();
+}
+
+void CMAKEDICTDlg::SweepEnded() {
+    show_->setEnabled(true);
+    ok_->setEnabled(true);
+    if (sweep_->points()) {
+        chart_->SetPoints(*sweep_->points());
+    } else if (!sweep_->error().isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("Error"), sweep_->error());
+    }
+    emit savingsShown();
+}
+
+void CMAKEDICTDlg::done(int result) {
+    if (sweeping()) {
+        sweep_->StopAndWait();
+        show_->setEnabled(true);
+        ok_->setEnabled(true);
+    }
+    JobDialog::done(result);
 }
 
 void CMAKEDICTDlg::SaveChart() {

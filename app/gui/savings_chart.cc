@@ -95,6 +95,7 @@ void SavingsChart::SetPoints(const std::vector<SweepPoint>& points) {
             top = std::max(top, p.classic->savings.rate() * 100.0);
         }
     }
+    points_ = points;
     make_->replace(made);
     classic_->replace(classic);
     classic_->setVisible(!classic.isEmpty());
@@ -146,30 +147,61 @@ void SavingsChart::mouseMoveEvent(QMouseEvent* event) {
     QGraphicsView::mouseMoveEvent(event);
 }
 
-std::optional<std::vector<SweepPoint>> SweepWithProgress(QWidget* parent, SweepInputs inputs,
-                                                         QString& error) {
+SavingsSweep::SavingsSweep(QWidget* parent) : QObject(parent), parent_(parent) {
+    connect(&work_, &BackgroundWork::ended, this, &SavingsSweep::End);
+}
+
+SavingsSweep::~SavingsSweep() {
+    StopAndWait();
+}
+
+bool SavingsSweep::Start(SweepInputs inputs, QString& error) {
     error.clear();
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
+    if (running()) return false;
+    points_.reset();
+    error_.clear();
+    scratch_ = std::make_unique<QTemporaryDir>();
+    if (!scratch_->isValid()) {
+        scratch_.reset();
         error = QStringLiteral("Cannot make a scratch folder");
-        return std::nullopt;
+        return false;
     }
-    inputs.scratch = QFile::encodeName(scratch.path()).toStdString();
-    StopProgress progress(QStringLiteral("Making dictionaries at each size..."), 300, parent);
-    inputs.make.progress = [&](const char* what, std::uint64_t done, std::uint64_t total) {
-        progress.Show(done, total, what);
+    inputs_ = std::move(inputs);
+    inputs_.scratch = QFile::encodeName(scratch_->path()).toStdString();
+    progress_ = std::make_unique<StopProgress>(
+        QStringLiteral("Making dictionaries at each size..."), 300, parent_, work_);
+    inputs_.make.progress = [this](const char* what, std::uint64_t done, std::uint64_t total) {
+        work_.Report(what, done, total);
     };
-    Swept swept;
-    RecordStore store;
-    store.Initialize();
-    const SweepResult result = Sweep(store, inputs, swept, [&] { return progress.stopped(); });
-    if (result == SweepResult::kCancelled) return std::nullopt;
-    if (result != SweepResult::kDone) {
+    work_.Start([this] {
+        // A store of the sweep's own: nothing it does meets a window's.
+        RecordStore store;
+        store.Initialize();
+        result_ = Sweep(store, inputs_, swept_, [this] { return work_.stopped(); });
+        store.Shutdown();
+    });
+    return true;
+}
+
+void SavingsSweep::End() {
+    progress_.reset();
+    if (result_ == SweepResult::kDone) {
+        points_ = std::move(swept_.points);
+    } else if (result_ != SweepResult::kCancelled) {
         int exitCode = 0;
-        error = QString::fromStdString(SweepError(result, swept, inputs.scratch, exitCode));
-        return std::nullopt;
+        error_ = QString::fromStdString(SweepError(result_, swept_, inputs_.scratch, exitCode));
     }
-    return swept.points;
+    swept_ = Swept{};
+    scratch_.reset();
+    emit ended();
+}
+
+void SavingsSweep::StopAndWait() {
+    work_.Stop();
+    work_.Wait();
+    progress_.reset();
+    swept_ = Swept{};
+    scratch_.reset();
 }
 
 bool SavingsChart::Save(const QString& path) {

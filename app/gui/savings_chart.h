@@ -5,10 +5,14 @@
 
 #include <QChartView>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/gui/background_work.h"
+#include "app/gui/evaluate_dialog.h"
 #include "make/sweep.h"
 
 class QLineSeries;
@@ -27,6 +31,8 @@ class SavingsChart : public QChartView {
     // Where the marker stands, in K.
     void SetLimit(int limit);
     int limit() const { return limit_; }
+    // As last set.
+    const std::vector<SweepPoint>& points() const { return points_; }
     // PNG or SVG by the name's ending; false when it cannot be written.
     bool Save(const QString& path);
 
@@ -55,11 +61,41 @@ class SavingsChart : public QChartView {
     QValueAxis* x_;
     QValueAxis* y_;
     int limit_ = 999;
+    std::vector<SweepPoint> points_;
 };
 
-// Runs a sweep in a scratch folder of its own, with a progress dialog that
-// can stop it: the points, or none with `error` set (empty when stopped).
-std::optional<std::vector<SweepPoint>> SweepWithProgress(QWidget* parent, SweepInputs inputs,
-                                                         QString& error);
+// A sweep on a thread of its own, in a scratch folder of its own, with a
+// progress dialog over `parent` whose Stop stops it.
+class SavingsSweep : public QObject {
+    Q_OBJECT
+  public:
+    explicit SavingsSweep(QWidget* parent);
+    ~SavingsSweep() override;
+    // False, with `error` set, when it cannot begin.
+    bool Start(SweepInputs inputs, QString& error);
+    bool running() const { return work_.running(); }
+    // The scratch folder is gone after.
+    void StopAndWait();
+    // Once ended: the points, or none with error() set (empty when stopped).
+    const std::optional<std::vector<SweepPoint>>& points() const { return points_; }
+    const QString& error() const { return error_; }
+
+  signals:
+    void ended();
+
+  private:
+    void End();
+
+    QWidget* parent_;
+    std::unique_ptr<QTemporaryDir> scratch_;
+    std::unique_ptr<StopProgress> progress_;
+    SweepInputs inputs_;  // the thread's, with `swept_` and `result_`, until it ends
+    Swept swept_;
+    SweepResult result_ = SweepResult::kDone;
+    std::optional<std::vector<SweepPoint>> points_;
+    QString error_;
+    // Last: gone first, so the thread has returned before what it uses goes.
+    BackgroundWork work_;
+};
 
 }  // namespace lexicard::gui

@@ -5,6 +5,7 @@
 //   lexicard-screenshots FOLDER [DICTIONARY [TEXT]]   (run under X, for example xvfb-run)
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -108,7 +109,11 @@ int main(int argc, char** argv) {
         chartFields.m_encoding = TextEncoding::Utf8;
         chartFields.m_sizeLimit = "100";
         gui::CMAKEDICTDlg chartDialog{chartFields};
+        QEventLoop sweeping;
+        QObject::connect(&chartDialog, &gui::CMAKEDICTDlg::savingsShown, &sweeping,
+                         &QEventLoop::quit);
         chartDialog.ShowSavings();
+        if (chartDialog.sweeping()) sweeping.exec();
         ok = Save(chartDialog, folder.filePath("make-chart.png"));
     }
     if (ok && argc >= 3) {
@@ -122,8 +127,9 @@ int main(int argc, char** argv) {
             gui::EvaluateFields fields{argv[3], TextEncoding::Auto, 5};
             gui::EvaluateDialog dialog(fields);
             QString error;
-            auto evaluated =
-                gui::EvaluateWithProgress(window, window->document().Image(), fields, error);
+            const OfferTable offers(window->document().Image(),
+                                    static_cast<std::size_t>(fields.m_count));
+            auto evaluated = gui::EvaluateFile(offers, fields, {}, {}, error);
             const QFileInfo text(QString::fromLocal8Bit(argv[3]));
             ok = evaluated && Save(dialog, folder.filePath("evaluate.png")) &&
                  Save(*gui::SavingsBox(nullptr, text.fileName(),

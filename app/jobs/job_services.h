@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "app/jobs/job_fields.h"
@@ -55,6 +56,10 @@ class DriverServices : public JobServices {
     virtual bool RunDialog(ScanTextFields& fields) = 0;
     virtual bool RunDialog(FormatFields& fields) = 0;
     virtual bool RunDialog(MakeFields& fields) = 0;
+    // Runs a long job with the services it is to use: here, returning when
+    // it has, unless the front end runs it elsewhere and returns at once
+    // (the GUI, on a thread of its own). `job` owns all it needs.
+    virtual void RunLongJob(std::function<void(JobServices&)> job) { job(*this); }
 };
 
 }  // namespace lexicard

@@ -46,7 +46,19 @@ void OperationsDriver::NewDictionary(const NewDictionaryFields& fields) {
 }
 
 void OperationsDriver::MakeDictionary() {
-    AskAndRun(RunMake);
+    MakeFields fields;
+    if (!services_.RunDialog(fields)) return;
+    RecordStore* shared = store_;
+    services_.RunLongJob([fields, shared](JobServices& services) {
+        if (shared != nullptr) {
+            RunMake(fields, services, *shared);
+            return;
+        }
+        RecordStore store;
+        store.Initialize();
+        RunMake(fields, services, store);
+        store.Shutdown();
+    });
 }
 
 }  // namespace lexicard

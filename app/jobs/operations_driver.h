@@ -22,7 +22,8 @@ class OperationsDriver {
     void OnOk();
     // Writes an empty dictionary file (no dialog: `fields` come filled in).
     void NewDictionary(const NewDictionaryFields& fields);
-    // The make dialog, then the job.
+    // The make dialog, then the job, through the services' RunLongJob: it
+    // may still run when this returns.
     void MakeDictionary();
 
   private:

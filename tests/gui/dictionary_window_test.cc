@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -253,6 +254,9 @@ class DictionaryWindowTest : public QObject {
                     box->accept();
                 });
             window->findChild<QAction*>(QStringLiteral("evaluateAction"))->trigger();
+            // Shown once the typing, on its own thread, has ended.
+            if (!QTest::qWaitFor([&] { return script.done(); }, 30000))
+                return QStringLiteral("none");
             return shown + '\n';
         };
         for (int count : {5, 1}) {
@@ -269,8 +273,62 @@ class DictionaryWindowTest : public QObject {
         Script gone;
         gone.Then<EvaluateDialog>([](EvaluateDialog* dialog) { dialog->accept(); });
         window->findChild<QAction*>(QStringLiteral("evaluateAction"))->trigger();
-        QCOMPARE(complaints, (QStringList{QStringLiteral("Cannot open text file ") + text +
-                                          QStringLiteral(": there is no such file")}));
+        QTRY_COMPARE(complaints, (QStringList{QStringLiteral("Cannot open text file ") + text +
+                                              QStringLiteral(": there is no such file")}));
+    }
+
+    // The typing runs on a thread of its own: the window takes an edit
+    // meanwhile, which the figures do not count (the records are those shown
+    // when it began). Closing the window stops one, and nothing is shown.
+    void anEvaluationLeavesTheWindowUsable() {
+        const QString path = Build();
+        const QString text = dir.filePath(QStringLiteral("long.txt"));
+        std::string words;
+        while (words.size() < 4'000'000) words += "cherry chess kiwi dog cherry Chess\n";
+        lt::WriteWholeFile(text.toStdString(), lt::Bytes(words.begin(), words.end()));
+        DictionaryWindow* window = DictionaryWindow::Open(path);
+        QSignalSpy evaluated(window, &DictionaryWindow::evaluated);
+        // The dialog's step, then those the caller adds; then the menu.
+        auto fill = [&](Script& script) -> Script& {
+            return script.Then<EvaluateDialog>([&](EvaluateDialog* dialog) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("edit1100"))->setText(text);
+                dialog->accept();
+            });
+        };
+        auto trigger = [&] {
+            window->findChild<QAction*>(QStringLiteral("evaluateAction"))->trigger();
+        };
+        QString shown;
+        Script script;
+        fill(script).Then<QMessageBox>([&](QMessageBox* box) {
+            shown = box->informativeText();
+            box->accept();
+        });
+        trigger();
+        QVERIFY(window->evaluating());
+        QVERIFY(!window->findChild<QAction*>(QStringLiteral("evaluateAction"))->isEnabled());
+        QVERIFY(window->AddEntry(false, QStringLiteral("kiwi"), 5));
+        QVERIFY(evaluated.wait(60000));
+        QTRY_VERIFY(script.done());
+        const CommandResult expected =
+            RunEvaluate(path.toStdString(), text.toStdString(), 5, TextEncoding::Auto, false);
+        QCOMPARE(shown + '\n', QString::fromStdString(expected.output));
+        QVERIFY(shown.contains(QStringLiteral("Unknown words:")));
+        QVERIFY(!shown.contains(QStringLiteral("Unknown words:      0\n")));  // kiwi, added since
+
+        QPointer<DictionaryWindow> closing(window);
+        Script closed;
+        fill(closed).Then<QMessageBox>([](QMessageBox* box) {
+            QCOMPARE(box->objectName(), QStringLiteral("unsavedChanges"));
+            box->button(QMessageBox::Discard)->click();
+        });
+        trigger();
+        QVERIFY(window->evaluating());
+        QVERIFY(window->close());
+        QVERIFY(!window->evaluating());
+        QTRY_VERIFY(closing == nullptr);
+        QVERIFY(closed.done());
+        QCOMPARE(evaluated.count(), 1);
     }
 
     void theMainDialogOpensADictionaryWindow() {

@@ -10,6 +10,7 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -28,8 +29,10 @@
 #include "app/gui/dialogs.h"
 #include "app/gui/gui_services.h"
 #include "app/gui/savings_chart.h"
+#include "app/jobs/jobs.h"
 #include "app/jobs/operations_driver.h"
 #include "engine/record_store.h"
+#include "engine_test_util.h"
 #include "script.h"
 #include "scripted_services.h"
 
@@ -64,6 +67,45 @@ QStringList TabOrder(QWidget* first, int count) {
         if (w == first) break;
     }
     return names;
+}
+
+// Words of many lengths and frequencies, a few as often as the rest
+// together, as a text has them: `bytes` long, the same for the same seed.
+QByteArray VariedText(std::size_t bytes, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::string> words(30000);
+    for (std::string& w : words) {
+        for (std::size_t n = 2 + random() % 9; n > 0; --n)
+            w += "abcdefghiklmnoprstuw"[random() % 20];
+    }
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(bytes + 100));
+    while (static_cast<std::size_t>(text.size()) < bytes) {
+        for (int k = 0; k < 10; ++k) {
+            const double u = uniform(random);
+            text +=
+                words[static_cast<std::size_t>(u * u * u * u * static_cast<double>(words.size()))];
+            text += k == 9 ? ".\n" : " ";
+        }
+    }
+    return text;
+}
+
+bool SameSide(const SweepSide& a, const SweepSide& b) {
+    return a.bytes == b.bytes && a.words == b.words && a.savings.words == b.savings.words &&
+           a.savings.keystrokesWithout == b.savings.keystrokesWithout &&
+           a.savings.keystrokesWith == b.savings.keystrokesWith &&
+           a.savings.offered == b.savings.offered && a.savings.unknown == b.savings.unknown;
+}
+
+bool SamePoints(const std::vector<SweepPoint>& a, const std::vector<SweepPoint>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const SweepPoint& x, const SweepPoint& y) {
+                          return x.limit == y.limit && SameSide(x.made, y.made) &&
+                                 x.classic.has_value() == y.classic.has_value() &&
+                                 (!x.classic || SameSide(*x.classic, *y.classic));
+                      });
 }
 
 struct Box {
@@ -497,6 +539,7 @@ class GuiTest : public QObject {
         main.show();
         main.findChild<QPushButton*>(QStringLiteral("makeDictionary"))->click();
         QTRY_VERIFY(script.done());
+        QTRY_VERIFY(!services.jobRunning());
         QCOMPARE(shown, (QStringList{"4 of 4 words counted kept in 986 bytes; they save an "
                                      "estimated 50.0% of the keystrokes of the input."}));
         QVERIFY(QFile::exists(dir.filePath("made.pdb")));
@@ -526,7 +569,9 @@ class GuiTest : public QObject {
         dialog.show();
         SavingsChart* chart = dialog.chart();
         QCOMPARE(chart->markerSeries()->at(0).x(), 100.0);
+        QSignalSpy shown(&dialog, &CMAKEDICTDlg::savingsShown);
         dialog.findChild<QPushButton*>(QStringLiteral("sweepButton"))->click();
+        QVERIFY(shown.wait(60000));
 
         SweepInputs in;
         in.make.texts = fields.m_textFiles;
@@ -850,6 +895,7 @@ class GuiTest : public QObject {
         auto* make = main.findChild<QPushButton*>(QStringLiteral("makeDictionary"));
         make->click();
         QTRY_VERIFY(failing.done());
+        QTRY_VERIFY(make->isEnabled());  // the job has ended
         QVERIFY2(error.startsWith(QStringLiteral("Cannot open reference database file")),
                  qPrintable(error));
         QVERIFY(fields(confirmed) != fields(MakeFields{}));
@@ -865,6 +911,159 @@ class GuiTest : public QObject {
             make->click();
             QTRY_VERIFY2(again.done(), round);
             QVERIFY2(fields(shown) == fields(confirmed), round);
+        }
+    }
+
+    // The chart's sweep runs on a thread of its own: the click comes back
+    // with it running, the event loop turns until it ends, and the points
+    // are those of a sweep run here on the same inputs. Stop, or closing
+    // the dialog, ends one with nothing drawn.
+    void theChartsSweepLeavesTheEventLoopTurning() {
+        const QString path = dir.filePath("long.txt");
+        QVERIFY(WriteFile(path, VariedText(3'000'000, 5)));
+        MakeFields fields;
+        fields.m_textFiles = {path.toStdString()};
+        CMAKEDICTDlg dialog(fields);
+        dialog.show();
+        auto* show = dialog.findChild<QPushButton*>(QStringLiteral("sweepButton"));
+        int ticks = 0;
+        int ticksWhenShown = -1;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        timer.start(1);
+        QSignalSpy shown(&dialog, &CMAKEDICTDlg::savingsShown);
+        connect(&dialog, &CMAKEDICTDlg::savingsShown, this, [&] { ticksWhenShown = ticks; });
+        show->click();
+        QVERIFY(dialog.sweeping());
+        QVERIFY(!show->isEnabled());
+        QVERIFY(!ButtonOf(&dialog, 1)->isEnabled());  // no OK while it runs
+        bool postedWhileSweeping = false;
+        QTimer::singleShot(0, this, [&] { postedWhileSweeping = dialog.sweeping(); });
+        QVERIFY(shown.wait(120000));
+        QVERIFY(postedWhileSweeping);
+        QVERIFY2(ticksWhenShown > 0, qPrintable(QString::number(ticksWhenShown)));
+        QVERIFY(show->isEnabled());
+        QVERIFY(ButtonOf(&dialog, 1)->isEnabled());
+
+        SweepInputs in;
+        in.make.texts = fields.m_textFiles;
+        in.make.minLength = static_cast<std::uint16_t>(std::stoi(fields.m_minLength));
+        in.make.maxLength = static_cast<std::uint16_t>(std::stoi(fields.m_maxLength));
+        in.make.encoding = fields.m_encoding;
+        std::string error;
+        QVERIFY(ParseSweepLimits(kDefaultSweepLimits, in.limits, error));
+        QTemporaryDir scratch;
+        in.scratch = scratch.path().toStdString();
+        Swept swept;
+        QCOMPARE(Sweep(store, in, swept), SweepResult::kDone);
+        QCOMPARE(swept.points.size(), std::size_t{12});
+        QVERIFY(swept.points.back().made.words > swept.points.front().made.words);
+        QVERIFY(SamePoints(dialog.chart()->points(), swept.points));
+
+        const std::pair<const char*, std::function<void()>> ends[] = {
+            {"Stop",
+             [&] {
+                 auto* progress = dialog.findChild<QProgressDialog*>(QStringLiteral("progress"));
+                 progress->findChild<QPushButton*>()->click();
+             }},
+            {"Cancel", [&] { ButtonOf(&dialog, 2)->click(); }},
+        };
+        for (const auto& [how, end] : ends) {
+            shown.clear();
+            dialog.chart()->SetPoints({});  // a sweep that ran to its end would fill it
+            dialog.show();
+            show->click();
+            QVERIFY2(dialog.sweeping(), how);
+            end();
+            if (dialog.sweeping()) QVERIFY2(shown.wait(120000), how);
+            QVERIFY2(!dialog.sweeping(), how);
+            QVERIFY2(show->isEnabled() && ButtonOf(&dialog, 1)->isEnabled(), how);
+            QVERIFY2(dialog.chart()->points().empty(), how);
+        }
+        QVERIFY(!dialog.isVisible());  // closed by Cancel once the sweep stopped
+    }
+
+    // Make runs on a thread of its own: the main dialog is busy and no
+    // other job starts from it until it ends; its question is asked over
+    // the main dialog meanwhile; the file and the messages are those of the
+    // job run here.
+    void makeOnItsThreadWritesWhatTheJobWritesHere() {
+        const QString text = dir.filePath("long.txt");
+        QVERIFY(WriteFile(text, VariedText(1'500'000, 9)));
+        for (const char* name : {"ref.pdb", "ref-here.pdb"}) {
+            lt::ScriptedServices quiet;
+            NewDictionaryFields fresh;
+            fresh.m_outPdbFile = dir.filePath(name).toStdString();
+            fresh.m_replace = true;
+            OperationsDriver(quiet).NewDictionary(fresh);
+        }
+        struct Case {
+            const char* out;  // in the GUI; "ref-here.pdb" for it here
+            bool asks;        // the output is the reference
+        };
+        for (const auto& [out, asks] : {Case{"made.pdb", false}, Case{"ref.pdb", true}}) {
+            MakeFields fields;
+            fields.m_textFiles = {text.toStdString()};
+            fields.m_refPdbFile = dir.filePath("ref.pdb").toStdString();
+            fields.m_outPdbFile = dir.filePath(out).toStdString();
+            fields.m_sizeLimit = "60";
+            fields.m_keptWordsFile = dir.filePath("kept.txt").toStdString();
+
+            CMainDlg main;
+            GuiServices services(main);
+            OperationsDriver driver(services);
+            main.onMake = [&driver] { driver.MakeDictionary(); };
+            main.show();
+            QStringList shown;
+            bool busyWhenAsked = false;
+            Script script;
+            script.Then<CMAKEDICTDlg>([&](CMAKEDICTDlg* d) {
+                EditOf(d, 1100)->setText(text);
+                EditOf(d, 1103)->setText(QString::fromStdString(fields.m_refPdbFile));
+                EditOf(d, 1104)->setText(QString::fromStdString(fields.m_outPdbFile));
+                EditOf(d, 1106)->setText(QString::fromStdString(fields.m_sizeLimit));
+                EditOf(d, 1109)->setText(QString::fromStdString(fields.m_keptWordsFile));
+                ButtonOf(d, 1)->click();
+            });
+            if (asks) {
+                script.Then<QMessageBox>([&](QMessageBox* box) {
+                    busyWhenAsked = main.busy() && box->parentWidget() == &main;
+                    box->button(QMessageBox::Yes)->click();
+                });
+            }
+            script.Every<QMessageBox>([&](QMessageBox* box) {
+                shown << box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+            auto* make = main.findChild<QPushButton*>(QStringLiteral("makeDictionary"));
+            make->click();
+            QVERIFY2(services.jobRunning(), out);
+            for (int id : {1, 2}) QCOMPARE(ButtonOf(&main, id)->isEnabled(), id == 2);
+            QVERIFY(!make->isEnabled());
+            QVERIFY(!main.findChild<QPushButton*>(QStringLiteral("newDictionary"))->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(!services.jobRunning(), 120000);
+            QVERIFY(make->isEnabled() && ButtonOf(&main, 1)->isEnabled());
+            QCOMPARE(busyWhenAsked, asks);
+
+            lt::ScriptedServices here;
+            here.answer = true;
+            MakeFields direct = fields;
+            direct.m_refPdbFile = dir.filePath("ref-here.pdb").toStdString();
+            direct.m_outPdbFile =
+                dir.filePath(asks ? "ref-here.pdb" : "made-here.pdb").toStdString();
+            direct.m_keptWordsFile = dir.filePath("kept-here.txt").toStdString();
+            RecordStore hereStore;
+            hereStore.Initialize();
+            RunMake(direct, here, hereStore);
+            QStringList expected;
+            for (const lt::Shown& box : here.shown) expected << QString::fromStdString(box.text);
+            QCOMPARE(shown, expected);
+            QCOMPARE(here.questions.size(), std::size_t{asks ? 1u : 0u});
+            const lt::Bytes made = lt::ReadWholeFile(fields.m_outPdbFile);
+            QVERIFY(made.size() > 1000);
+            QVERIFY(made == lt::ReadWholeFile(direct.m_outPdbFile));
+            QVERIFY(lt::ReadWholeFile(fields.m_keptWordsFile) ==
+                    lt::ReadWholeFile(direct.m_keptWordsFile));
         }
     }
 
