@@ -15,7 +15,9 @@ constexpr std::size_t kEntryCountOffset = 0;
 constexpr std::size_t kTotalSizeOffset = 4;
 constexpr std::size_t kMaxFrequencyOffset = 8;
 
-std::uint32_t pruneState = 1;
+// A thread's own, so that builds on several threads at once draw as each
+// would alone; a process's jobs run on from one to the next on its thread.
+thread_local std::uint32_t pruneState = 1;
 
 }  // namespace
 

@@ -104,8 +104,8 @@ class Dictionary {
     std::array<Bucket, kBucketCount> buckets_{};
 };
 
-// The process-wide generator that picks the buckets pruning draws from. It
-// starts at 1 with each process and runs on from one job to the next.
+// The generator that picks the buckets pruning draws from, one a thread. It
+// starts at 1 with each thread and runs on from one job to the next.
 std::uint16_t NextPruneDraw();
 // Start the sequence again, as a new process would (a sweep of builds,
 // and the tests).

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "engine/work_crew.h"
+#include "make/word_corpus.h"
 #include "text/text_rounds.h"
 
 namespace lexicard {
@@ -18,48 +19,37 @@ void KeystrokeSavings::Add(const TextWord& word, const OfferTable& offers, std::
     keystrokesWith += (typed - found.saved) * times;
 }
 
-TextReadResult TextWordTally::Read(TextSource& text, const std::function<bool()>& cancelled) {
-    words_.clear();
-    // A foreign word, or one longer than any entry, is typed in full
-    // whatever its letters: those of one length are one.
-    std::unordered_map<std::string, std::size_t> index;
-    std::string key;
-    const TextReadResult read = ReadTextWords(
-        text,
-        [&](const TextWord& w) {
-            const bool byLength = w.foreign || w.length > TextWord::kHeld;
-            key.assign(1, byLength ? '\1' : '\0');
-            if (byLength) {
-                key += std::to_string(w.length);
-            } else {
-                key.append(reinterpret_cast<const char*>(w.bytes),
-                           static_cast<std::size_t>(w.length));
-            }
-            auto [at, added] = index.try_emplace(key, words_.size());
-            if (added) {
-                Tallied t;
-                if (!byLength) t.bytes = key.substr(1);
-                t.length = w.length;
-                t.foreign = w.foreign;
-                words_.push_back(std::move(t));
-            }
-            ++words_[at->second].times;
-        },
-        cancelled);
-    if (read != TextReadResult::kRead) words_.clear();
-    return read;
+TextReadResult TextWordTally::Read(TextSource& text, const std::function<bool()>& cancelled,
+                                   unsigned threads) {
+    // Room for every word: none may be dropped.
+    words_ = std::make_unique<WordCounts>(SIZE_MAX / 4, ThreadsFor(threads));
+    byLength_.clear();
+    const CorpusResult read = TallyText(*words_, byLength_, text, cancelled);
+    if (read != CorpusResult::kRead) {
+        words_.reset();
+        byLength_.clear();
+    }
+    return text.result() != TextReadResult::kRead ? text.result()
+           : read == CorpusResult::kRead          ? TextReadResult::kRead
+                                                  : TextReadResult::kReadError;
 }
 
 KeystrokeSavings TextWordTally::Type(const OfferTable& offers) const {
     KeystrokeSavings savings;
     savings.count = offers.count();
-    for (const Tallied& t : words_) {
+    if (words_) {
+        words_->ForEach([&](std::string_view text, std::uint64_t times) {
+            TextWord w;
+            w.bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+            w.length = text.size();
+            savings.Add(w, offers, times);
+        });
+    }
+    for (const auto& [length, times] : byLength_) {
         TextWord w;
-        w.bytes = reinterpret_cast<const std::uint8_t*>(t.bytes.data());
-        w.length = t.length;
-        // One longer than any entry is never found: typed as a foreign one.
-        w.foreign = t.foreign || t.length > TextWord::kHeld;
-        savings.Add(w, offers, t.times);
+        w.length = length;
+        w.foreign = true;
+        savings.Add(w, offers, times);
     }
     return savings;
 }

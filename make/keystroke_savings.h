@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <memory>
+
 #include "dictionary/offer_table.h"
+#include "make/word_counts.h"
 #include "text/text_words.h"
 
 namespace lexicard {
@@ -35,20 +39,20 @@ struct KeystrokeSavings {
 // The words of a text, each distinct one once with how often it came: the
 // same figures as the text typed word by word, for typing one text with
 // many dictionaries.
+// A word is kept under its first letter folded, as the handheld looks it
+// up; one it can never offer (longer than any entry, or holding a character
+// Windows-1252 lacks) only by its length.
 class TextWordTally {
   public:
-    TextReadResult Read(TextSource& text, const std::function<bool()>& cancelled = {});
+    // On `threads` threads, 0 for the cores available.
+    TextReadResult Read(TextSource& text, const std::function<bool()>& cancelled = {},
+                        unsigned threads = 0);
     KeystrokeSavings Type(const OfferTable& offers) const;
-    std::size_t distinct() const { return words_.size(); }
+    std::size_t distinct() const { return (words_ ? words_->size() : 0) + byLength_.size(); }
 
   private:
-    struct Tallied {
-        std::string bytes;  // the word's, when the table may know it
-        std::uint64_t length = 0;
-        bool foreign = false;
-        std::uint64_t times = 0;
-    };
-    std::vector<Tallied> words_;
+    std::unique_ptr<WordCounts> words_;
+    std::map<std::uint64_t, std::uint64_t> byLength_;  // times a length
 };
 
 // Every word of the texts typed with the dictionary of `offers`, on

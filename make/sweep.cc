@@ -1,5 +1,6 @@
 #include "make/sweep.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "dictionary/native_dictionary.h"
 #include "dictionary/offer_table.h"
 #include "engine/record_store.h"
+#include "engine/work_crew.h"
 #include "text/list_files.h"
 #include "text/text_file.h"
 #include "text/text_scanner.h"
@@ -173,6 +175,41 @@ SweepResult TextFailed(const TextSource& text, Swept& swept) {
     return SweepResult::kCannotRead;
 }
 
+// Runs point(k, store) for each of `n` points at once on the crew's
+// members, each with a memory store of its own (the caller's member the
+// caller's); point 0, and every point when there are no workers, on the
+// caller and in order. False when `stopped` was seen.
+template <typename Point>
+bool ForEachPoint(WorkCrew& crew, RecordStore& store, FileSystem& files, std::size_t n,
+                  const std::function<bool()>& stop, const Point& point) {
+    std::vector<std::unique_ptr<RecordStore>> stores;
+    for (unsigned m = 1; m < crew.members(); ++m) {
+        stores.push_back(std::make_unique<RecordStore>(&files));
+        stores.back()->Initialize();
+    }
+    std::atomic<std::size_t> next{1};
+    std::atomic<bool> stopped{false};
+    crew.Run([&](unsigned member) {
+        RecordStore& mine = member == 0 ? store : *stores[member - 1];
+        for (std::size_t k = member == 0 ? 0 : next++; k < n && !stopped; k = next++) {
+            // Only the caller is asked, as it alone may be.
+            if (member == 0 && stop()) {
+                stopped = true;
+                break;
+            }
+            point(k, mine, member);
+        }
+    });
+    for (auto& s : stores) s->Shutdown();
+    return !stopped;
+}
+
+// What a point came to, when it could not be made.
+struct PointFault {
+    SweepResult result = SweepResult::kDone;
+    std::string file;
+};
+
 SweepResult FromMake(MakeResult r) {
     switch (r) {
         case MakeResult::kMade:
@@ -291,31 +328,66 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
         swept.line = made.line;
         return FromMake(r);
     }
-    for (std::uint32_t k : in.limits) {
-        if (stop()) return SweepResult::kCancelled;
-        progress("Making a dictionary at each limit", swept.points.size(), in.limits.size());
-        ScratchDictionary scratch(store);
-        if (!scratch.ok()) return SweepResult::kCannotWrite;
-        TextOptions phrases{ListEncoding(in.make.encoding), {}};
-        phrases.files = &files;
-        if (swept.points.empty()) {
-            phrases.warn = in.make.warn;
-            phrases.readAs = make.readAs;
+    // The dictionaries of the limits are made at once, a thread each; the
+    // caller alone says how far they have come.
+    const std::size_t n = in.limits.size();
+    std::vector<SweepPoint> points(n);
+    std::vector<PointFault> faults(n);
+    std::atomic<std::size_t> pointsDone{0};
+    WorkCrew crew(ThreadsFor(in.make.threads));
+    std::vector<std::unique_ptr<MadeDictionary>> choosers(crew.members());
+    MakeInputs choosing = make;
+    choosing.progress = nullptr;
+    const bool ran = ForEachPoint(
+        crew, store, files, n, stop, [&](std::size_t i, RecordStore& mine, unsigned member) {
+            if (member == 0) progress("Making a dictionary at each limit", pointsDone.load(), n);
+            const std::uint32_t k = in.limits[i];
+            ScratchDictionary scratch(mine);
+            if (!scratch.ok()) {
+                faults[i].result = SweepResult::kCannotWrite;
+                ++pointsDone;
+                return;
+            }
+            TextOptions phrases{ListEncoding(in.make.encoding), {}};
+            phrases.files = &files;
+            if (i == 0) {  // on the caller
+                phrases.warn = in.make.warn;
+                phrases.readAs = make.readAs;
+            }
+            if (!in.phraseList.empty() &&
+                !ReadPhraseList(scratch.dictionary, in.phraseList, phrases)) {
+                faults[i] = {SweepResult::kCannotOpen, in.phraseList};
+                ++pointsDone;
+                return;
+            }
+            auto& chooser = choosers[member];
+            if (!chooser) {
+                chooser = std::make_unique<MadeDictionary>();
+                chooser->words = made.words;
+            }
+            if (MakeResult r = ChooseAndFill(scratch.dictionary, choosing, k * 1024u, *chooser);
+                r != MakeResult::kMade) {
+                faults[i].result = FromMake(r);
+                ++pointsDone;
+                return;
+            }
+            points[i].limit = k;
+            points[i].made = Measure(scratch, tally, in.count, in.keepRecords);
+            ++pointsDone;
+        });
+    // As one at a time would have stopped: at the first limit that failed.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (faults[i].result == SweepResult::kDone && points[i].limit != 0) {
+            swept.points.push_back(std::move(points[i]));
+            continue;
         }
-        if (!in.phraseList.empty() && !ReadPhraseList(scratch.dictionary, in.phraseList, phrases)) {
-            swept.file = in.phraseList;
-            return SweepResult::kCannotOpen;
-        }
-        if (MakeResult r = ChooseAndFill(scratch.dictionary, make, k * 1024u, made);
-            r != MakeResult::kMade) {
-            swept.limit = k;
-            return FromMake(r);
-        }
-        SweepPoint point;
-        point.limit = k;
-        point.made = Measure(scratch, tally, in.count, in.keepRecords);
-        swept.points.push_back(point);
+        if (faults[i].result == SweepResult::kPhrasesTooLarge) swept.limit = in.limits[i];
+        if (!faults[i].file.empty()) swept.file = faults[i].file;
+        if (faults[i].result != SweepResult::kDone) return faults[i].result;
+        break;  // not reached: stopped
     }
+    if (!ran) return SweepResult::kCancelled;
+    choosers.clear();
     made = MadeDictionary{};
     swept.heldOutWords = swept.points.empty() ? 0 : swept.points[0].made.savings.words;
 
@@ -339,28 +411,44 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
             return SweepResult::kCannotWrite;
         }
     }
-    for (SweepPoint& point : swept.points) {
-        if (stop()) return SweepResult::kCancelled;
-        progress("Building at each limit", static_cast<std::uint64_t>(&point - swept.points.data()),
-                 swept.points.size());
-        ScratchDictionary build(store);
-        if (!build.ok()) return SweepResult::kCannotWrite;
-        TextOptions list{parts, {}};
-        list.files = &files;
-        // A list that breaks off would build a smaller dictionary than asked.
-        if (!ReadWordList(build.dictionary, scanned, list)) {
-            swept.file = scanned;
-            return SweepResult::kCannotRead;
-        }
-        if (!in.phraseList.empty()) {
-            list.encoding = ListEncoding(in.make.encoding);
-            ReadPhraseList(build.dictionary, in.phraseList, list);
-        }
-        RestartPruneDraws();
-        PruneToSize(build.dictionary, point.limit * 1024u);
-        point.classic = Measure(build, tally, in.count, in.keepRecords);
+    std::vector<PointFault> failed(swept.points.size());
+    pointsDone = 0;
+    const bool built = ForEachPoint(
+        crew, store, files, swept.points.size(), stop,
+        [&](std::size_t i, RecordStore& mine, unsigned member) {
+            if (member == 0)
+                progress("Building at each limit", pointsDone.load(), swept.points.size());
+            SweepPoint& point = swept.points[i];
+            ScratchDictionary build(mine);
+            if (!build.ok()) {
+                failed[i].result = SweepResult::kCannotWrite;
+                ++pointsDone;
+                return;
+            }
+            TextOptions list{parts, {}};
+            list.files = &files;
+            // A list that breaks off would build a smaller dictionary than asked.
+            if (!ReadWordList(build.dictionary, scanned, list)) {
+                failed[i] = {SweepResult::kCannotRead, scanned};
+                ++pointsDone;
+                return;
+            }
+            if (!in.phraseList.empty()) {
+                list.encoding = ListEncoding(in.make.encoding);
+                ReadPhraseList(build.dictionary, in.phraseList, list);
+            }
+            // Each thread draws from its own sequence, from the start.
+            RestartPruneDraws();
+            PruneToSize(build.dictionary, point.limit * 1024u);
+            point.classic = Measure(build, tally, in.count, in.keepRecords);
+            ++pointsDone;
+        });
+    for (const PointFault& fault : failed) {
+        if (fault.result == SweepResult::kDone) continue;
+        swept.file = fault.file;
+        return fault.result;
     }
-    return SweepResult::kDone;
+    return built ? SweepResult::kDone : SweepResult::kCancelled;
 }
 
 }  // namespace lexicard

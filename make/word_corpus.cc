@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -89,9 +90,13 @@ namespace {
 // are dropped when and as they would be on one thread.
 class TextCounter {
   public:
+    // `others`, when given, takes every word the table does not by length
+    // (foreign ones, those longer than 99), and the table every other word
+    // whatever its length or first letter: the tally of a typing.
     TextCounter(WordCounts& counts, TextSource& text, std::uint16_t minLength,
-                std::uint16_t maxLength)
+                std::uint16_t maxLength, std::map<std::uint64_t, std::uint64_t>* others = nullptr)
         : counts_(counts),
+          others_(others),
           text_(text),
           minLength_(minLength),
           maxLength_(maxLength),
@@ -101,21 +106,31 @@ class TextCounter {
         for (Unit& unit : units_) unit.out.resize(counts.parts());
     }
 
-    CorpusResult Count(std::uint64_t& skipped) {
+    CorpusResult Count(std::uint64_t& skipped, const std::function<bool()>& cancelled = {}) {
         bool tooLarge = false;
-        while (const std::size_t n = rounds_.Next()) {
+        for (;;) {
+            if (cancelled && cancelled()) {
+                text_.Cancel();
+                break;
+            }
+            const std::size_t n = rounds_.Next();
+            if (n == 0) break;
             if (!reserved_) {
-                // A word new to the table comes at most every few bytes; a
+                // Room for a new word every 16 bytes, up to a million: a
                 // table sized once is not copied as it grows.
                 reserved_ = true;
-                counts_.Reserve(counts_.size() + static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                     text_.size() / 8, SIZE_MAX / 2)));
+                counts_.Reserve(counts_.size() +
+                                static_cast<std::size_t>(std::min<std::uint64_t>(
+                                    text_.size() / 16, WordCounts::kDefaultCapacity)));
             }
             rounds_.Cut(
                 [this](unsigned, std::size_t unit, const TextWord& w) { Take(units_[unit], w); },
                 [this](unsigned, std::size_t unit) { units_[unit].Clear(); });
             if (!CountRound(n)) tooLarge = true;
-            for (std::size_t i = 0; i < n; ++i) skipped += units_[i].skipped;
+            for (std::size_t i = 0; i < n; ++i) {
+                skipped += units_[i].skipped;
+                for (const auto& [length, times] : units_[i].others) (*others_)[length] += times;
+            }
         }
         switch (text_.result()) {
             case TextReadResult::kRead:
@@ -141,8 +156,10 @@ class TextCounter {
         std::vector<Words> out;           // the words of each part
         std::vector<std::uint8_t> order;  // the part of each word, in text order
         std::uint64_t skipped = 0;
+        std::map<std::uint64_t, std::uint64_t> others;  // by length
 
         void Clear() {
+            others.clear();
             for (Words& words : out) {
                 words.folded.clear();
                 words.ends.clear();
@@ -154,12 +171,24 @@ class TextCounter {
     };
 
     void Take(Unit& unit, const TextWord& w) const {
+        if (others_ != nullptr) {
+            if (w.foreign || w.length > kMaxWordLength) {
+                ++unit.others[w.length];
+            } else {
+                Put(unit, w);
+            }
+            return;
+        }
         if (w.length < minLength_ || w.length > maxLength_ || w.length > kMaxWordLength) return;
         if (w.foreign) {
             ++unit.skipped;
             return;
         }
         if (w.bytes[0] == '\'') return;
+        Put(unit, w);
+    }
+
+    void Put(Unit& unit, const TextWord& w) const {
         const auto length = static_cast<std::size_t>(w.length);
         // Folded and hashed where the first part's words go; moved once its
         // part is known, if another.
@@ -230,6 +259,7 @@ class TextCounter {
     }
 
     WordCounts& counts_;
+    std::map<std::uint64_t, std::uint64_t>* others_;
     TextSource& text_;
     const std::uint16_t minLength_;
     const std::uint16_t maxLength_;
@@ -244,6 +274,12 @@ class TextCounter {
 CorpusResult CountText(WordCounts& counts, TextSource& text, std::uint16_t minLength,
                        std::uint16_t maxLength, std::uint64_t& skipped) {
     return TextCounter(counts, text, minLength, maxLength).Count(skipped);
+}
+
+CorpusResult TallyText(WordCounts& counts, std::map<std::uint64_t, std::uint64_t>& others,
+                       TextSource& text, const std::function<bool()>& cancelled) {
+    std::uint64_t skipped = 0;
+    return TextCounter(counts, text, 1, kMaxWordLength, &others).Count(skipped, cancelled);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,14 @@ enum class CorpusResult { kRead, kCannotOpen, kReadError, kTooLarge, kCancelled 
 // have been taken.
 CorpusResult CountText(WordCounts& counts, TextSource& text, std::uint16_t minLength,
                        std::uint16_t maxLength, std::uint64_t& skipped);
+
+// Every word of a text, as typing meets it: those of 1 to 99 characters
+// that Windows-1252 holds into `counts` whatever their first letter, the
+// others (longer, or holding a character it lacks) counted by length in
+// `others`; on as many threads as `counts` has parts. `counts` must have
+// room for every word: it drops none.
+CorpusResult TallyText(WordCounts& counts, std::map<std::uint64_t, std::uint64_t>& others,
+                       TextSource& text, const std::function<bool()>& cancelled = {});
 
 // A line holds a word and a count up to 2^63 - 1, either first, parted by
 // tabs or spaces; any other line is skipped and counted. kTooLarge names the

@@ -15,6 +15,7 @@
 #include "app/jobs/operations_driver.h"
 #include "dictionary/dictionary.h"
 #include "engine/record_store.h"
+#include "engine/worker.h"
 #include "engine_test_util.h"
 #include "fault_file_system.h"
 #include "pdb/pdb_image.h"
@@ -214,6 +215,25 @@ TEST_F(SweepTest, EachPointIsWhatSeparateRunsGive) {
         ExpectSame(*fromFolders.points[i].classic, *swept.points[i].classic);
     }
     EXPECT_GT(swept.points[2].made.savings.rate(), swept.points[0].made.savings.rate());
+
+    // On one thread, on more than there are limits, and with no workers:
+    // every dictionary the same records, every figure the same.
+    for (const auto& [threads, workers] : {std::pair{1u, true}, {5u, true}, {3u, false}}) {
+        SCOPED_TRACE(std::to_string(threads) + (workers ? " threads" : " threads, no workers"));
+        std::optional<WorkersHeldOff> heldOff;
+        if (!workers) heldOff.emplace();
+        in.make.threads = threads;
+        Swept again;
+        ASSERT_EQ(Sweep(store, in, again), SweepResult::kDone);
+        ASSERT_EQ(again.points.size(), swept.points.size());
+        for (std::size_t i = 0; i < swept.points.size(); ++i) {
+            ExpectSame(again.points[i].made, swept.points[i].made);
+            ExpectSame(*again.points[i].classic, *swept.points[i].classic);
+            EXPECT_EQ(again.points[i].made.records, swept.points[i].made.records);
+            EXPECT_EQ(again.points[i].classic->records, swept.points[i].classic->records);
+        }
+    }
+    in.make.threads = 0;
 
     // The CSV reads back as the points.
     std::istringstream csv(SweepCsv(swept));
