@@ -190,19 +190,12 @@ class TextCounter {
 
     void Put(Unit& unit, const TextWord& w) const {
         const auto length = static_cast<std::size_t>(w.length);
-        // Folded and hashed where the first part's words go; moved once its
-        // part is known, if another.
-        Words& first = unit.out[0];
-        const std::size_t at = first.folded.size();
-        WordCounts::Fold({reinterpret_cast<const char*>(w.bytes), length}, first.folded);
-        const std::uint64_t hash = WordCounts::Hash(
-            reinterpret_cast<const std::uint8_t*>(first.folded.data()) + at, length);
+        const std::uint8_t first = counts_.Folded(w.bytes[0]);
+        const std::uint64_t hash = WordCounts::Hash(first, w.bytes + 1, length);
         const unsigned part = counts_.PartOf(hash);
         Words& words = unit.out[part];
-        if (part != 0) {
-            words.folded.append(first.folded, at, length);
-            first.folded.resize(at);
-        }
+        words.folded.push_back(static_cast<char>(first));
+        words.folded.append(reinterpret_cast<const char*>(w.bytes) + 1, length - 1);
         words.ends.push_back(static_cast<std::uint32_t>(words.folded.size()));
         words.hashes.push_back(hash);
         unit.order.push_back(static_cast<std::uint8_t>(part));

@@ -5,12 +5,17 @@
 
 #include "dictionary/dictionary.h"
 #include "dictionary/word_hash.h"
+#include "engine/memory_advice.h"
 
 namespace lexicard {
 
 // Never 0.
 std::uint64_t WordCounts::Hash(const std::uint8_t* folded, std::size_t n) {
     return HashWord(folded[0], folded + 1, n - 1) | 1;
+}
+
+std::uint64_t WordCounts::Hash(std::uint8_t first, const std::uint8_t* rest, std::size_t n) {
+    return HashWord(first, rest, n - 1) | 1;
 }
 
 WordCounts::WordCounts(std::size_t capacity, unsigned parts)
@@ -82,7 +87,10 @@ void WordCounts::Part::Grow() {
 }
 
 void WordCounts::Part::Rehash(std::size_t size) {
-    std::vector<Slot> old(size);
+    std::vector<Slot> old;
+    old.reserve(size);
+    AdviseLargeTable(old.data(), size * sizeof(Slot));
+    old.resize(size);
     old.swap(cells);
     for (const Slot& s : old)
         if (s.offset != 0) Place(s);
@@ -190,8 +198,8 @@ bool WordCounts::AddToPart(unsigned which, const char* folded, const std::uint32
     Part& part = parts_[which];
     // Two steps ahead: the slot of a word far ahead, then the record of a
     // nearer one whose slot has come in by now.
-    constexpr std::size_t kSlotAhead = 16;
-    constexpr std::size_t kRecordAhead = 8;
+    constexpr std::size_t kSlotAhead = 32;
+    constexpr std::size_t kRecordAhead = 16;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded);
     bool fits = true;
     for (std::size_t k = 0; k < std::min(n, kSlotAhead); ++k) part.FetchSlot(hashes[k]);
@@ -231,6 +239,7 @@ void WordCounts::Reserve(std::size_t words) {
         if (cells > part.cells.size()) part.Rehash(cells);
         // Room asked for is not touched, so a generous guess costs nothing.
         part.records.reserve(part.records.size() + share * 24);
+        AdviseLargeTable(part.records.data(), part.records.capacity());
     }
 }
 

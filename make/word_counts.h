@@ -44,6 +44,9 @@ class WordCounts {
     // Counting by parts. Words folded, one after another in `folded` (word k
     // ending at ends[k], 1 to 99 bytes), hashed by Hash, each counted once.
     static std::uint64_t Hash(const std::uint8_t* folded, std::size_t length);
+    // The same of a word as typed, from its first letter folded and the rest.
+    static std::uint64_t Hash(std::uint8_t first, const std::uint8_t* rest, std::size_t length);
+    std::uint8_t Folded(std::uint8_t letter) const { return fold_[letter]; }
     unsigned parts() const { return static_cast<unsigned>(parts_.size()); }
     unsigned PartOf(std::uint64_t hash) const {
         return static_cast<unsigned>(((hash >> 32) * parts_.size()) >> 32);

@@ -1,18 +1,36 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
 #include <filesystem>
+#include "engine/memory_advice.h"
 
 #include "engine/file.h"
 
 namespace lexicard {
+
+void AdviseLargeTable(void* at, std::size_t bytes) {
+    // Only whole pages inside the table, and only where it is worth a large one.
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes < (std::size_t{4} << 20)) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(at) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(kPage - 1);
+#ifdef MADV_HUGEPAGE
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    static_cast<void>(end);
+#endif
+}
+
 namespace {
 
 // fsync, again when a signal cut it short; 0 or -1 with errno set.

@@ -4,6 +4,8 @@
 
 namespace lexicard {
 
+void AdviseLargeTable(void*, std::size_t) {}
+
 FileSystem* FileSystem::Default() {
     static MemoryFileSystem files;
     return &files;
