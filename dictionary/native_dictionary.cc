@@ -180,19 +180,24 @@ void NativeDictionary::Grow() {
     }
 }
 
-NativeDictionary::Prepared NativeDictionary::Prepare(const std::uint8_t* word, std::size_t length) {
+NativeDictionary::Prepared NativeDictionary::Hash(const std::uint8_t* word,
+                                                  std::size_t length) const {
     Prepared p{word, length, 0, -1};
     // Longer keys than a tree can hold are neither found nor added.
     if (length < 2 || length > kMaxEntryText + 1) return p;
-    if (slots_.empty()) BuildIndex();
     p.bucket = bucketOfFirst_[word[0]];
+    if (p.bucket >= 0) p.hash = HashKey(static_cast<std::size_t>(p.bucket), word + 1, length - 1);
+    return p;
+}
+
+void NativeDictionary::Settle(Prepared& p) {
+    if (p.length < 2 || p.length > kMaxEntryText + 1) return;
+    if (slots_.empty()) BuildIndex();
     if (p.bucket < 0 || !Loaded(static_cast<std::size_t>(p.bucket)).usable) {
         p.bucket = -1;
-        return p;
+        return;
     }
-    p.hash = HashKey(static_cast<std::size_t>(p.bucket), word + 1, length - 1);
     __builtin_prefetch(&slots_[p.hash & (slots_.size() - 1)]);
-    return p;
 }
 
 // The first slot that may hold the word: its key is not compared, and the

@@ -43,7 +43,16 @@ class NativeDictionary {
         std::uint64_t hash = 0;
         int bucket = -1;
     };
-    Prepared Prepare(const std::uint8_t* word, std::size_t length);
+    Prepared Prepare(const std::uint8_t* word, std::size_t length) {
+        Prepared p = Hash(word, length);
+        Settle(p);
+        return p;
+    }
+    // Prepare in two halves. Hash reads nothing that counting changes, so
+    // another thread may hash words while this one counts; Settle, on the
+    // counting thread, finishes the word before Preload.
+    Prepared Hash(const std::uint8_t* word, std::size_t length) const;
+    void Settle(Prepared& word);
     void Preload(const Prepared& word) const;
     void Count(const Prepared& word, std::uint16_t maxLength);
 
