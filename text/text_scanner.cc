@@ -314,28 +314,103 @@ class WordCutter {
     bool open_ = false;
 };
 
-// A block cut ahead of the counting, its words hashed.
+using Prepared = NativeDictionary::Prepared;
+using StoredEntries = NativeDictionary::StoredEntries;
+using FrozenBuckets = std::array<const StoredEntries*, kBucketCount>;
+
+// A word cut ahead of the counting, as Hash made it, in half the room of a
+// Prepared: the handing over is most of what the two threads share.
+struct CutWord {
+    std::uint64_t hash = 0;
+    std::uint32_t at = 0;  // in its block's bytes, or with kInPieces in its pieces
+    std::uint16_t node = 0;
+    std::uint8_t length = 0;
+    std::int8_t bucket = -1;
+};
+constexpr std::uint32_t kInPieces = std::uint32_t{1} << 31;
+
+// A block cut ahead of the counting.
 struct CutBlock {
     std::vector<std::uint8_t> bytes;
-    // Copies of the pieces, which the cutter's buffer holds only a moment;
-    // a deque keeps them in place as it grows.
-    std::deque<std::array<std::uint8_t, kPieceRoom>> pieces;
-    std::vector<NativeDictionary::Prepared> words;
+    // Copies of the pieces, which the cutter's buffer holds only a moment,
+    // each followed by the bytes the counter may read past it.
+    std::vector<std::uint8_t> pieces;
+    // Those of the buckets frozen when it was cut that change nothing left
+    // out.
+    std::vector<CutWord> words;
+    std::uint32_t taken = 0;
     // What the text's options heard while it was read.
     std::vector<std::function<void()>> calls;
     bool last = false;
+
+    Prepared Word(const CutWord& w) const {
+        const std::uint8_t* word =
+            (w.at & kInPieces) != 0 ? pieces.data() + (w.at & ~kInPieces) : bytes.data() + w.at;
+        return Prepared{word, w.length, w.hash, w.bucket, w.node};
+    }
+};
+
+// Words of frozen buckets are looked up a few words after they are met, so
+// that their slots are on the way, and left out unless stored; every other
+// word goes on to `keep` as it is, in the same order.
+template <typename Keep>
+class StoredFilter {
+  public:
+    StoredFilter(const FrozenBuckets& frozen, Keep keep) : frozen_(frozen), keep_(keep) {}
+
+    // `word` finds the bytes of a word pushed, which may move before it is
+    // looked up.
+    template <typename Word>
+    void Push(const CutWord& cut, const Word& word) {
+        if (const StoredEntries* stored = Of(cut)) stored->Prefetch(cut.hash);
+        CutWord& slot = waiting_[seen_ % kAhead];
+        if (seen_ >= kAhead) Pass(slot, word);
+        slot = cut;
+        ++seen_;
+    }
+    template <typename Word>
+    void Flush(const Word& word) {
+        for (std::size_t i = seen_ > kAhead ? seen_ - kAhead : 0; i < seen_; ++i)
+            Pass(waiting_[i % kAhead], word);
+        seen_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kAhead = 8;
+
+    const StoredEntries* Of(const CutWord& cut) const {
+        return cut.bucket < 0 || cut.node != 0 ? nullptr
+                                               : frozen_[static_cast<std::size_t>(cut.bucket)];
+    }
+    template <typename Word>
+    void Pass(CutWord cut, const Word& word) {
+        if (const StoredEntries* stored = Of(cut)) {
+            cut.node = stored->Find(word(cut));
+            if (cut.node == 0) return;
+        }
+        keep_(cut);
+    }
+
+    const FrozenBuckets& frozen_;
+    Keep keep_;
+    std::array<CutWord, kAhead> waiting_{};
+    std::size_t seen_ = 0;
 };
 
 // Reads, cuts and hashes the text on a worker, a few blocks ahead of the
-// counting, and hands the blocks over in the order of the text.
+// counting, and hands the blocks over in the order of the text. Once a
+// bucket refuses more entries, the lookups that tell which of its words
+// change nothing fall to whichever thread is behind.
 class CuttingAhead {
   public:
     CuttingAhead(WordCutter& cutter, TextSource& text, const NativeDictionary& counter)
         : cutter_(cutter), text_(text), counter_(counter) {
         for (CutBlock& block : blocks_) {
             block.bytes.resize(cutter.BlockRoom());
+            block.words.reserve(cutter.BlockRoom() / 4);
             free_.push_back(&block);
         }
+        frozen_.fill(nullptr);
     }
     ~CuttingAhead() {
         if (!worker_) return;
@@ -358,6 +433,20 @@ class CuttingAhead {
         return worker_ != nullptr;
     }
 
+    // The buckets that refuse more entries, which they do to the end of the
+    // scan, frozen: the worker sees them from its next block on.
+    void FreezeFull(const NativeDictionary& counter) {
+        for (std::size_t b = 0; b < kBucketCount; ++b) {
+            if (stored_[b]) continue;
+            stored_[b] = counter.Freeze(b);
+            if (!stored_[b]) continue;
+            frozen_[b] = stored_[b].get();
+            std::lock_guard lock(mutex_);
+            published_[b] = frozen_[b];
+        }
+    }
+    const FrozenBuckets& frozen() const { return frozen_; }
+
     // The next block; give it back with Done once its words are counted.
     CutBlock* Next() {
         std::unique_lock lock(mutex_);
@@ -376,28 +465,24 @@ class CuttingAhead {
 
   private:
     void Run() {
+        FrozenBuckets frozen{};
         for (bool more = true; more;) {
             CutBlock* block;
+            bool behind;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [this] { return stop_ || !free_.empty(); });
                 if (stop_) return;
                 block = free_.front();
                 free_.pop_front();
+                // Blocks waiting: the counting is behind.
+                behind = !full_.empty();
+                frozen = published_;
             }
-            block->words.clear();
-            block->pieces.clear();
-            auto take = [&](const std::uint8_t* word, std::size_t length, bool inPiece) {
-                if (inPiece) {
-                    auto& copy = block->pieces.emplace_back();
-                    std::memcpy(copy.data(), word, length);
-                    word = copy.data();
-                }
-                block->words.push_back(counter_.Hash(word, length));
-            };
-            more = cutter_.Next(block->bytes.data(), take);
+            static const FrozenBuckets none{};
+            Fill(*block, behind ? frozen : none);
+            more = !block->last;
             block->calls = text_.TakeHeldCalls();
-            block->last = !more;
             {
                 std::lock_guard lock(mutex_);
                 full_.push_back(block);
@@ -406,11 +491,40 @@ class CuttingAhead {
         }
     }
 
+    void Fill(CutBlock& block, const FrozenBuckets& frozen) {
+        block.words.clear();
+        block.pieces.clear();
+        auto keep = [&block](const CutWord& cut) { block.words.push_back(cut); };
+        auto word = [&block](const CutWord& cut) { return block.Word(cut); };
+        StoredFilter<decltype(keep)> filter(frozen, keep);
+        std::uint32_t taken = 0;
+        auto take = [&](const std::uint8_t* bytes, std::size_t length, bool inPiece) {
+            std::uint32_t at = static_cast<std::uint32_t>(bytes - block.bytes.data());
+            if (inPiece) {
+                at = static_cast<std::uint32_t>(block.pieces.size()) | kInPieces;
+                block.pieces.insert(block.pieces.end(), bytes, bytes + length);
+                block.pieces.resize(block.pieces.size() + kPieceRoom - kWordPiece, 0);
+                bytes = block.pieces.data() + (at & ~kInPieces);
+            }
+            const Prepared hashed = counter_.Hash(bytes, length);
+            ++taken;
+            filter.Push(CutWord{hashed.hash, at, 0, static_cast<std::uint8_t>(length),
+                                static_cast<std::int8_t>(hashed.bucket)},
+                        word);
+        };
+        block.last = !cutter_.Next(block.bytes.data(), take);
+        filter.Flush(word);
+        block.taken = taken;
+    }
+
     WordCutter& cutter_;
     TextSource& text_;
     const NativeDictionary& counter_;
-    // Enough for the worker to stay a block or two ahead.
-    std::array<CutBlock, 3> blocks_;
+    std::array<std::unique_ptr<StoredEntries>, kBucketCount> stored_;
+    FrozenBuckets frozen_;     // the counting thread's
+    FrozenBuckets published_;  // the worker's, under the mutex
+    // Enough for either thread to run on a while when the other is held up.
+    std::array<CutBlock, 8> blocks_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<CutBlock*> free_;
@@ -440,14 +554,20 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
         for (bool last = false; !last;) {
             CutBlock* block = ahead->Next();
             for (const auto& call : block->calls) call();
-            for (NativeDictionary::Prepared word : block->words) {
+            auto keep = [&](const CutWord& cut) {
+                Prepared word = block->Word(cut);
                 counter.Settle(word);
                 queue.Push(word);
-            }
+            };
+            auto word = [block](const CutWord& cut) { return block->Word(cut); };
+            StoredFilter<decltype(keep)> filter(ahead->frozen(), keep);
+            for (const CutWord& cut : block->words) filter.Push(cut, word);
+            filter.Flush(word);
             queue.Drain();
-            count += static_cast<std::uint32_t>(block->words.size());
+            count += block->taken;
             last = block->last;
             ahead->Done(block);
+            ahead->FreezeFull(counter);
         }
         ahead.reset();
     } else {
