@@ -129,6 +129,18 @@ class Texts {
         return text;
     }
 
+    // Words drawn with a skew from a vocabulary that piles up in a few
+    // buckets, so that they fill to their limit while their words recur.
+    std::string Piled(std::size_t words) {
+        std::vector<std::string> vocabulary;
+        for (std::size_t i = 0; i < 9000; ++i)
+            vocabulary.push_back(std::string(1, "stpa"[i % 4]) + Word(1, 12));
+        std::string text;
+        for (std::size_t i = 0; i < words; ++i)
+            text += vocabulary[random_.Skewed(vocabulary.size())] + (i % 9 == 0 ? ".\n" : " ");
+        return text;
+    }
+
   private:
     std::string Word(std::size_t minLength, std::size_t maxLength) {
         const std::size_t length = minLength + random_.Below(maxLength - minLength + 1);
@@ -246,14 +258,31 @@ class ScanThreads : public testing::TwoDictionariesTest {
     }
 };
 
-TEST_F(ScanThreads, SameOutcomeAsOnOneThread) {
+// The texts of the comparison, the same every time.
+struct Made {
+    std::string mixed, runs, utf8, big, piled;
+};
+Made MakeTexts() {
     Texts make(7);
-    const std::string mixed = WriteFile("mixed.txt", make.Windows1252(150'000));
-    const std::string runs = WriteFile("runs.txt", make.Runs(60'000));
-    const std::string utf8 = WriteFile("utf8.txt", make.Utf8(120'000));
-    const std::string big = WriteFile("big.txt", make.Windows1252(1'300'000));
+    Made m;
+    m.mixed = make.Windows1252(150'000);
+    m.runs = make.Runs(60'000);
+    m.utf8 = make.Utf8(120'000);
+    m.big = make.Windows1252(1'300'000);
+    m.piled = make.Piled(250'000);
+    return m;
+}
+
+TEST_F(ScanThreads, SameOutcomeAsOnOneThread) {
+    const Made m = MakeTexts();
+    const std::string mixed = WriteFile("mixed.txt", m.mixed);
+    const std::string runs = WriteFile("runs.txt", m.runs);
+    const std::string utf8 = WriteFile("utf8.txt", m.utf8);
+    const std::string big = WriteFile("big.txt", m.big);
+    const std::string piled = WriteFile("piled.txt", m.piled);
     // A folder with a file that is plainly not text, an empty one and one
     // reached twice.
+    Texts make(8);
     std::filesystem::create_directories(dir_.File("folder/deeper"));
     WriteFile("folder/a.txt", make.Windows1252(30'000));
     WriteFile("folder/binary.dat", std::string("\0\1\2 looks like words", 21));
@@ -305,6 +334,10 @@ TEST_F(ScanThreads, SameOutcomeAsOnOneThread) {
          .texts = {big},
          .encoding = w1252,
          .blocks = {kScanBlockBytes}},
+        {.name = "buckets filled to their limit",
+         .texts = {piled},
+         .encoding = w1252,
+         .blocks = {20'000, kScanBlockBytes}},
         {.name = "a read that breaks off",
          .texts = {mixed},
          .encoding = w1252,
@@ -333,22 +366,30 @@ TEST_F(ScanThreads, SameOutcomeAsOnOneThread) {
 // What the texts were made to reach, reached: without it the comparison
 // could pass on texts that meet none of the cases.
 TEST_F(ScanThreads, TextsReachWhatTheyAreFor) {
-    Texts make(7);
-    const std::string runs = make.Runs(60'000);
-    const std::string utf8 = make.Utf8(120'000);
+    const Made m = MakeTexts();
     Dictionary dict(store_);
     FreshDictionary("reached", dict);
     std::uint32_t skipped = 0;
-    TextSource text({WriteFile("utf8.txt", utf8)}, TextOptions{TextEncoding::Utf8, {}});
+    TextSource text({WriteFile("utf8.txt", m.utf8)}, TextOptions{TextEncoding::Utf8, {}});
     EXPECT_GT(ScanTextInBlocks(dict, text, 2, 50, &skipped, 1, 4099), 0u);
     EXPECT_GT(skipped, 0u);
-    EXPECT_NE(utf8.find("\xC3\xA9"), std::string::npos);
+    EXPECT_NE(m.utf8.find("\xC3\xA9"), std::string::npos);
+
     std::size_t longest = 0;
-    for (std::size_t at = 0, end; at < runs.size(); at = end + 1) {
-        end = runs.find(' ', at);
+    for (std::size_t at = 0, end; at < m.runs.size(); at = end + 1) {
+        end = m.runs.find(' ', at);
         longest = std::max(longest, end - at);
     }
     EXPECT_GT(longest, 300u);
+
+    // Full buckets, and words of theirs met again once they are full: most
+    // of the text comes after the first fills.
+    FreshDictionary("reached", dict);
+    const std::string firstHalf = WriteFile("half.txt", m.piled.substr(0, m.piled.size() / 2));
+    ScanText(dict, firstHalf, 2, 50, {}, nullptr, 1);
+    int full = 0;
+    for (std::size_t b = 0; b < kBucketCount; ++b) full += dict.bucket(b).Length() >= 64000 ? 1 : 0;
+    EXPECT_GE(full, 3);
 }
 
 }  // namespace
