@@ -523,8 +523,9 @@ class CuttingAhead {
     std::array<std::unique_ptr<StoredEntries>, kBucketCount> stored_;
     FrozenBuckets frozen_;     // the counting thread's
     FrozenBuckets published_;  // the worker's, under the mutex
-    // Enough for either thread to run on a while when the other is held up.
-    std::array<CutBlock, 8> blocks_;
+    // Enough for either thread to run on a while when the other is held up,
+    // few enough that what they share stays in the cache.
+    std::array<CutBlock, 6> blocks_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<CutBlock*> free_;

@@ -32,7 +32,7 @@ std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uin
                        std::uint32_t* skipped = nullptr, unsigned threads = 0);
 
 // The bytes of text cut at a time.
-inline constexpr std::size_t kScanBlockBytes = std::size_t{1} << 18;
+inline constexpr std::size_t kScanBlockBytes = std::size_t{1} << 16;
 // ScanText cutting `blockBytes` (more than 4096) at a time, so that a test
 // meets many block edges with a small text.
 std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::uint16_t minLength,
