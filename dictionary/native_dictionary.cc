@@ -24,7 +24,7 @@ constexpr std::uint32_t kWordPartThreshold = 4096;
 // Room for the longest key and the 8 bytes the hash may read past its end.
 constexpr std::size_t kKeyRoom = kMaxEntryText + 9;
 
-std::uint64_t Load64(const std::uint8_t* p) {
+[[gnu::always_inline]] inline std::uint64_t Load64(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -32,27 +32,14 @@ std::uint64_t Load64(const std::uint8_t* p) {
 
 // Whether two keys of `length` bytes are equal; reads up to 7 bytes past
 // the end of both, which must be readable.
-bool SameKey(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
+[[gnu::always_inline]] inline bool SameKey(const std::uint8_t* a, const std::uint8_t* b,
+                                           std::size_t length) {
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         if (Load64(a + i) != Load64(b + i)) return false;
     }
     return i == length ||
            ((Load64(a + i) ^ Load64(b + i)) & (~0ull >> (64 - 8 * (length - i)))) == 0;
-}
-
-// Reads up to 7 bytes past the key's end, which must be readable; they are
-// masked off. A multiply per 8 bytes leaves the high bits well mixed; the
-// last shift brings them down to the low bits the index uses.
-inline std::uint64_t HashKey(std::size_t bucket, const std::uint8_t* key, std::size_t length) {
-    std::uint64_t h = (bucket << 8 | length) * 0x9E3779B97F4A7C15ull;
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) h = (h ^ Load64(key + i)) * 0xBF58476D1CE4E5B9ull;
-    if (i < length) {
-        std::uint64_t tail = Load64(key + i) & (~0ull >> (64 - 8 * (length - i)));
-        h = (h ^ tail) * 0x94D049BB133111EBull;
-    }
-    return h ^ (h >> 29);
 }
 
 // What a slot must hold, below the key's offset, for a key to match it.
@@ -114,7 +101,7 @@ void NativeDictionary::IndexBucket(std::size_t bucket) {
         auto node = static_cast<std::uint16_t>(n);
         if (tree.IsRemoved(node) || !tree.IsEntryEnd(node)) continue;
         std::size_t length = KeyOf(bucket, node, key);
-        if (length != 0) Index(bucket, node, key, length, HashKey(bucket, key, length));
+        if (length != 0) Index(bucket, node, key, length, KeyHash(bucket, key, length));
     }
 }
 
@@ -176,30 +163,78 @@ void NativeDictionary::Grow() {
         const std::size_t length = (slot >> kRefBits) & ((1u << kLengthBits) - 1);
         const std::size_t bucket = (slot & kRefMask) >> kNodeBits;
         std::memcpy(key, keys_.data() + (slot >> kOffsetShift), length);
-        Place(slot, HashKey(bucket, key, length));
+        Place(slot, KeyHash(bucket, key, length));
     }
 }
 
-NativeDictionary::Prepared NativeDictionary::Prepare(const std::uint8_t* word, std::size_t length) {
-    Prepared p{word, length, 0, -1};
-    // Longer keys than a tree can hold are neither found nor added.
-    if (length < 2 || length > kMaxEntryText + 1) return p;
+void NativeDictionary::Settle(Prepared& p) {
+    if (p.length < 2 || p.length > kMaxEntryText + 1) return;
     if (slots_.empty()) BuildIndex();
-    p.bucket = bucketOfFirst_[word[0]];
     if (p.bucket < 0 || !Loaded(static_cast<std::size_t>(p.bucket)).usable) {
         p.bucket = -1;
-        return p;
+        return;
     }
-    p.hash = HashKey(static_cast<std::size_t>(p.bucket), word + 1, length - 1);
+    if (p.node != 0) {
+        __builtin_prefetch(&buckets_[static_cast<std::size_t>(p.bucket)].tree.node(p.node));
+        return;
+    }
     __builtin_prefetch(&slots_[p.hash & (slots_.size() - 1)]);
-    return p;
 }
 
-// The first slot that may hold the word: its key is not compared, and the
-// slots may have moved by the time of counting, which costs only a wasted
-// fetch.
+std::unique_ptr<NativeDictionary::StoredEntries> NativeDictionary::Freeze(
+    std::size_t bucket) const {
+    const NativeEntry& b = buckets_[bucket];
+    if (!b.usable || b.tree.Length() < kMaxBucketLength) return nullptr;
+    auto stored = std::make_unique<StoredEntries>();
+    const NativeBucket& tree = b.tree;
+    std::size_t entries = 0;
+    for (std::size_t n = 1; n < tree.NodeCount(); ++n) {
+        auto node = static_cast<std::uint16_t>(n);
+        if (!tree.IsRemoved(node) && tree.IsEntryEnd(node)) ++entries;
+    }
+    std::size_t size = 16;
+    while (size < entries * 2) size *= 2;
+    stored->slots_.assign(size, {});
+    stored->rests_.assign(kKeyPadding, 0);
+    std::uint8_t key[kKeyRoom] = {};
+    for (std::size_t n = 1; n < tree.NodeCount(); ++n) {
+        auto node = static_cast<std::uint16_t>(n);
+        if (tree.IsRemoved(node) || !tree.IsEntryEnd(node)) continue;
+        const std::size_t length = KeyOf(bucket, node, key);
+        if (length == 0) continue;
+        const std::uint64_t hash = KeyHash(bucket, key, length);
+        StoredEntries::Slot slot{StoredEntries::Head(key, length), 0, node,
+                                 static_cast<std::uint8_t>(length),
+                                 static_cast<std::uint8_t>(hash >> 56)};
+        if (length > 8) {
+            // Followed by 8 bytes, for SameKey.
+            slot.rest = static_cast<std::uint32_t>(stored->rests_.size() - kKeyPadding);
+            stored->rests_.insert(stored->rests_.end() - kKeyPadding, key + 8, key + length);
+        }
+        std::size_t i = hash & (size - 1);
+        while (stored->slots_[i].node != 0) i = (i + 1) & (size - 1);
+        stored->slots_[i] = slot;
+    }
+    return stored;
+}
+
+std::uint16_t NativeDictionary::StoredEntries::Find(const Prepared& p) const {
+    const std::uint8_t* key = p.word + 1;
+    const std::size_t length = p.length - 1;
+    const std::uint64_t head = Head(key, length);
+    const auto tag = static_cast<std::uint8_t>(p.hash >> 56);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = p.hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.node == 0) return 0;
+        if (slot.head == head && slot.length == length && slot.tag == tag &&
+            (length <= 8 || SameKey(rests_.data() + slot.rest, key + 8, length - 8)))
+            return slot.node;
+    }
+}
+
 void NativeDictionary::Preload(const Prepared& p) const {
-    if (p.bucket < 0 || slots_.empty()) return;
+    if (p.bucket < 0 || p.node != 0 || slots_.empty()) return;
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t check =
         CheckOf(static_cast<std::size_t>(p.bucket), 0, p.length - 1, p.hash);
@@ -223,6 +258,10 @@ void NativeDictionary::Count(const Prepared& p, std::uint16_t maxLength) {
     NativeEntry& b = buckets_[bucket];
     const std::uint8_t* key = p.word + 1;
     const std::size_t keyLength = p.length - 1;
+    if (p.node != 0) {
+        Raise(bucket, p.node, keyLength, maxLength);
+        return;
+    }
     if (slots_.empty()) BuildIndex();
     const std::uint16_t node = Lookup(bucket, key, keyLength, p.hash);
     if (node != 0 && b.tree.IsEntryEnd(node)) {
@@ -246,7 +285,7 @@ bool NativeDictionary::AddIfAbsent(std::size_t bucket, const std::uint8_t* key, 
     // way nothing changes.
     if (!b.usable || b.tree.Length() >= kMaxBucketLength) return false;
     if (slots_.empty()) BuildIndex();
-    const std::uint64_t hash = HashKey(bucket, key, length);
+    const std::uint64_t hash = KeyHash(bucket, key, length);
     const std::uint16_t node = Lookup(bucket, key, length, hash);
     if (node != 0 && b.tree.IsEntryEnd(node)) return false;
     return Add(bucket, key, length, hash, frequency, node != 0);

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +44,63 @@ class NativeDictionary {
         std::size_t length = 0;
         std::uint64_t hash = 0;
         int bucket = -1;
+        // The node ending the word, when a bucket's StoredEntries found it.
+        std::uint16_t node = 0;
     };
-    Prepared Prepare(const std::uint8_t* word, std::size_t length);
+    Prepared Prepare(const std::uint8_t* word, std::size_t length) {
+        Prepared p = Hash(word, length);
+        Settle(p);
+        return p;
+    }
+    // Prepare in two halves. Hash reads nothing that counting changes, so
+    // another thread may hash words while this one counts; Settle, on the
+    // counting thread, finishes the word before Preload.
+    Prepared Hash(const std::uint8_t* word, std::size_t length) const {
+        Prepared p{word, length, 0, -1};
+        // Longer keys than a tree can hold are neither found nor added.
+        if (length < 2 || length > kMaxEntryText + 1) return p;
+        p.bucket = bucketOfFirst_[word[0]];
+        if (p.bucket >= 0)
+            p.hash = KeyHash(static_cast<std::size_t>(p.bucket), word + 1, length - 1);
+        return p;
+    }
+    void Settle(Prepared& word);
     void Preload(const Prepared& word) const;
     void Count(const Prepared& word, std::uint16_t maxLength);
+
+    // The entries of a bucket that refuses any more. Until something is
+    // removed each stays at its node, and counting any other word of the
+    // bucket changes nothing: a thread that hashes words can look them up
+    // here and leave those out, while this one counts.
+    class StoredEntries {
+      public:
+        // The node ending the word of `Prepared`, or 0 when it is not
+        // stored. Reads up to 7 bytes past the word.
+        std::uint16_t Find(const Prepared& word) const;
+        void Prefetch(std::uint64_t hash) const {
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        }
+
+      private:
+        friend class NativeDictionary;
+        // A key's first 8 bytes are held in its slot: most keys are no
+        // longer, and are found with one fetch.
+        struct Slot {
+            std::uint64_t head = 0;
+            std::uint32_t rest = 0;  // offset in `rests_` of the bytes past 8
+            std::uint16_t node = 0;  // 0 when free
+            std::uint8_t length = 0;
+            std::uint8_t tag = 0;  // part of the hash
+        };
+        static std::uint64_t Head(const std::uint8_t* key, std::size_t length) {
+            return Load8(key) & (length >= 8 ? ~0ull : (1ull << (8 * length)) - 1);
+        }
+        std::vector<Slot> slots_;
+        std::vector<std::uint8_t> rests_;
+    };
+    // Null while the bucket may still take entries, or is not loaded or
+    // cannot be edited.
+    std::unique_ptr<StoredEntries> Freeze(std::size_t bucket) const;
 
     // As the list readers add an entry: `FindWord` then `AddWord`, or
     // `FindPhrase` then `AddPhrase`. Up to 8 bytes past the text are read.
@@ -76,6 +131,25 @@ class NativeDictionary {
     void Commit();
 
   private:
+    // Reads up to 7 bytes past the key's end, which must be readable; they
+    // are masked off. A multiply per 8 bytes leaves the high bits well
+    // mixed; the last shift brings them down to the low bits the index uses.
+    static std::uint64_t KeyHash(std::size_t bucket, const std::uint8_t* key, std::size_t length) {
+        std::uint64_t h = (bucket << 8 | length) * 0x9E3779B97F4A7C15ull;
+        std::size_t i = 0;
+        for (; i + 8 <= length; i += 8) h = (h ^ Load8(key + i)) * 0xBF58476D1CE4E5B9ull;
+        if (i < length) {
+            std::uint64_t tail = Load8(key + i) & (~0ull >> (64 - 8 * (length - i)));
+            h = (h ^ tail) * 0x94D049BB133111EBull;
+        }
+        return h ^ (h >> 29);
+    }
+    static std::uint64_t Load8(const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
     struct NativeEntry {
         NativeBucket tree;
         bool loaded = false;

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "dictionary/native_dictionary.h"
+#include "engine/worker.h"
 #include "text/letter_classes.h"
 #include "text/text_encoding.h"
 #include "text/text_file.h"
@@ -18,7 +23,8 @@ namespace {
 
 // Runs longer than this are cut into pieces, a byte dropped after each.
 constexpr std::size_t kWordPiece = 100;
-constexpr std::size_t kBlockSize = 1 << 18;
+// A piece and the bytes the counter may read past it.
+constexpr std::size_t kPieceRoom = kWordPiece + 8;
 
 // Words wait here a little before they are counted, in the order of the
 // text, so that the memory each needs is fetched while earlier ones count.
@@ -29,8 +35,11 @@ class CountingQueue {
 
     // The word's bytes must stay in place until it is counted.
     void Push(const std::uint8_t* word, std::size_t length) {
+        Push(counter_.Prepare(word, length));
+    }
+    void Push(const NativeDictionary::Prepared& word) {
         if (pushed_ - counted_ == kSize) CountOldest();
-        ring_[pushed_ % kSize] = counter_.Prepare(word, length);
+        ring_[pushed_ % kSize] = word;
         ++pushed_;
         if (pushed_ - counted_ > kAhead) counter_.Preload(ring_[(pushed_ - 1 - kAhead) % kSize]);
     }
@@ -204,103 +213,394 @@ class Utf8Text {
     std::uint64_t consumed_ = 0;
 };
 
-}  // namespace
+// The words the scan takes, a block at a time, in the order of the text.
+// The text is read raw: the text-mode reading of CR LF as LF only ever
+// merges two separators, which changes no word and no dropped byte. A
+// maximal run of word bytes is cut into pieces of 100 bytes, the byte after
+// each full piece dropped, whatever it is.
+class WordCutter {
+  public:
+    WordCutter(TextSource& text, std::uint16_t minLength, std::uint16_t maxLength,
+               std::size_t blockBytes)
+        : text_(text), minLength_(minLength), maxLength_(maxLength), blockBytes_(blockBytes) {
+        if (text.options().encoding != TextEncoding::Windows1252)
+            utf8_.emplace(text, minLength, maxLength);
+    }
 
-// The text is read raw, in blocks: the text-mode reading of CR LF as LF only
-// ever merges two separators, which changes no word and no dropped byte.
-// A maximal run of word bytes is cut into pieces of 100 bytes, the byte
-// after each full piece dropped, whatever it is.
-std::uint32_t ScanText(Dictionary& dictionary, TextSource& text, std::uint16_t minLength,
-                       std::uint16_t maxLength, std::uint32_t* skipped) {
-    if (skipped != nullptr) *skipped = 0;
-    std::optional<Utf8Text> utf8;
-    if (text.options().encoding != TextEncoding::Windows1252)
-        utf8.emplace(text, minLength, maxLength);
-    NativeDictionary counter(dictionary);
-    CountingQueue queue(counter, maxLength);
-    std::uint32_t count = 0;
-    auto take = [&](const std::uint8_t* word, std::size_t length) {
-        if (length < minLength || length > maxLength || length > kMaxWordLength ||
-            word[0] == '\'') {
-            return;
-        }
-        ++count;
-        queue.Push(word, length);
-    };
-
-    // A run met in parts: one that crosses into the next block, or one
-    // longer than a piece. Its piece is counted at once, before the buffer
-    // is used again.
-    std::uint8_t piece[kWordPiece + 8] = {};
-    std::size_t pieceLength = 0;
-    bool dropNext = false;
-    bool open = false;
-    auto feed = [&](const std::uint8_t* bytes, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i) {
-            if (dropNext) {
-                dropNext = false;
-                continue;
-            }
-            piece[pieceLength++] = bytes[i];
-            if (pieceLength == kWordPiece) {
-                take(piece, pieceLength);
-                queue.Drain();
-                pieceLength = 0;
-                dropNext = true;
-            }
-        }
-    };
-    auto endRun = [&] {
-        if (pieceLength > 0) {
-            take(piece, pieceLength);
-            queue.Drain();
-        }
-        pieceLength = 0;
-        dropNext = false;
-        open = false;
-    };
-
-    // Zeros after the bytes read end the masks, and cover what the counter
-    // may read past a word.
-    std::vector<std::uint8_t> block(kBlockSize + kMaskBytes);
-    for (;;) {
-        queue.Drain();
+    // Reads the next block into `block` (BlockRoom() bytes) and tells
+    // `take(word, length, inPiece)` each word it ends. A word in the block
+    // stays in place until the block is read into again; one in a piece
+    // only until `take` returns. False at the end of the text, once its
+    // last word is told.
+    template <typename Take>
+    bool Next(std::uint8_t* block, Take& take) {
         const std::size_t got =
-            utf8 ? utf8->Read(block.data(), kBlockSize) : text.Read(block.data(), kBlockSize);
-        if (got == 0) break;
-        std::memset(block.data() + got, 0, kMaskBytes);
-        if (open && !kWordChars.word[block[0]]) endRun();
+            utf8_ ? utf8_->Read(block, blockBytes_) : text_.Read(block, blockBytes_);
+        if (got == 0) {
+            if (open_) EndRun(take);
+            return false;
+        }
+        // Zeros after the bytes read end the masks, and cover what the
+        // counter may read past a word.
+        std::memset(block + got, 0, kMaskBytes);
+        if (open_ && !kWordChars.word[block[0]]) EndRun(take);
         auto run = [&](std::size_t start, std::size_t end) {
             if (end == got) {
-                feed(block.data() + start, end - start);
-                open = true;
-            } else if (start == 0 && open) {
-                feed(block.data(), end);
-                endRun();
+                Feed(block + start, end - start, take);
+                open_ = true;
+            } else if (start == 0 && open_) {
+                Feed(block, end, take);
+                EndRun(take);
             } else if (end - start < kWordPiece) {
-                take(block.data() + start, end - start);
+                Offer(block + start, end - start, false, take);
             } else {
-                feed(block.data() + start, end - start);
-                endRun();
+                Feed(block + start, end - start, take);
+                EndRun(take);
             }
         };
         std::size_t runStart = 0;
-        const bool inRun = CutWordRuns(block.data(), got, false, runStart, run);
+        const bool inRun = CutWordRuns(block, got, false, runStart, run);
         // Open at the block's end.
         if (inRun) run(runStart, got);
+        return true;
     }
-    if (open) endRun();
-    queue.Drain();
+
+    std::size_t BlockRoom() const { return blockBytes_ + kMaskBytes; }
+    std::uint32_t skipped() const { return utf8_ ? utf8_->skipped() : 0; }
+
+  private:
+    template <typename Take>
+    void Offer(const std::uint8_t* word, std::size_t length, bool inPiece, Take& take) {
+        if (length < minLength_ || length > maxLength_ || length > kMaxWordLength ||
+            word[0] == '\'') {
+            return;
+        }
+        take(word, length, inPiece);
+    }
+
+    // A run met in parts: one that crosses into the next block, or one
+    // longer than a piece.
+    template <typename Take>
+    void Feed(const std::uint8_t* bytes, std::size_t length, Take& take) {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (dropNext_) {
+                dropNext_ = false;
+                continue;
+            }
+            piece_[pieceLength_++] = bytes[i];
+            if (pieceLength_ == kWordPiece) {
+                Offer(piece_.data(), pieceLength_, true, take);
+                pieceLength_ = 0;
+                dropNext_ = true;
+            }
+        }
+    }
+    template <typename Take>
+    void EndRun(Take& take) {
+        if (pieceLength_ > 0) Offer(piece_.data(), pieceLength_, true, take);
+        pieceLength_ = 0;
+        dropNext_ = false;
+        open_ = false;
+    }
+
+    TextSource& text_;
+    std::uint16_t minLength_;
+    std::uint16_t maxLength_;
+    std::size_t blockBytes_;
+    std::optional<Utf8Text> utf8_;
+    std::array<std::uint8_t, kPieceRoom> piece_{};
+    std::size_t pieceLength_ = 0;
+    bool dropNext_ = false;
+    bool open_ = false;
+};
+
+using Prepared = NativeDictionary::Prepared;
+using StoredEntries = NativeDictionary::StoredEntries;
+using FrozenBuckets = std::array<const StoredEntries*, kBucketCount>;
+
+// A word cut ahead of the counting, as Hash made it, in half the room of a
+// Prepared: the handing over is most of what the two threads share.
+struct CutWord {
+    std::uint64_t hash = 0;
+    std::uint32_t at = 0;  // in its block's bytes, or with kInPieces in its pieces
+    std::uint16_t node = 0;
+    std::uint8_t length = 0;
+    std::int8_t bucket = -1;
+};
+constexpr std::uint32_t kInPieces = std::uint32_t{1} << 31;
+
+// A block cut ahead of the counting.
+struct CutBlock {
+    std::vector<std::uint8_t> bytes;
+    // Copies of the pieces, which the cutter's buffer holds only a moment,
+    // each followed by the bytes the counter may read past it.
+    std::vector<std::uint8_t> pieces;
+    // Those of the buckets frozen when it was cut that change nothing left
+    // out.
+    std::vector<CutWord> words;
+    std::uint32_t taken = 0;
+    // What the text's options heard while it was read.
+    std::vector<std::function<void()>> calls;
+    bool last = false;
+
+    Prepared Word(const CutWord& w) const {
+        const std::uint8_t* word =
+            (w.at & kInPieces) != 0 ? pieces.data() + (w.at & ~kInPieces) : bytes.data() + w.at;
+        return Prepared{word, w.length, w.hash, w.bucket, w.node};
+    }
+};
+
+// Words of frozen buckets are looked up a few words after they are met, so
+// that their slots are on the way, and left out unless stored; every other
+// word goes on to `keep` as it is, in the same order.
+template <typename Keep>
+class StoredFilter {
+  public:
+    StoredFilter(const FrozenBuckets& frozen, Keep keep) : frozen_(frozen), keep_(keep) {}
+
+    // `word` finds the bytes of a word pushed, which may move before it is
+    // looked up.
+    template <typename Word>
+    void Push(const CutWord& cut, const Word& word) {
+        if (const StoredEntries* stored = Of(cut)) stored->Prefetch(cut.hash);
+        CutWord& slot = waiting_[seen_ % kAhead];
+        if (seen_ >= kAhead) Pass(slot, word);
+        slot = cut;
+        ++seen_;
+    }
+    template <typename Word>
+    void Flush(const Word& word) {
+        for (std::size_t i = seen_ > kAhead ? seen_ - kAhead : 0; i < seen_; ++i)
+            Pass(waiting_[i % kAhead], word);
+        seen_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kAhead = 8;
+
+    const StoredEntries* Of(const CutWord& cut) const {
+        return cut.bucket < 0 || cut.node != 0 ? nullptr
+                                               : frozen_[static_cast<std::size_t>(cut.bucket)];
+    }
+    template <typename Word>
+    void Pass(CutWord cut, const Word& word) {
+        if (const StoredEntries* stored = Of(cut)) {
+            cut.node = stored->Find(word(cut));
+            if (cut.node == 0) return;
+        }
+        keep_(cut);
+    }
+
+    const FrozenBuckets& frozen_;
+    Keep keep_;
+    std::array<CutWord, kAhead> waiting_{};
+    std::size_t seen_ = 0;
+};
+
+// Reads, cuts and hashes the text on a worker, a few blocks ahead of the
+// counting, and hands the blocks over in the order of the text. Once a
+// bucket refuses more entries, the lookups that tell which of its words
+// change nothing fall to whichever thread is behind.
+class CuttingAhead {
+  public:
+    CuttingAhead(WordCutter& cutter, TextSource& text, const NativeDictionary& counter)
+        : cutter_(cutter), text_(text), counter_(counter) {
+        for (CutBlock& block : blocks_) {
+            block.bytes.resize(cutter.BlockRoom());
+            block.words.reserve(cutter.BlockRoom() / 4);
+            free_.push_back(&block);
+        }
+        frozen_.fill(nullptr);
+    }
+    ~CuttingAhead() {
+        if (!worker_) return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        worker_.reset();
+        text_.HoldCalls(false);
+    }
+    CuttingAhead(const CuttingAhead&) = delete;
+    CuttingAhead& operator=(const CuttingAhead&) = delete;
+
+    // False where no worker can be had: the caller then scans inline.
+    bool Start() {
+        text_.HoldCalls(true);
+        worker_ = StartWorker([this] { Run(); });
+        if (!worker_) text_.HoldCalls(false);
+        return worker_ != nullptr;
+    }
+
+    // The buckets that refuse more entries, which they do to the end of the
+    // scan, frozen: the worker sees them from its next block on.
+    void FreezeFull(const NativeDictionary& counter) {
+        for (std::size_t b = 0; b < kBucketCount; ++b) {
+            if (stored_[b]) continue;
+            stored_[b] = counter.Freeze(b);
+            if (!stored_[b]) continue;
+            frozen_[b] = stored_[b].get();
+            std::lock_guard lock(mutex_);
+            published_[b] = frozen_[b];
+        }
+    }
+    const FrozenBuckets& frozen() const { return frozen_; }
+
+    // The next block; give it back with Done once its words are counted.
+    CutBlock* Next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty(); });
+        CutBlock* block = full_.front();
+        full_.pop_front();
+        return block;
+    }
+    void Done(CutBlock* block) {
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(block);
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    void Run() {
+        FrozenBuckets frozen{};
+        for (bool more = true; more;) {
+            CutBlock* block;
+            bool behind;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stop_ || !free_.empty(); });
+                if (stop_) return;
+                block = free_.front();
+                free_.pop_front();
+                // Blocks waiting: the counting is behind.
+                behind = !full_.empty();
+                frozen = published_;
+            }
+            static const FrozenBuckets none{};
+            Fill(*block, behind ? frozen : none);
+            more = !block->last;
+            block->calls = text_.TakeHeldCalls();
+            {
+                std::lock_guard lock(mutex_);
+                full_.push_back(block);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void Fill(CutBlock& block, const FrozenBuckets& frozen) {
+        block.words.clear();
+        block.pieces.clear();
+        auto keep = [&block](const CutWord& cut) { block.words.push_back(cut); };
+        auto word = [&block](const CutWord& cut) { return block.Word(cut); };
+        StoredFilter<decltype(keep)> filter(frozen, keep);
+        std::uint32_t taken = 0;
+        auto take = [&](const std::uint8_t* bytes, std::size_t length, bool inPiece) {
+            std::uint32_t at = static_cast<std::uint32_t>(bytes - block.bytes.data());
+            if (inPiece) {
+                at = static_cast<std::uint32_t>(block.pieces.size()) | kInPieces;
+                block.pieces.insert(block.pieces.end(), bytes, bytes + length);
+                block.pieces.resize(block.pieces.size() + kPieceRoom - kWordPiece, 0);
+                bytes = block.pieces.data() + (at & ~kInPieces);
+            }
+            const Prepared hashed = counter_.Hash(bytes, length);
+            ++taken;
+            filter.Push(CutWord{hashed.hash, at, 0, static_cast<std::uint8_t>(length),
+                                static_cast<std::int8_t>(hashed.bucket)},
+                        word);
+        };
+        block.last = !cutter_.Next(block.bytes.data(), take);
+        filter.Flush(word);
+        block.taken = taken;
+    }
+
+    WordCutter& cutter_;
+    TextSource& text_;
+    const NativeDictionary& counter_;
+    std::array<std::unique_ptr<StoredEntries>, kBucketCount> stored_;
+    FrozenBuckets frozen_;     // the counting thread's
+    FrozenBuckets published_;  // the worker's, under the mutex
+    // Enough for either thread to run on a while when the other is held up,
+    // few enough that what they share stays in the cache.
+    std::array<CutBlock, 6> blocks_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<CutBlock*> free_;
+    std::deque<CutBlock*> full_;
+    bool stop_ = false;
+    std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace
+
+std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::uint16_t minLength,
+                               std::uint16_t maxLength, std::uint32_t* skipped, unsigned threads,
+                               std::size_t blockBytes) {
+    if (skipped != nullptr) *skipped = 0;
+    WordCutter cutter(text, minLength, maxLength, blockBytes);
+    NativeDictionary counter(dictionary);
+    CountingQueue queue(counter, maxLength);
+    std::uint32_t count = 0;
+    // The counting stays on this thread, in the order of the text: each
+    // word's change to a tree depends on every one before it.
+    std::optional<CuttingAhead> ahead;
+    if (threads != 1 && (threads > 1 || CoresAvailable() > 1)) {
+        ahead.emplace(cutter, text, counter);
+        if (!ahead->Start()) ahead.reset();
+    }
+    if (ahead) {
+        for (bool last = false; !last;) {
+            CutBlock* block = ahead->Next();
+            for (const auto& call : block->calls) call();
+            auto keep = [&](const CutWord& cut) {
+                Prepared word = block->Word(cut);
+                counter.Settle(word);
+                queue.Push(word);
+            };
+            auto word = [block](const CutWord& cut) { return block->Word(cut); };
+            StoredFilter<decltype(keep)> filter(ahead->frozen(), keep);
+            for (const CutWord& cut : block->words) filter.Push(cut, word);
+            filter.Flush(word);
+            queue.Drain();
+            count += block->taken;
+            last = block->last;
+            ahead->Done(block);
+            ahead->FreezeFull(counter);
+        }
+        ahead.reset();
+    } else {
+        std::vector<std::uint8_t> block(cutter.BlockRoom());
+        auto take = [&](const std::uint8_t* word, std::size_t length, bool inPiece) {
+            ++count;
+            queue.Push(word, length);
+            // The piece's buffer is used again next.
+            if (inPiece) queue.Drain();
+        };
+        for (bool more = true; more;) {
+            queue.Drain();
+            more = cutter.Next(block.data(), take);
+        }
+        queue.Drain();
+    }
     counter.Commit();
-    if (skipped != nullptr && utf8) *skipped = utf8->skipped();
+    if (skipped != nullptr) *skipped = cutter.skipped();
     return count;
 }
 
+std::uint32_t ScanText(Dictionary& dictionary, TextSource& text, std::uint16_t minLength,
+                       std::uint16_t maxLength, std::uint32_t* skipped, unsigned threads) {
+    return ScanTextInBlocks(dictionary, text, minLength, maxLength, skipped, threads,
+                            kScanBlockBytes);
+}
+
 std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uint16_t minLength,
-                       std::uint16_t maxLength, const TextOptions& options,
-                       std::uint32_t* skipped) {
+                       std::uint16_t maxLength, const TextOptions& options, std::uint32_t* skipped,
+                       unsigned threads) {
     TextSource text({path}, options);
-    return ScanText(dictionary, text, minLength, maxLength, skipped);
+    return ScanText(dictionary, text, minLength, maxLength, skipped, threads);
 }
 
 }  // namespace lexicard

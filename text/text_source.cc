@@ -255,6 +255,16 @@ TextSource::TextSource(std::vector<std::string> texts, TextOptions options)
 
 TextSource::~TextSource() = default;
 
+template <typename Fn, typename... Args>
+void TextSource::Tell(const Fn& fn, Args... args) {
+    if (!holding_) {
+        fn(args...);
+        return;
+    }
+    // By value: a string_view the options take may name a passing string.
+    held_.emplace_back([&fn, args...] { fn(args...); });
+}
+
 bool TextSource::Fail(TextReadResult result, std::string file, std::string why) {
     result_ = result;
     fault_ = TextFault{std::move(file), std::move(why)};
@@ -306,10 +316,10 @@ bool TextSource::FirstReach(std::uint64_t device, std::uint64_t inode, const std
     // Within a folder, links beside the files they name are common, and
     // not worth a word.
     if (named && options_.warn) {
-        options_.warn(ShownPath(path) +
-                      (*first == path ? " is named more than once"
-                                      : " is the same file as " + ShownPath(*first)) +
-                      ": it is read once");
+        Tell(options_.warn, ShownPath(path) +
+                                (*first == path ? " is named more than once"
+                                                : " is the same file as " + ShownPath(*first)) +
+                                ": it is read once");
     }
     return false;
 }
@@ -378,7 +388,7 @@ bool TextSource::NextText() {
             std::string member;
             if (file_->NextText(member)) {
                 const std::string shown = ShownText(member, file_->path());
-                if (options_.reading) options_.reading(shown);
+                if (options_.reading) Tell(options_.reading, shown);
                 member_ = member;
                 const Begun begun = BeginText(shown);
                 if (begun == Begun::kPassedOver) {
@@ -429,7 +439,8 @@ TextSource::Begun TextSource::BeginText(const std::string& shown) {
     if ((inFolder || told) && !Hold(kSniffBytes, false)) return Begun::kFault;
     if (inFolder && !head_.empty() && std::memchr(head_.data(), 0, head_.size()) != nullptr) {
         if (options_.warn)
-            options_.warn(shown + " is not text (a NUL byte in its first 512 bytes): passed over");
+            Tell(options_.warn,
+                 shown + " is not text (a NUL byte in its first 512 bytes): passed over");
         return Begun::kPassedOver;
     }
     bool whole = ended_;
@@ -444,7 +455,7 @@ TextSource::Begun TextSource::BeginText(const std::string& shown) {
     // Watched on only where a warning may yet come of it.
     watching_ = watching_ && options_.warn && encoding_ == TextEncoding::Windows1252 &&
                 !(told && whole) && !check_.broken();
-    if (options_.readAs) options_.readAs(shown, encoding_);
+    if (options_.readAs) Tell(options_.readAs, shown, encoding_);
     return Begun::kText;
 }
 
@@ -472,7 +483,7 @@ std::ptrdiff_t TextSource::Pull(std::uint8_t* into, std::size_t capacity) {
 }
 
 void TextSource::EndText() {
-    if (watching_ && check_.LooksUtf8()) options_.warn(LooksLikeUtf8(shown_));
+    if (watching_ && check_.LooksUtf8()) Tell(options_.warn, LooksLikeUtf8(shown_));
     watching_ = false;
 }
 
@@ -488,7 +499,7 @@ void TextSource::Report() {
     if (total_ != 0) done = std::min(done, total_);
     done = std::max(done, reported_);
     reported_ = done;
-    options_.progress(done, total_);
+    Tell(options_.progress, done, total_);
 }
 
 std::size_t TextSource::Read(std::uint8_t* into, std::size_t capacity) {
@@ -497,11 +508,11 @@ std::size_t TextSource::Read(std::uint8_t* into, std::size_t capacity) {
     while (result_ == TextReadResult::kRead && n < capacity) {
         if (!inText_) {
             if (!NextText()) {
-                if (options_.reading) options_.reading({});
+                if (options_.reading) Tell(options_.reading, std::string());
                 // A length unknown until now is what was read.
                 if (result_ == TextReadResult::kRead && options_.progress) {
                     reported_ = std::max(reported_, total_);
-                    options_.progress(reported_, reported_);
+                    Tell(options_.progress, reported_, reported_);
                 }
                 return 0;
             }

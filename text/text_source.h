@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,6 +93,11 @@ class TextSource {
     TextEncoding encoding() const { return encoding_; }
     // Marks the read cancelled, for a reader asked to stop.
     void Cancel() { result_ = TextReadResult::kCancelled; }
+    // For a read on a worker: what the options would hear is kept back, in
+    // order, for the caller to make on its own thread, as a window system
+    // wants of its progress dialog.
+    void HoldCalls(bool hold) { holding_ = hold; }
+    std::vector<std::function<void()>> TakeHeldCalls() { return std::exchange(held_, {}); }
 
     class File;
 
@@ -115,6 +121,9 @@ class TextSource {
     std::ptrdiff_t Pull(std::uint8_t* into, std::size_t capacity);
     void EndText();
     void Report();
+    // Calls `fn` with `args`, or keeps the call back while holding.
+    template <typename Fn, typename... Args>
+    void Tell(const Fn& fn, Args... args);
     bool Fail(TextReadResult result, std::string file, std::string why);
 
     std::vector<std::string> texts_;
@@ -143,6 +152,8 @@ class TextSource {
     bool ended_ = false;              // its end was met while holding
     Utf8Check check_;                 // of its bytes read so far
     bool watching_ = false;           // feeding check_
+    bool holding_ = false;
+    std::vector<std::function<void()>> held_;
 };
 
 }  // namespace lexicard
