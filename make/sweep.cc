@@ -404,7 +404,8 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
         };
         options.files = &files;
         TextSource texts(make.texts, options);
-        ScanText(scan.dictionary, texts, in.make.minLength, in.make.maxLength);
+        ScanText(scan.dictionary, texts, in.make.minLength, in.make.maxLength, nullptr,
+                 in.make.threads);
         if (texts.result() != TextReadResult::kRead) return TextFailed(texts, swept);
         if (!WriteWordList(scan.dictionary, scanned, parts, files)) {
             swept.file = scanned;

@@ -42,7 +42,7 @@ void RunScanText(const ScanTextFields& f, JobServices& services, RecordStore& st
         TextOptions options{f.m_encoding, step.Reporter(), step.Naming()};
         options.warn = step.Warner();
         TextSource text(texts, options);
-        count = ScanText(dict, text, minimum, maximum, &skipped);
+        count = ScanText(dict, text, minimum, maximum, &skipped, f.m_threads);
         if (text.result() != TextReadResult::kRead) failure = text.Failure();
     }
     // A text that cannot be read would leave a word list without it: the
