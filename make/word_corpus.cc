@@ -101,8 +101,8 @@ class TextCounter {
           minLength_(minLength),
           maxLength_(maxLength),
           crew_(counts.parts()),
-          rounds_(text, crew_) {
-        units_.resize(crew_.members() * 2);
+          rounds_(text, crew_, kUnitsEach) {
+        units_.resize(crew_.members() * kUnitsEach);
         for (Unit& unit : units_) unit.out.resize(counts.parts());
     }
 
@@ -146,6 +146,10 @@ class TextCounter {
     }
 
   private:
+    // Units a round gives each thread: fewer rounds, fewer waits for the
+    // slowest.
+    static constexpr std::size_t kUnitsEach = 4;
+
     struct Words {
         std::string folded;
         std::vector<std::uint32_t> ends;
