@@ -154,6 +154,7 @@ class TextCounter {
         std::string folded;
         std::vector<std::uint32_t> ends;
         std::vector<std::uint64_t> hashes;
+        std::vector<std::uint32_t> found;  // where each is in the table, when looked up
     };
     // What a unit's words came to.
     struct Unit {
@@ -211,14 +212,16 @@ class TextCounter {
         std::size_t words = 0;
         for (std::size_t i = 0; i < n; ++i) words += units_[i].order.size();
         bool inOrder = words > counts_.room();
+        const bool looked = inOrder;
         if (inOrder) {
             // Most are known by now, as a text goes on.
             std::vector<std::size_t> unknown(parts, 0);
             crew_.Run([&](unsigned m) {
                 for (std::size_t i = 0; i < n; ++i) {
-                    const Words& w = units_[i].out[m];
+                    Words& w = units_[i].out[m];
+                    w.found.resize(w.ends.size());
                     unknown[m] += counts_.Unknown(m, w.folded.data(), w.ends.data(),
-                                                  w.hashes.data(), w.ends.size());
+                                                  w.hashes.data(), w.ends.size(), w.found.data());
                 }
             });
             std::size_t total = 0;
@@ -231,7 +234,7 @@ class TextCounter {
                 for (std::size_t i = 0; i < n; ++i) {
                     const Words& w = units_[i].out[m];
                     if (!counts_.AddToPart(m, w.folded.data(), w.ends.data(), w.hashes.data(),
-                                           w.ends.size()))
+                                           w.ends.size(), looked ? w.found.data() : nullptr))
                         fits[m] = 0;
                 }
             });

@@ -179,7 +179,8 @@ bool WordCounts::Insert(const std::uint8_t* folded, std::size_t length, std::uin
 }
 
 std::size_t WordCounts::Unknown(unsigned which, const char* folded, const std::uint32_t* ends,
-                                const std::uint64_t* hashes, std::size_t n) const {
+                                const std::uint64_t* hashes, std::size_t n,
+                                std::uint32_t* found) const {
     const Part& part = parts_[which];
     constexpr std::size_t kAhead = 16;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded);
@@ -188,13 +189,14 @@ std::size_t WordCounts::Unknown(unsigned which, const char* folded, const std::u
     for (std::size_t k = 0; k < n; ++k) {
         if (k + kAhead < n) part.FetchSlot(hashes[k + kAhead]);
         const std::uint32_t begin = k == 0 ? 0 : ends[k - 1];
-        if (part.Find(bytes + begin, ends[k] - begin, hashes[k])->offset == 0) ++unknown;
+        found[k] = part.Find(bytes + begin, ends[k] - begin, hashes[k])->offset;
+        if (found[k] == 0) ++unknown;
     }
     return unknown;
 }
 
 bool WordCounts::AddToPart(unsigned which, const char* folded, const std::uint32_t* ends,
-                           const std::uint64_t* hashes, std::size_t n) {
+                           const std::uint64_t* hashes, std::size_t n, const std::uint32_t* found) {
     Part& part = parts_[which];
     // Two steps ahead: the slot of a word far ahead, then the record of a
     // nearer one whose slot has come in by now.
@@ -204,7 +206,22 @@ bool WordCounts::AddToPart(unsigned which, const char* folded, const std::uint32
     bool fits = true;
     for (std::size_t k = 0; k < std::min(n, kSlotAhead); ++k) part.FetchSlot(hashes[k]);
     for (std::size_t k = 0; k < std::min(n, kRecordAhead); ++k) part.FetchRecord(hashes[k]);
+    if (found != nullptr) {
+        // Those known only counted; the rest as below.
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kRecordAhead < n && found[k + kRecordAhead] != 0)
+                __builtin_prefetch(part.records.data() + found[k + kRecordAhead]);
+            if (found[k] == 0) continue;
+            const std::uint64_t was = part.CountAt(found[k]);
+            if (was == kLargestCount) {
+                fits = false;
+            } else {
+                part.SetCountAt(found[k], was + 1);
+            }
+        }
+    }
     for (std::size_t k = 0; k < n; ++k) {
+        if (found != nullptr && found[k] != 0) continue;
         if (k + kSlotAhead < n) part.FetchSlot(hashes[k + kSlotAhead]);
         if (k + kRecordAhead < n) part.FetchRecord(hashes[k + kRecordAhead]);
         const std::uint32_t begin = k == 0 ? 0 : ends[k - 1];

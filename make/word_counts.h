@@ -54,15 +54,19 @@ class WordCounts {
     // How many words more the table takes before it drops the rarest.
     std::size_t room() const { return capacity_ - size(); }
     // How many of the words (all of `part`) are not in the table yet, those
-    // met twice counted twice; reads `part` alone.
+    // met twice counted twice; reads `part` alone. found[k] is where word k
+    // is, for AddToPart, or 0.
     std::size_t Unknown(unsigned part, const char* folded, const std::uint32_t* ends,
-                        const std::uint64_t* hashes, std::size_t n) const;
+                        const std::uint64_t* hashes, std::size_t n, std::uint32_t* found) const;
     // Counts the words, all of `part`, into it; changes `part` alone, so that
     // each part may be filled by a thread of its own. The caller sees that
     // they fit in room(): nothing is dropped. False when a count would pass
     // kLargestCount (that word is left as it was, the others counted).
+    // `found`, when given, is what Unknown found of the same words, with
+    // the part unchanged since: those words are not looked up again.
     bool AddToPart(unsigned part, const char* folded, const std::uint32_t* ends,
-                   const std::uint64_t* hashes, std::size_t n);
+                   const std::uint64_t* hashes, std::size_t n,
+                   const std::uint32_t* found = nullptr);
     // One word, as Add counts it: into its part, dropping the rarest first
     // when the table is full.
     bool AddHashed(const std::uint8_t* folded, std::size_t length, std::uint64_t hash,

@@ -214,6 +214,14 @@ TEST_F(ThreadedCounting, CountsAsOneThreadWhateverTheTextDoesAtTheEdges) {
             }
         }
     }
+    // A table that just holds every word: rounds that could fill it are
+    // looked up first, found to fit, and counted on all threads.
+    const std::string few = Write("few.txt", Words(6 << 20, 3000, 21));
+    const Counted all = OneByOne({few, u}, told, WordCounts::kDefaultCapacity);
+    for (std::size_t over : {0u, 1u, 500u}) {
+        SCOPED_TRACE(over);
+        EXPECT_EQ(InParts({few, u}, told, all.counts.size() + over, 2), all);
+    }
     // Other lengths, as make is told them.
     EXPECT_EQ(InParts({a, u}, told, WordCounts::kDefaultCapacity, 2, 5, 9),
               OneByOne({a, u}, told, WordCounts::kDefaultCapacity, 5, 9));
