@@ -59,7 +59,11 @@ TextReadResult EvaluateText(const OfferTable& offers, TextSource& text, Keystrok
     savings = KeystrokeSavings{};
     savings.count = offers.count();
     WorkCrew crew(ThreadsFor(threads));
-    std::vector<KeystrokeSavings> each(crew.members());
+    // A line each: every word adds to its thread's.
+    struct alignas(64) Sums {
+        KeystrokeSavings savings;
+    };
+    std::vector<Sums> each(crew.members());
     TextRounds rounds(text, crew);
     for (;;) {
         if (cancelled && cancelled()) {
@@ -68,11 +72,11 @@ TextReadResult EvaluateText(const OfferTable& offers, TextSource& text, Keystrok
         }
         if (rounds.Next() == 0) break;
         rounds.Cut([&](unsigned member, std::size_t, const TextWord& word) {
-            each[member].Add(word, offers);
+            each[member].savings.Add(word, offers);
         });
     }
     if (text.result() != TextReadResult::kRead) return text.result();
-    for (const KeystrokeSavings& part : each) {
+    for (const auto& [part] : each) {
         savings.words += part.words;
         savings.keystrokesWithout += part.keystrokesWithout;
         savings.keystrokesWith += part.keystrokesWith;

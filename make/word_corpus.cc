@@ -150,14 +150,15 @@ class TextCounter {
     // slowest.
     static constexpr std::size_t kUnitsEach = 4;
 
-    struct Words {
+    // Lines of their own, each: threads fill neighbours at once.
+    struct alignas(64) Words {
         std::string folded;
         std::vector<std::uint32_t> ends;
         std::vector<std::uint64_t> hashes;
         std::vector<std::uint32_t> found;  // where each is in the table, when looked up
     };
     // What a unit's words came to.
-    struct Unit {
+    struct alignas(64) Unit {
         std::vector<Words> out;           // the words of each part
         std::vector<std::uint8_t> order;  // the part of each word, in text order
         std::uint64_t skipped = 0;

@@ -8,7 +8,7 @@
 
 namespace lexicard {
 
-struct TextRounds::Unit {
+struct alignas(64) TextRounds::Unit {
     std::vector<std::uint8_t> bytes;  // kMaskBytes over, for the masks
     std::size_t size = 0;
     bool utf8 = false;
@@ -19,7 +19,7 @@ struct TextRounds::Unit {
 
 // A member's cutter, which keeps a word open from one unit to the next when
 // a unit ends inside one.
-class TextRounds::Cutter {
+class alignas(64) TextRounds::Cutter {
   public:
     Cutter(unsigned member) : member_(member) {}
 
