@@ -330,7 +330,9 @@ struct CutWord {
 constexpr std::uint32_t kInPieces = std::uint32_t{1} << 31;
 
 // A block cut ahead of the counting.
-struct CutBlock {
+// Each on cache lines of its own: the worker fills one while the counting
+// reads another.
+struct alignas(64) CutBlock {
     std::vector<std::uint8_t> bytes;
     // Copies of the pieces, which the cutter's buffer holds only a moment,
     // each followed by the bytes the counter may read past it.
@@ -521,8 +523,8 @@ class CuttingAhead {
     TextSource& text_;
     const NativeDictionary& counter_;
     std::array<std::unique_ptr<StoredEntries>, kBucketCount> stored_;
-    FrozenBuckets frozen_;     // the counting thread's
-    FrozenBuckets published_;  // the worker's, under the mutex
+    FrozenBuckets frozen_{};     // the counting thread's
+    FrozenBuckets published_{};  // the worker's, under the mutex
     // Enough for either thread to run on a while when the other is held up,
     // few enough that what they share stays in the cache.
     std::array<CutBlock, 6> blocks_;
@@ -540,15 +542,18 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
                                std::uint16_t maxLength, std::uint32_t* skipped, unsigned threads,
                                std::size_t blockBytes) {
     if (skipped != nullptr) *skipped = 0;
-    WordCutter cutter(text, minLength, maxLength, blockBytes);
+    // On the heap: the worker changes it while this thread counts.
+    const auto cutting = std::make_unique<WordCutter>(text, minLength, maxLength, blockBytes);
+    WordCutter& cutter = *cutting;
     NativeDictionary counter(dictionary);
     CountingQueue queue(counter, maxLength);
     std::uint32_t count = 0;
     // The counting stays on this thread, in the order of the text: each
     // word's change to a tree depends on every one before it.
-    std::optional<CuttingAhead> ahead;
+    // Away from this thread's stack, which the worker must not share lines with.
+    std::unique_ptr<CuttingAhead> ahead;
     if (threads != 1 && (threads > 1 || CoresAvailable() > 1)) {
-        ahead.emplace(cutter, text, counter);
+        ahead = std::make_unique<CuttingAhead>(cutter, text, counter);
         if (!ahead->Start()) ahead.reset();
     }
     if (ahead) {
