@@ -58,7 +58,13 @@ TextReadResult EvaluateText(const OfferTable& offers, TextSource& text, Keystrok
                             const std::function<bool()>& cancelled, unsigned threads) {
     savings = KeystrokeSavings{};
     savings.count = offers.count();
-    WorkCrew crew(ThreadsFor(threads));
+    const unsigned members = ThreadsFor(threads);
+    if (members == 1) {
+        // One thread reads as it always has, without the rounds' copies.
+        return ReadTextWords(
+            text, [&](const TextWord& word) { savings.Add(word, offers); }, cancelled);
+    }
+    WorkCrew crew(members);
     // A line each: every word adds to its thread's.
     struct alignas(64) Sums {
         KeystrokeSavings savings;

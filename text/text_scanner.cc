@@ -597,8 +597,10 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
 
 std::uint32_t ScanText(Dictionary& dictionary, TextSource& text, std::uint16_t minLength,
                        std::uint16_t maxLength, std::uint32_t* skipped, unsigned threads) {
+    // On one thread, the larger blocks it has always read: fewer reads.
+    const bool alone = threads == 1 || (threads == 0 && CoresAvailable() < 2);
     return ScanTextInBlocks(dictionary, text, minLength, maxLength, skipped, threads,
-                            kScanBlockBytes);
+                            alone ? std::size_t{1} << 18 : kScanBlockBytes);
 }
 
 std::uint32_t ScanText(Dictionary& dictionary, const std::string& path, std::uint16_t minLength,
