@@ -317,7 +317,8 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
         reading.warn = in.make.warn;
         reading.readAs = make.readAs;
     }
-    if (TextSource text({heldOut}, reading); tally.Read(text, cancelled) != TextReadResult::kRead)
+    if (TextSource text({heldOut}, reading);
+        tally.Read(text, cancelled, in.make.threads) != TextReadResult::kRead)
         return TextFailed(text, swept);
     if (tally.distinct() == 0) return SweepResult::kNothingHeldOut;
 

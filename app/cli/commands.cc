@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -47,9 +48,19 @@ void AddToldEncoding(CLI::App& command, std::string& encoding, const char* what)
 void AddThreads(CLI::App& command, unsigned& threads) {
     command
         .add_option("--threads", threads,
-                    "Threads to work on (default: one a core this process may use; 1 works on "
-                    "one, as before)")
-        ->check(CLI::Range(1u, 64u));
+                    "Threads to work on, 1 to 64 (default: one for each core this process may "
+                    "use; 1 works on one, as before)")
+        ->type_name("N")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                unsigned n = 0;
+                const auto [end, ec] =
+                    std::from_chars(value.data(), value.data() + value.size(), n);
+                if (ec == std::errc() && end == value.data() + value.size() && n >= 1 && n <= 64)
+                    return {};
+                return "\"" + value + "\" is not a number of threads from 1 to 64";
+            },
+            "", "threads"));
 }
 
 TextEncoding EncodingNamed(const std::string& name) {

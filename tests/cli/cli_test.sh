@@ -184,6 +184,13 @@ expect quiet-after 0 "" "" -- "$lexicard" export --pdb utf8.pdb --words q.txt --
 expect unknown-command 2 "" 'Error: unknown command "biuld"; did you mean "build"?' -- "$lexicard" biuld --limit 10
 expect unknown-after-option 2 "" 'Error: unknown command "evalute"; did you mean "evaluate"?' -- "$lexicard" -q evalute x
 expect unknown-far 2 "" 'Error: unknown command "frobnicate"; lexicard --help lists the commands' -- "$lexicard" frobnicate
+for threads in 0 65 abc; do
+    expect "threads-$threads" 2 "" "Error: --threads: \"$threads\" is not a number of threads from 1 to 64
+lexicard scan --help lists the options." -- "$lexicard" scan --text utf8.txt --words t.txt --threads "$threads"
+done
+expect threads-1 0 "*" "" -- "$lexicard" scan --text utf8.txt --words t1.txt --encoding utf-8 --threads 1
+expect threads-3 0 "*" "" -- "$lexicard" scan --text utf8.txt --words t3.txt --encoding utf-8 --threads 3
+check threads-same-list cmp -s t1.txt t3.txt
 
 # A few entries fixed in place, in order; one failing step writes nothing.
 cp utf8.pdb edit.pdb
