@@ -150,28 +150,24 @@ class TextCounter {
     // slowest.
     static constexpr std::size_t kUnitsEach = 4;
 
-    // Lines of their own, each: threads fill neighbours at once.
+    // A line of its own, each: threads fill neighbours at once.
     struct alignas(64) Words {
-        std::string folded;
-        std::vector<std::uint32_t> ends;
-        std::vector<std::uint64_t> hashes;
+        std::vector<WordCounts::Key> keys;
         std::vector<std::uint32_t> found;  // where each is in the table, when looked up
     };
     // What a unit's words came to.
     struct alignas(64) Unit {
         std::vector<Words> out;           // the words of each part
         std::vector<std::uint8_t> order;  // the part of each word, in text order
+        std::string longs;                // the texts of the long words
         std::uint64_t skipped = 0;
         std::map<std::uint64_t, std::uint64_t> others;  // by length
 
         void Clear() {
             others.clear();
-            for (Words& words : out) {
-                words.folded.clear();
-                words.ends.clear();
-                words.hashes.clear();
-            }
+            for (Words& words : out) words.keys.clear();
             order.clear();
+            longs.clear();
             skipped = 0;
         }
     };
@@ -195,68 +191,62 @@ class TextCounter {
     }
 
     void Put(Unit& unit, const TextWord& w) const {
-        const auto length = static_cast<std::size_t>(w.length);
-        const std::uint8_t first = counts_.Folded(w.bytes[0]);
-        const std::uint64_t hash = WordCounts::Hash(first, w.bytes + 1, length);
-        const unsigned part = counts_.PartOf(hash);
-        Words& words = unit.out[part];
-        words.folded.push_back(static_cast<char>(first));
-        words.folded.append(reinterpret_cast<const char*>(w.bytes) + 1, length - 1);
-        words.ends.push_back(static_cast<std::uint32_t>(words.folded.size()));
-        words.hashes.push_back(hash);
+        const WordCounts::Key key = counts_.KeyOf(w.bytes, w.length, unit.longs);
+        const unsigned part = counts_.PartOf(key);
+        unit.out[part].keys.push_back(key);
         unit.order.push_back(static_cast<std::uint8_t>(part));
     }
 
     // False when a count would pass the largest.
+    // The units are counted in runs that cannot fill the table, each part
+    // on its own thread; a unit that could is looked up first, and counted
+    // word by word in text order if it may not fit.
     bool CountRound(std::size_t n) {
-        const unsigned parts = counts_.parts();
-        std::size_t words = 0;
-        for (std::size_t i = 0; i < n; ++i) words += units_[i].order.size();
-        bool inOrder = words > counts_.room();
-        const bool looked = inOrder;
-        if (inOrder) {
-            // Most are known by now, as a text goes on.
-            std::vector<std::size_t> unknown(parts, 0);
+        bool fits = true;
+        for (std::size_t from = 0; from < n;) {
+            std::size_t to = from;
+            std::size_t words = 0;
+            while (to < n && words + units_[to].order.size() <= counts_.room())
+                words += units_[to++].order.size();
+            if (to > from) {
+                if (!CountUnits(from, to, false)) fits = false;
+                from = to;
+                continue;
+            }
+            Unit& unit = units_[from];
+            std::vector<std::size_t> unknown(counts_.parts(), 0);
             crew_.Run([&](unsigned m) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    Words& w = units_[i].out[m];
-                    w.found.resize(w.ends.size());
-                    unknown[m] += counts_.Unknown(m, w.folded.data(), w.ends.data(),
-                                                  w.hashes.data(), w.ends.size(), w.found.data());
-                }
+                Words& w = unit.out[m];
+                w.found.resize(w.keys.size());
+                unknown[m] =
+                    counts_.Unknown(m, w.keys.data(), w.keys.size(), unit.longs, w.found.data());
             });
             std::size_t total = 0;
             for (std::size_t u : unknown) total += u;
-            inOrder = total > counts_.room();
-        }
-        if (!inOrder) {
-            std::vector<char> fits(parts, 1);
-            crew_.Run([&](unsigned m) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    const Words& w = units_[i].out[m];
-                    if (!counts_.AddToPart(m, w.folded.data(), w.ends.data(), w.hashes.data(),
-                                           w.ends.size(), looked ? w.found.data() : nullptr))
-                        fits[m] = 0;
-                }
-            });
-            return std::find(fits.begin(), fits.end(), 0) == fits.end();
-        }
-        bool fits = true;
-        std::vector<std::size_t> next(parts);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Unit& unit = units_[i];
-            std::fill(next.begin(), next.end(), 0);
-            for (std::uint8_t part : unit.order) {
-                const Words& w = unit.out[part];
-                const std::size_t k = next[part]++;
-                const std::uint32_t begin = k == 0 ? 0 : w.ends[k - 1];
-                if (!counts_.AddHashed(
-                        reinterpret_cast<const std::uint8_t*>(w.folded.data()) + begin,
-                        w.ends[k] - begin, w.hashes[k]))
-                    fits = false;
+            if (total <= counts_.room()) {
+                if (!CountUnits(from, from + 1, true)) fits = false;
+            } else {
+                std::vector<std::size_t> next(counts_.parts(), 0);
+                for (std::uint8_t part : unit.order)
+                    if (!counts_.AddKey(unit.out[part].keys[next[part]++], unit.longs))
+                        fits = false;
             }
+            ++from;
         }
         return fits;
+    }
+
+    bool CountUnits(std::size_t from, std::size_t to, bool looked) {
+        std::vector<char> fits(counts_.parts(), 1);
+        crew_.Run([&](unsigned m) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Words& w = units_[i].out[m];
+                if (!counts_.AddToPart(m, w.keys.data(), w.keys.size(), units_[i].longs,
+                                       looked ? w.found.data() : nullptr))
+                    fits[m] = 0;
+            }
+        });
+        return std::find(fits.begin(), fits.end(), 0) == fits.end();
     }
 
     WordCounts& counts_;

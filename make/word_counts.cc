@@ -2,98 +2,114 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "dictionary/dictionary.h"
 #include "dictionary/word_hash.h"
 #include "engine/memory_advice.h"
 
 namespace lexicard {
+namespace {
 
-// Never 0.
-std::uint64_t WordCounts::Hash(const std::uint8_t* folded, std::size_t n) {
-    return HashWord(folded[0], folded + 1, n - 1) | 1;
-}
+// A table is grown before more than this share of its slots is taken: the
+// run a lookup walks stays short.
+constexpr std::size_t kFullerThan = 5;  // in eighths
 
-std::uint64_t WordCounts::Hash(std::uint8_t first, const std::uint8_t* rest, std::size_t n) {
-    return HashWord(first, rest, n - 1) | 1;
+}  // namespace
+
+// Fixed-size copies, some overlapping, rather than one of a length known
+// only at run time: this runs for every word of a text.
+WordCounts::Key WordCounts::MakeKey(std::uint8_t first, const std::uint8_t* rest,
+                                    std::size_t length, std::string& longs) {
+    alignas(8) std::uint8_t bytes[32] = {};
+    bytes[0] = static_cast<std::uint8_t>(length);
+    bytes[1] = first;
+    const std::size_t n = std::min(length, std::size_t{16}) - 1;  // of `rest` inline
+    if (n >= 8) {
+        std::memcpy(bytes + 2, rest, 8);
+        std::memcpy(bytes + 2 + n - 8, rest + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(bytes + 2, rest, 4);
+        std::memcpy(bytes + 2 + n - 4, rest + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) bytes[2 + i] = rest[i];
+    }
+    Key key;
+    const char* text = nullptr;
+    if (length <= kInline) {
+        if (length > 16) std::memcpy(bytes + 2 + length - 1 - 8, rest + length - 1 - 8, 8);
+        std::memcpy(key.w, bytes, 24);
+    } else {
+        // The first 15 bytes inline, the whole text apart.
+        std::memcpy(key.w, bytes, 16);
+        key.w[2] = longs.size();
+        longs += static_cast<char>(first);
+        longs.append(reinterpret_cast<const char*>(rest), length - 1);
+        text = longs.data() + key.w[2];
+    }
+    key.hash = HashKey(key.w, text);
+    return key;
 }
 
 WordCounts::WordCounts(std::size_t capacity, unsigned parts)
-    : capacity_(std::max<std::size_t>(capacity, 2)), parts_(std::max(parts, 1u)) {
+    : capacity_(std::max<std::size_t>(capacity, 2)) {
     for (int b = 0; b < 256; ++b) fold_[b] = FoldChar(static_cast<std::uint8_t>(b));
-    for (Part& part : parts_) {
-        part.records.assign(1, '\0');
-        part.cells.resize(1024);
-    }
+    parts_.resize(std::max(parts, 1u));
+    for (Part& part : parts_) part.Resize(1024);
 }
 
-// A slot keeps the hash's high half; its low half is worked out again from
-// the text when the table grows.
-std::uint64_t WordCounts::Part::Home(const Slot& slot) const {
-    const auto* text = reinterpret_cast<const std::uint8_t*>(records.data()) + slot.offset + 8;
-    return Hash(text + 1, text[0]);
-}
-
-void WordCounts::Part::Place(const Slot& slot) {
-    const std::size_t mask = cells.size() - 1;
-    auto i = static_cast<std::size_t>(Home(slot) & mask);
-    while (cells[i].offset != 0) i = (i + 1) & mask;
-    cells[i] = slot;
-}
-
-WordCounts::Slot* WordCounts::Part::Find(const std::uint8_t* folded, std::size_t length,
-                                         std::uint64_t hash) {
-    const std::size_t mask = cells.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data()) + 8;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& s = cells[i];
-        if (s.offset == 0) return &s;
-        if (s.tag == tag && bytes[s.offset] == length &&
-            SameBytes(bytes + s.offset + 1, folded, length)) {
-            return &s;
+WordCounts::Slot* WordCounts::Part::Find(const Key& key, const std::string& keyLongs) {
+    const std::size_t length = key.length();
+    for (std::size_t i = Home(key.hash);;) {
+        Slot& s = table[i];
+        if (s.count == 0) return &s;
+        if (s.w[0] == key.w[0] && s.w[1] == key.w[1]) {
+            if (length <= kInline) {
+                if (s.w[2] == key.w[2]) return &s;
+            } else if (std::memcmp(longs.data() + s.w[2], keyLongs.data() + key.w[2], length) ==
+                       0) {
+                return &s;
+            }
         }
+        if (++i == cells) i = 0;
     }
 }
 
-void WordCounts::Part::FetchRecord(std::uint64_t hash) const {
-    const std::size_t mask = cells.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    // The first few cells only: further on the word is rarely found.
-    for (std::size_t i = hash & mask, k = 0; k < 4; i = (i + 1) & mask, ++k) {
-        const Slot& s = cells[i];
-        if (s.offset == 0) return;
-        if (s.tag == tag) {
-            __builtin_prefetch(records.data() + s.offset);
-            return;
-        }
+void WordCounts::Part::Put(Slot* into, const Key& key, const std::string& keyLongs,
+                           std::uint64_t count) {
+    std::memcpy(into->w, key.w, sizeof key.w);
+    if (key.length() > kInline) {
+        into->w[2] = longs.size();
+        longs.append(keyLongs, key.w[2], key.length());
     }
-}
-
-void WordCounts::Part::Append(Slot* slot, const std::uint8_t* folded, std::size_t length,
-                              std::uint64_t hash, std::uint64_t count) {
-    *slot =
-        Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(records.size())};
-    char head[9];
-    std::memcpy(head, &count, 8);
-    head[8] = static_cast<char>(length);
-    records.append(head, sizeof head);
-    records.append(reinterpret_cast<const char*>(folded), length);
+    into->count = count;
     ++used;
 }
 
-void WordCounts::Part::Grow() {
-    Rehash(cells.size() * 2);
-}
-
-void WordCounts::Part::Rehash(std::size_t size) {
-    std::vector<Slot> old;
-    old.reserve(size);
-    AdviseLargeTable(old.data(), size * sizeof(Slot));
-    old.resize(size);
-    old.swap(cells);
-    for (const Slot& s : old)
-        if (s.offset != 0) Place(s);
+// Slots zeroed by the system where it can: a table of many megabytes is
+// not written twice.
+void WordCounts::Part::Resize(std::size_t size) {
+    constexpr std::size_t kLine = 64;
+    void* fresh = std::calloc(size * sizeof(Slot) + kLine, 1);
+    if (fresh == nullptr) throw std::bad_alloc();
+    auto* first = reinterpret_cast<Slot*>((reinterpret_cast<std::uintptr_t>(fresh) + kLine - 1) &
+                                          ~std::uintptr_t{kLine - 1});
+    AdviseLargeTable(first, size * sizeof(Slot));
+    Slot* old = table;
+    const std::size_t oldCells = cells;
+    void* oldMemory = memory;
+    table = first;
+    cells = size;
+    memory = fresh;
+    for (std::size_t i = 0; i < oldCells; ++i) {
+        const Slot& s = old[i];
+        if (s.count == 0) continue;
+        const auto length = static_cast<std::uint8_t>(s.w[0]);
+        Slot* to = &table[Home(HashKey(s.w, length > kInline ? longs.data() + s.w[2] : nullptr))];
+        while (to->count != 0) to = to + 1 == table + cells ? table : to + 1;
+        *to = s;
+    }
+    std::free(oldMemory);
 }
 
 void WordCounts::Fold(std::string_view word, std::string& into) {
@@ -105,23 +121,27 @@ void WordCounts::Fold(std::string_view word, std::string& into) {
 std::size_t WordCounts::AddFolded(std::string_view folded, const std::uint32_t* ends,
                                   const std::uint64_t* counts, std::size_t n) {
     // The slot of a word some way ahead is fetched while this one is counted.
-    constexpr std::size_t kAhead = 32;
-    std::uint64_t hashes[kAhead];
+    constexpr std::size_t kAhead = 16;
+    Key keys[kAhead];
+    std::string longs;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded.data());
     auto begin = [&](std::size_t k) -> std::uint32_t { return k == 0 ? 0 : ends[k - 1]; };
-    auto fetch = [&](std::size_t k) {
+    auto usable = [&](std::size_t k) {
         const std::size_t length = ends[k] - begin(k);
-        const std::uint64_t hash = length == 0 ? 0 : Hash(bytes + begin(k), length);
-        hashes[k % kAhead] = hash;
-        parts_[PartOf(hash)].FetchSlot(hash);
+        return length > 0 && length <= 99;
+    };
+    auto fetch = [&](std::size_t k) {
+        if (!usable(k)) return;
+        keys[k % kAhead] = FoldedKey(bytes + begin(k), ends[k] - begin(k), longs);
+        const Key& key = keys[k % kAhead];
+        parts_[PartOf(key)].Fetch(key);
     };
     for (std::size_t k = 0; k < std::min(n, kAhead); ++k) fetch(k);
     for (std::size_t k = 0; k < n; ++k) {
-        const std::uint64_t hash = hashes[k % kAhead];
+        const Key key = keys[k % kAhead];
         if (k + kAhead < n) fetch(k + kAhead);
-        const std::size_t length = ends[k] - begin(k);
-        if (length == 0 || length > 99 || counts[k] == 0) continue;
-        if (!Insert(bytes + begin(k), length, hash, counts[k])) return k;
+        if (!usable(k) || counts[k] == 0) continue;
+        if (!Insert(key, longs, counts[k])) return k;
     }
     return n;
 }
@@ -133,114 +153,93 @@ bool WordCounts::Add(std::string_view word, std::uint64_t count) {
 std::size_t WordCounts::AddAll(const std::string_view* words, const std::uint64_t* counts,
                                std::size_t n) {
     constexpr std::size_t kBatch = 16;
-    std::uint8_t folded[kBatch][100];
-    std::uint64_t hashes[kBatch];
+    Key keys[kBatch];
+    std::string longs;
     for (std::size_t from = 0; from < n; from += kBatch) {
         const std::size_t batch = std::min(kBatch, n - from);
-        // The cells of the whole batch are fetched at once, then filled.
+        longs.clear();
+        // The slots of the whole batch are fetched at once, then filled.
         for (std::size_t k = 0; k < batch; ++k) {
             const std::string_view word = words[from + k];
             if (word.empty() || word.size() > 99) continue;
-            std::memcpy(folded[k], word.data(), word.size());
-            folded[k][0] = fold_[folded[k][0]];
-            hashes[k] = Hash(folded[k], word.size());
-            parts_[PartOf(hashes[k])].FetchSlot(hashes[k]);
+            const auto* typed = reinterpret_cast<const std::uint8_t*>(word.data());
+            keys[k] = MakeKey(fold_[typed[0]], typed + 1, word.size(), longs);
+            parts_[PartOf(keys[k])].Fetch(keys[k]);
         }
         for (std::size_t k = 0; k < batch; ++k) {
             const std::string_view word = words[from + k];
             if (word.empty() || word.size() > 99 || counts[from + k] == 0) continue;
-            if (!Insert(folded[k], word.size(), hashes[k], counts[from + k])) return from + k;
+            if (!Insert(keys[k], longs, counts[from + k])) return from + k;
         }
     }
     return n;
 }
 
-bool WordCounts::Insert(const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
-                        std::uint64_t count) {
-    Part* part = &parts_[PartOf(hash)];
-    Slot* s = part->Find(folded, length, hash);
-    if (s->offset != 0) {
-        const std::uint64_t was = part->CountAt(s->offset);
-        if (count > kLargestCount - was) return false;
-        part->SetCountAt(s->offset, was + count);
+bool WordCounts::Insert(const Key& key, const std::string& longs, std::uint64_t count) {
+    Part* part = &parts_[PartOf(key)];
+    Slot* s = part->Find(key, longs);
+    if (s->count != 0) {
+        if (count > kLargestCount - s->count) return false;
+        s->count += count;
         return true;
     }
     if (count > kLargestCount) return false;
     if (size() == capacity_) {
         DropRarest();
-        s = part->Find(folded, length, hash);
+        s = part->Find(key, longs);
     }
-    if ((part->used + 1) * 2 > part->cells.size()) {
-        part->Grow();
-        s = part->Find(folded, length, hash);
+    if ((part->used + 1) * 8 > part->cells * kFullerThan) {
+        part->Resize(part->cells * 2);
+        s = part->Find(key, longs);
     }
-    part->Append(s, folded, length, hash, count);
+    part->Put(s, key, longs, count);
     return true;
 }
 
-std::size_t WordCounts::Unknown(unsigned which, const char* folded, const std::uint32_t* ends,
-                                const std::uint64_t* hashes, std::size_t n,
-                                std::uint32_t* found) const {
+std::size_t WordCounts::Unknown(unsigned which, const Key* keys, std::size_t n,
+                                const std::string& longs, std::uint32_t* found) const {
     const Part& part = parts_[which];
     constexpr std::size_t kAhead = 16;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded);
     std::size_t unknown = 0;
-    for (std::size_t k = 0; k < std::min(n, kAhead); ++k) part.FetchSlot(hashes[k]);
+    for (std::size_t k = 0; k < std::min(n, kAhead); ++k) part.Fetch(keys[k]);
     for (std::size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) part.FetchSlot(hashes[k + kAhead]);
-        const std::uint32_t begin = k == 0 ? 0 : ends[k - 1];
-        found[k] = part.Find(bytes + begin, ends[k] - begin, hashes[k])->offset;
+        if (k + kAhead < n) part.Fetch(keys[k + kAhead]);
+        const Slot* s = part.Find(keys[k], longs);
+        found[k] = s->count == 0 ? 0 : static_cast<std::uint32_t>(s - part.table) + 1;
         if (found[k] == 0) ++unknown;
     }
     return unknown;
 }
 
-bool WordCounts::AddToPart(unsigned which, const char* folded, const std::uint32_t* ends,
-                           const std::uint64_t* hashes, std::size_t n, const std::uint32_t* found) {
+bool WordCounts::AddToPart(unsigned which, const Key* keys, std::size_t n, const std::string& longs,
+                           const std::uint32_t* found) {
     Part& part = parts_[which];
-    // Two steps ahead: the slot of a word far ahead, then the record of a
-    // nearer one whose slot has come in by now.
-    constexpr std::size_t kSlotAhead = 32;
-    constexpr std::size_t kRecordAhead = 16;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded);
+    constexpr std::size_t kAhead = 16;
     bool fits = true;
-    for (std::size_t k = 0; k < std::min(n, kSlotAhead); ++k) part.FetchSlot(hashes[k]);
-    for (std::size_t k = 0; k < std::min(n, kRecordAhead); ++k) part.FetchRecord(hashes[k]);
-    if (found != nullptr) {
-        // Those known only counted; the rest as below.
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + kRecordAhead < n && found[k + kRecordAhead] != 0)
-                __builtin_prefetch(part.records.data() + found[k + kRecordAhead]);
-            if (found[k] == 0) continue;
-            const std::uint64_t was = part.CountAt(found[k]);
-            if (was == kLargestCount) {
-                fits = false;
-            } else {
-                part.SetCountAt(found[k], was + 1);
-            }
+    auto count = [&](Slot& s) {
+        if (s.count == kLargestCount) {
+            fits = false;
+        } else {
+            ++s.count;
         }
-    }
+    };
+    for (std::size_t k = 0; k < std::min(n, kAhead); ++k) part.Fetch(keys[k]);
     for (std::size_t k = 0; k < n; ++k) {
-        if (found != nullptr && found[k] != 0) continue;
-        if (k + kSlotAhead < n) part.FetchSlot(hashes[k + kSlotAhead]);
-        if (k + kRecordAhead < n) part.FetchRecord(hashes[k + kRecordAhead]);
-        const std::uint32_t begin = k == 0 ? 0 : ends[k - 1];
-        const std::size_t length = ends[k] - begin;
-        Slot* s = part.Find(bytes + begin, length, hashes[k]);
-        if (s->offset != 0) {
-            const std::uint64_t was = part.CountAt(s->offset);
-            if (was == kLargestCount) {
-                fits = false;
-            } else {
-                part.SetCountAt(s->offset, was + 1);
-            }
+        if (k + kAhead < n) part.Fetch(keys[k + kAhead]);
+        if (found != nullptr && found[k] != 0) {
+            count(part.table[found[k] - 1]);
             continue;
         }
-        if ((part.used + 1) * 2 > part.cells.size()) {
-            part.Grow();
-            s = part.Find(bytes + begin, length, hashes[k]);
+        Slot* s = part.Find(keys[k], longs);
+        if (s->count != 0) {
+            count(*s);
+            continue;
         }
-        part.Append(s, bytes + begin, length, hashes[k], 1);
+        if ((part.used + 1) * 8 > part.cells * kFullerThan) {
+            part.Resize(part.cells * 2);
+            s = part.Find(keys[k], longs);
+        }
+        part.Put(s, keys[k], longs, 1);
     }
     return fits;
 }
@@ -251,36 +250,35 @@ void WordCounts::Reserve(std::size_t words) {
     const std::size_t share =
         parts_.size() == 1 ? words : words / parts_.size() + words / (8 * parts_.size()) + 64;
     for (Part& part : parts_) {
-        std::size_t cells = part.cells.size();
-        while (cells < 2 * share) cells *= 2;
-        if (cells > part.cells.size()) part.Rehash(cells);
-        // Room asked for is not touched, so a generous guess costs nothing.
-        part.records.reserve(part.records.size() + share * 24);
-        AdviseLargeTable(part.records.data(), part.records.capacity());
+        const std::size_t cells = share * 8 / kFullerThan + 1;
+        if (cells > part.cells) part.Resize(cells);
     }
 }
 
 void WordCounts::Part::KeepAbove(std::uint64_t threshold) {
-    std::string kept(1, '\0');
-    kept.reserve(records.size());
-    std::size_t n = 0;
-    for (std::size_t at = 1; at < records.size();) {
-        const std::size_t size = 9 + static_cast<std::uint8_t>(records[at + 8]);
-        if (CountAt(at) > threshold) {
-            kept.append(records, at, size);
-            ++n;
+    std::string kept;
+    std::vector<Slot> keep;
+    keep.reserve(used / 2 + 1);
+    for (std::size_t i = 0; i < cells; ++i) {
+        Slot s = table[i];
+        if (s.count <= threshold) continue;
+        const auto length = static_cast<std::uint8_t>(s.w[0]);
+        if (length > kInline) {
+            const std::size_t at = kept.size();
+            kept.append(longs, s.w[2], length);
+            s.w[2] = at;
         }
-        at += size;
+        keep.push_back(s);
     }
-    records.swap(kept);
-    std::fill(cells.begin(), cells.end(), Slot{});
-    for (std::size_t at = 1; at < records.size();
-         at += std::size_t{9} + static_cast<std::uint8_t>(records[at + 8])) {
-        Slot s{0, static_cast<std::uint32_t>(at)};
-        s.tag = static_cast<std::uint32_t>(Home(s) >> 32);
-        Place(s);
+    longs.swap(kept);
+    std::memset(static_cast<void*>(table), 0, cells * sizeof(Slot));
+    for (const Slot& s : keep) {
+        const auto length = static_cast<std::uint8_t>(s.w[0]);
+        Slot* to = &table[Home(HashKey(s.w, length > kInline ? longs.data() + s.w[2] : nullptr))];
+        while (to->count != 0) to = to + 1 == table + cells ? table : to + 1;
+        *to = s;
     }
-    used = n;
+    used = keep.size();
 }
 
 // The words at or below the median count go; the largest count dropped is

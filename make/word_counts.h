@@ -11,12 +11,17 @@
 // the dropping and so every count are the whole table's, as with one part.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dictionary/word_hash.h"
 
 namespace lexicard {
 
@@ -41,37 +46,68 @@ class WordCounts {
     std::size_t AddFolded(std::string_view folded, const std::uint32_t* ends,
                           const std::uint64_t* counts, std::size_t n);
 
-    // Counting by parts. Words folded, one after another in `folded` (word k
-    // ending at ends[k], 1 to 99 bytes), hashed by Hash, each counted once.
-    static std::uint64_t Hash(const std::uint8_t* folded, std::size_t length);
-    // The same of a word as typed, from its first letter folded and the rest.
-    static std::uint64_t Hash(std::uint8_t first, const std::uint8_t* rest, std::size_t length);
-    std::uint8_t Folded(std::uint8_t letter) const { return fold_[letter]; }
+    // Counting by parts. A word's key: its length, its text folded and
+    // zero-padded, compared three 8-byte words at a time; the text of a word
+    // longer than kInline lies in `longs`, the key holding its first bytes
+    // and where it lies. The words of a part are counted as keys.
+    static constexpr std::size_t kInline = 23;
+    struct Key {
+        std::uint64_t w[3];
+        std::uint64_t hash;
+        std::size_t length() const { return static_cast<std::uint8_t>(w[0]); }
+    };
+    // The key of a word as typed, its first letter folded by the table; a
+    // long word's text is appended to `longs`. `typed` must be readable 24
+    // bytes on whatever the word's length, as the text cutters leave it
+    // (kWordReadable): the key is three loads, the bytes past the word
+    // masked off.
+    Key KeyOf(const std::uint8_t* typed, std::size_t length, std::string& longs) const {
+        Key key;
+        const std::uint64_t head = LoadBytes<std::uint64_t>(typed);
+        key.w[0] =
+            LowBytes((head >> 8) << 16 | std::uint64_t{fold_[typed[0]]} << 8 | length, length + 1);
+        key.w[1] = LowBytes(LoadBytes<std::uint64_t>(typed + 7), length > 7 ? length - 7 : 0);
+        const char* text = nullptr;
+        if (length <= kInline) {
+            key.w[2] =
+                LowBytes(LoadBytes<std::uint64_t>(typed + 15), length > 15 ? length - 15 : 0);
+        } else {
+            key.w[2] = longs.size();
+            longs += static_cast<char>(fold_[typed[0]]);
+            longs.append(reinterpret_cast<const char*>(typed) + 1, length - 1);
+            text = longs.data() + key.w[2];
+        }
+        key.hash = HashKey(key.w, text);
+        return key;
+    }
+    // Of a word already folded.
+    static Key FoldedKey(const std::uint8_t* folded, std::size_t length, std::string& longs) {
+        return MakeKey(folded[0], folded + 1, length, longs);
+    }
     unsigned parts() const { return static_cast<unsigned>(parts_.size()); }
-    unsigned PartOf(std::uint64_t hash) const {
-        return static_cast<unsigned>(((hash >> 32) * parts_.size()) >> 32);
+    static_assert(std::endian::native == std::endian::little, "a key's length is its low byte");
+    unsigned PartOf(const Key& key) const {
+        return static_cast<unsigned>(((key.hash >> 32) * parts_.size()) >> 32);
     }
     // How many words more the table takes before it drops the rarest.
     std::size_t room() const { return capacity_ - size(); }
-    // How many of the words (all of `part`) are not in the table yet, those
-    // met twice counted twice; reads `part` alone. found[k] is where word k
-    // is, for AddToPart, or 0.
-    std::size_t Unknown(unsigned part, const char* folded, const std::uint32_t* ends,
-                        const std::uint64_t* hashes, std::size_t n, std::uint32_t* found) const;
+    // How many of the words (all of `part`, by PartOf) are not in the table
+    // yet, those met twice counted twice; reads `part` alone. found[k] is
+    // where word k is, for AddToPart, or 0.
+    std::size_t Unknown(unsigned part, const Key* keys, std::size_t n, const std::string& longs,
+                        std::uint32_t* found) const;
     // Counts the words, all of `part`, into it; changes `part` alone, so that
     // each part may be filled by a thread of its own. The caller sees that
     // they fit in room(): nothing is dropped. False when a count would pass
     // kLargestCount (that word is left as it was, the others counted).
     // `found`, when given, is what Unknown found of the same words, with
     // the part unchanged since: those words are not looked up again.
-    bool AddToPart(unsigned part, const char* folded, const std::uint32_t* ends,
-                   const std::uint64_t* hashes, std::size_t n,
+    bool AddToPart(unsigned part, const Key* keys, std::size_t n, const std::string& longs,
                    const std::uint32_t* found = nullptr);
     // One word, as Add counts it: into its part, dropping the rarest first
     // when the table is full.
-    bool AddHashed(const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
-                   std::uint64_t count = 1) {
-        return Insert(folded, length, hash, count);
+    bool AddKey(const Key& key, const std::string& longs, std::uint64_t count = 1) {
+        return Insert(key, longs, count);
     }
 
     struct Counted {
@@ -85,11 +121,9 @@ class WordCounts {
     template <typename Visit>
     void ForEach(Visit&& visit) const {
         for (const Part& part : parts_) {
-            const std::string_view records(part.records);
-            for (std::size_t at = 1; at < records.size();) {
-                const auto length = static_cast<std::uint8_t>(records[at + 8]);
-                visit(records.substr(at + 9, length), part.CountAt(at));
-                at += 9 + std::size_t{length};
+            for (std::size_t i = 0; i < part.cells; ++i) {
+                const Slot& s = part.table[i];
+                if (s.count != 0) visit(part.Text(s), s.count);
             }
         }
     }
@@ -104,48 +138,75 @@ class WordCounts {
     bool dropped() const { return purges_ > 0; }
 
   private:
-    // A word's record in a part's `records`: its count (8 bytes, unaligned),
-    // its length (1 byte), its text. The records lie in the order the words
-    // came, so that a walk over them is a walk over memory in order.
+    // 32 bytes, two to a cache line: most lookups read one line and no other.
     struct Slot {
-        std::uint32_t tag = 0;     // the hash's high half
-        std::uint32_t offset = 0;  // of the record; 0 is free (nothing is there)
+        std::uint64_t w[3];
+        std::uint64_t count;  // 0: free
     };
-    struct Part {
-        std::size_t used = 0;
-        std::vector<Slot> cells;
-        std::string records;
+    // A line of its own: each thread counts into its own part.
+    struct alignas(64) Part {
+        Part() = default;
+        Part(Part&& o) noexcept
+            : used(o.used),
+              cells(o.cells),
+              table(o.table),
+              memory(o.memory),
+              longs(std::move(o.longs)) {
+            o.cells = o.used = 0;
+            o.table = nullptr;
+            o.memory = nullptr;
+        }
+        Part& operator=(Part&&) = delete;
+        ~Part() { std::free(memory); }
 
-        std::uint64_t CountAt(std::size_t offset) const {
-            std::uint64_t count;
-            std::memcpy(&count, records.data() + offset, sizeof count);
-            return count;
+        std::size_t used = 0;
+        std::size_t cells = 0;
+        Slot* table = nullptr;  // `cells` of them, on a cache line's edge
+        void* memory = nullptr;
+        std::string longs;  // the texts of the long words
+
+        std::string_view Text(const Slot& s) const {
+            const auto length = static_cast<std::uint8_t>(s.w[0]);
+            if (length <= kInline) return {reinterpret_cast<const char*>(s.w) + 1, length};
+            return {longs.data() + s.w[2], length};
         }
-        void SetCountAt(std::size_t offset, std::uint64_t count) {
-            std::memcpy(records.data() + offset, &count, sizeof count);
+        std::size_t Home(std::uint64_t hash) const {
+            return static_cast<std::size_t>(((hash & 0xFFFFFFFFu) * cells) >> 32);
         }
-        std::uint64_t Home(const Slot& slot) const;
-        void Place(const Slot& slot);
-        void Rehash(std::size_t cells);
-        Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash);
-        const Slot* Find(const std::uint8_t* folded, std::size_t length, std::uint64_t hash) const {
-            return const_cast<Part*>(this)->Find(folded, length, hash);
+        // The slot of the key, or the free one where it would go.
+        Slot* Find(const Key& key, const std::string& keyLongs);
+        const Slot* Find(const Key& key, const std::string& keyLongs) const {
+            return const_cast<Part*>(this)->Find(key, keyLongs);
         }
-        // Fetches the memory a word's lookup needs: its slot, then once that
-        // is in, its record.
-        void FetchSlot(std::uint64_t hash) const {
-            __builtin_prefetch(&cells[hash & (cells.size() - 1)]);
-        }
-        void FetchRecord(std::uint64_t hash) const;
+        void Fetch(const Key& key) const { __builtin_prefetch(&table[Home(key.hash)]); }
         // A new word, with room for it.
-        void Append(Slot* slot, const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
-                    std::uint64_t count);
-        void Grow();
+        void Put(Slot* into, const Key& key, const std::string& keyLongs, std::uint64_t count);
+        void Resize(std::size_t cells);
         void KeepAbove(std::uint64_t threshold);
     };
 
-    bool Insert(const std::uint8_t* folded, std::size_t length, std::uint64_t hash,
-                std::uint64_t count);
+    static Key MakeKey(std::uint8_t first, const std::uint8_t* rest, std::size_t length,
+                       std::string& longs);
+    static std::uint64_t LowBytes(std::uint64_t v, std::size_t n) {
+        return n >= 8 ? v : v & ((std::uint64_t{1} << (8 * n)) - 1);
+    }
+    // `text`: a long word's, or null.
+    static std::uint64_t HashKey(const std::uint64_t* w, const char* text) {
+        constexpr std::uint64_t kMix1 = 0x9E3779B97F4A7C15ull;
+        constexpr std::uint64_t kMix2 = 0xC2B2AE3D27D4EB4Full;
+        constexpr std::uint64_t kMix3 = 0x165667B19E3779F9ull;
+        std::uint64_t third = w[2];
+        if (text != nullptr) {
+            const auto length = static_cast<std::uint8_t>(w[0]);
+            third = HashWord(static_cast<std::uint8_t>(text[0]),
+                             reinterpret_cast<const std::uint8_t*>(text) + 1, length - 1U);
+        }
+        std::uint64_t h = w[0] * kMix1 ^ std::rotl(w[1] * kMix2, 21) ^ std::rotl(third * kMix3, 42);
+        h ^= h >> 29;
+        h *= kMix1;
+        return h ^ (h >> 32);
+    }
+    bool Insert(const Key& key, const std::string& longs, std::uint64_t count);
     void DropRarest();
 
     std::size_t capacity_;

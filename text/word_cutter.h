@@ -16,7 +16,10 @@ namespace lexicard {
 
 // Cuts Windows-1252 bytes into words. A word wholly inside the bytes given
 // is passed on where it lies; one that spans calls, or gets a foreign
-// character, is held here until it ends.
+// character, is held here until it ends. Either way its bytes may be read
+// kWordReadable on from its start, whatever its length: a table reads a
+// short word whole in three loads.
+inline constexpr std::size_t kWordReadable = 24;
 template <typename Word>
 class WordCutter {
   public:
@@ -84,6 +87,7 @@ class WordCutter {
     bool foreign_ = false;
     std::uint64_t heldLength_ = 0;
     std::uint8_t held_[TextWord::kHeld + 8] = {};
+    static_assert(sizeof held_ >= kWordReadable && kMaskBytes >= kWordReadable);
 };
 
 // UTF-8 into the cutter: ASCII spans whole, as they are their own

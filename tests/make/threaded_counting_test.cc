@@ -90,8 +90,11 @@ std::string Words(std::size_t bytes, std::size_t vocabulary, std::uint32_t seed)
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz\xE9\xE8\xFC\xDF'";
     std::vector<std::string> words(vocabulary);
     for (std::string& w : words) {
-        const std::size_t length = 1 + random() % 12;
-        for (std::size_t i = 0; i < length; ++i) w += kLetters[random() % (sizeof kLetters - 1)];
+        // Some long, a few past what the table holds inline, some of those
+        // alike in their first 20 letters.
+        const std::size_t length = random() % 8 == 0 ? 13 + random() % 50 : 1 + random() % 12;
+        if (length > 20 && random() % 2 == 0) w = "internationalisation";
+        while (w.size() < length) w += kLetters[random() % (sizeof kLetters - 1)];
     }
     std::string text;
     while (text.size() < bytes) {
@@ -274,7 +277,7 @@ TEST_F(ThreadedCounting, MakeGivesTheSameDictionaryOnAnyNumberOfThreads) {
         if (!first) {
             first = Image();
             firstCounts = counts;
-            EXPECT_GT(made.choice.kept.size(), 1000u);
+            EXPECT_GT(made.choice.kept.size(), 500u);
             continue;
         }
         EXPECT_EQ(Image().records, first->records);

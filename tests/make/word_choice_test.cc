@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <map>
 #include <random>
 
+#include "dictionary/dictionary.h"
 #include "make/word_counts.h"
 
 namespace lexicard {
@@ -221,6 +224,120 @@ TEST(WordCounts, TheRarestGoFirstAndTheBoundHolds) {
         if (!counts.dropped()) {
             EXPECT_EQ(got.size(), truth.size());
             for (const auto& [word, n] : truth) EXPECT_EQ(got[word], n);
+        }
+    }
+}
+
+// The table as a map: the same rule for dropping, no hashing, no keys.
+struct MapCounts {
+    std::size_t capacity;
+    std::map<std::string, std::uint64_t> counts;
+    std::uint64_t bound = 0;
+    bool dropped = false;
+
+    bool Add(std::string word, std::uint64_t n) {
+        word[0] = static_cast<char>(FoldChar(static_cast<std::uint8_t>(word[0])));
+        if (auto it = counts.find(word); it != counts.end()) {
+            if (n > WordCounts::kLargestCount - it->second) return false;
+            it->second += n;
+            return true;
+        }
+        if (counts.size() == capacity) {
+            std::vector<std::uint64_t> all;
+            for (const auto& [w, c] : counts) all.push_back(c);
+            std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2),
+                             all.end());
+            const std::uint64_t threshold = all[all.size() / 2];
+            std::erase_if(counts, [&](const auto& e) { return e.second <= threshold; });
+            bound += threshold;
+            dropped = true;
+        }
+        counts[word] = n;
+        return true;
+    }
+};
+
+// Words that differ only where a table may cut corners: at the lengths
+// where their bytes fill a word of memory or pass what is held inline, in
+// a last letter after a long shared beginning, in a first letter's case
+// (folded) or a later one's (kept), in bytes above 127.
+std::vector<std::string> AwkwardWords(std::mt19937& random) {
+    static const char kLetters[] = "abcdeABCDE\xE9\xC9\xFF\xDF'";
+    std::vector<std::string> words;
+    for (int length : {1, 2, 6, 7, 8, 9, 14, 15, 16, 17, 22, 23, 24, 25, 31, 40, 98, 99}) {
+        for (int variant = 0; variant < 12; ++variant) {
+            std::string w = length >= 20 ? std::string("internationalisation") : std::string();
+            const auto size = static_cast<std::size_t>(length);
+            while (w.size() < size) w += kLetters[random() % (sizeof kLetters - 1)];
+            w.resize(size);
+            words.push_back(w);
+            std::string other = w;
+            other.back() = other.back() == 'a' ? 'b' : 'a';
+            words.push_back(other);
+            other = w;
+            other[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(other[0])));
+            words.push_back(other);
+        }
+    }
+    for (std::string& w : words)
+        if (w[0] == '\'') w[0] = 'q';
+    return words;
+}
+
+// Every way in, on one part and on several, against the map: the same
+// words, counts, bound and dropping, where it drops and where it never
+// does.
+TEST(WordCounts, CountsAsAMapDoes) {
+    std::mt19937 random(11);
+    const std::vector<std::string> words = AwkwardWords(random);
+    std::vector<std::string> stream;
+    std::vector<std::uint64_t> times;
+    for (int i = 0; i < 40'000; ++i) {
+        // Skewed: the first words of the list far more often.
+        const double u = std::uniform_real_distribution<double>(0, 1)(random);
+        stream.push_back(
+            words[static_cast<std::size_t>(std::pow(static_cast<double>(words.size()), u) - 1)]);
+        times.push_back(random() % 5 == 0 ? 1 + random() % 40 : 1);
+    }
+    enum class Way { kOne, kAll, kFolded };
+    for (std::size_t capacity : {std::size_t{50}, std::size_t{300}, std::size_t{100'000}}) {
+        MapCounts truth{capacity, {}};
+        for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_TRUE(truth.Add(stream[i], times[i]));
+        ASSERT_EQ(truth.dropped, capacity < words.size());
+        for (unsigned parts : {1u, 3u}) {
+            for (Way way : {Way::kOne, Way::kAll, Way::kFolded}) {
+                SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", parts " << parts
+                                                << ", way " << static_cast<int>(way));
+                WordCounts counts(capacity, parts);
+                for (std::size_t from = 0; from < stream.size(); from += 37) {
+                    const std::size_t n = std::min<std::size_t>(37, stream.size() - from);
+                    if (way == Way::kOne) {
+                        for (std::size_t k = from; k < from + n; ++k)
+                            ASSERT_TRUE(counts.Add(stream[k], times[k]));
+                    } else if (way == Way::kAll) {
+                        std::vector<std::string_view> views(
+                            stream.begin() + static_cast<std::ptrdiff_t>(from),
+                            stream.begin() + static_cast<std::ptrdiff_t>(from + n));
+                        ASSERT_EQ(counts.AddAll(views.data(), times.data() + from, n), n);
+                    } else {
+                        std::string folded;
+                        std::vector<std::uint32_t> ends;
+                        for (std::size_t k = from; k < from + n; ++k) {
+                            WordCounts::Fold(stream[k], folded);
+                            ends.push_back(static_cast<std::uint32_t>(folded.size()));
+                        }
+                        ASSERT_EQ(counts.AddFolded(folded, ends.data(), times.data() + from, n), n);
+                    }
+                }
+                std::map<std::string, std::uint64_t> got;
+                counts.ForEach([&](std::string_view text, std::uint64_t n) {
+                    EXPECT_TRUE(got.emplace(std::string(text), n).second) << "twice: " << text;
+                });
+                EXPECT_EQ(got, truth.counts);
+                EXPECT_EQ(counts.size(), truth.counts.size());
+                EXPECT_EQ(counts.bound(), truth.bound);
+                EXPECT_EQ(counts.dropped(), truth.dropped);
+            }
         }
     }
 }
