@@ -4,6 +4,7 @@
 #include <map>
 
 #include "dictionary/native_dictionary.h"
+#include "engine/memory_advice.h"
 #include "engine/work_crew.h"
 #include "text/text_file.h"
 
@@ -77,6 +78,9 @@ MakeResult CountWords(const MakeInputs& in, MadeDictionary& made) {
     if (MakeResult r = Count(in, counts, made); r != MakeResult::kMade) return r;
     made.bound = counts.dropped() ? counts.bound() : 0;
     made.words.reserve(counts.size());
+    // Megabytes written once, in large pages where the platform has them:
+    // a page fault for every few hundred words costs more than the walk.
+    AdviseLargeTable(made.words.data(), made.words.capacity() * sizeof(CountedWord));
     counts.ForEach([&](std::string_view text, std::uint64_t count) {
         made.keystrokes += count * (text.size() + 1);
         // A one-letter word has no node of its own to end in.

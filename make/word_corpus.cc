@@ -148,7 +148,7 @@ class TextCounter {
   private:
     // Units a round gives each thread: fewer rounds, fewer waits for the
     // slowest.
-    static constexpr std::size_t kUnitsEach = 4;
+    static constexpr std::size_t kUnitsEach = 2;
 
     // A line of its own, each: threads fill neighbours at once.
     struct alignas(64) Words {
@@ -193,7 +193,13 @@ class TextCounter {
     void Put(Unit& unit, const TextWord& w) const {
         const WordCounts::Key key = counts_.KeyOf(w.bytes, w.length, unit.longs);
         const unsigned part = counts_.PartOf(key);
-        unit.out[part].keys.push_back(key);
+        // Field by field from registers: a copy of the whole key from the
+        // stack waits for the stores that made it.
+        WordCounts::Key& to = unit.out[part].keys.emplace_back();
+        to.w[0] = key.w[0];
+        to.w[1] = key.w[1];
+        to.w[2] = key.w[2];
+        to.hash = key.hash;
         unit.order.push_back(static_cast<std::uint8_t>(part));
     }
 

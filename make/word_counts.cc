@@ -13,7 +13,7 @@ namespace {
 
 // A table is grown before more than this share of its slots is taken: the
 // run a lookup walks stays short.
-constexpr std::size_t kFullerThan = 5;  // in eighths
+constexpr std::size_t kFullerThan = 6;  // in eighths
 
 }  // namespace
 
@@ -246,9 +246,10 @@ bool WordCounts::AddToPart(unsigned which, const Key* keys, std::size_t n, const
 
 void WordCounts::Reserve(std::size_t words) {
     words = std::min(words, capacity_);
-    // A part's share, with some over for an uneven one.
+    // A part's share, with some over for an uneven one: far more than the
+    // hash's spread over parts, and a part that takes more still grows.
     const std::size_t share =
-        parts_.size() == 1 ? words : words / parts_.size() + words / (8 * parts_.size()) + 64;
+        parts_.size() == 1 ? words : words / parts_.size() + words / (64 * parts_.size()) + 256;
     for (Part& part : parts_) {
         const std::size_t cells = share * 8 / kFullerThan + 1;
         if (cells > part.cells) part.Resize(cells);
