@@ -191,7 +191,8 @@ class TextCounter {
     }
 
     void Put(Unit& unit, const TextWord& w) const {
-        const WordCounts::Key key = counts_.KeyOf(w.bytes, w.length, unit.longs);
+        const WordCounts::Key key =
+            counts_.KeyOf(w.bytes, static_cast<std::size_t>(w.length), unit.longs);
         const unsigned part = counts_.PartOf(key);
         // Field by field from registers: a copy of the whole key from the
         // stack waits for the stores that made it.

@@ -80,7 +80,7 @@ void WordCounts::Part::Put(Slot* into, const Key& key, const std::string& keyLon
     std::memcpy(into->w, key.w, sizeof key.w);
     if (key.length() > kInline) {
         into->w[2] = longs.size();
-        longs.append(keyLongs, key.w[2], key.length());
+        longs.append(keyLongs, static_cast<std::size_t>(key.w[2]), key.length());
     }
     into->count = count;
     ++used;
@@ -266,7 +266,7 @@ void WordCounts::Part::KeepAbove(std::uint64_t threshold) {
         const auto length = static_cast<std::uint8_t>(s.w[0]);
         if (length > kInline) {
             const std::size_t at = kept.size();
-            kept.append(longs, s.w[2], length);
+            kept.append(longs, static_cast<std::size_t>(s.w[2]), length);
             s.w[2] = at;
         }
         keep.push_back(s);
