@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "engine/replacing_file.h"
 #include "engine/work_crew.h"
@@ -108,12 +109,13 @@ class TextCounter {
 
     CorpusResult Count(std::uint64_t& skipped, const std::function<bool()>& cancelled = {}) {
         bool tooLarge = false;
+        std::size_t next = rounds_.Next();
         for (;;) {
             if (cancelled && cancelled()) {
                 text_.Cancel();
                 break;
             }
-            const std::size_t n = rounds_.Next();
+            const std::size_t n = next;
             if (n == 0) break;
             if (!reserved_) {
                 // Room for a new word every 16 bytes, up to a million: a
@@ -126,7 +128,11 @@ class TextCounter {
             rounds_.Cut(
                 [this](unsigned, std::size_t unit, const TextWord& w) { Take(units_[unit], w); },
                 [this](unsigned, std::size_t unit) { units_[unit].Clear(); });
+            // The words hold what they need of the text once cut: the next
+            // round is read on this thread while the others count.
+            reading_ = [&] { next = rounds_.Next(); };
             if (!CountRound(n)) tooLarge = true;
+            if (reading_) std::exchange(reading_, nullptr)();
             for (std::size_t i = 0; i < n; ++i) {
                 skipped += units_[i].skipped;
                 for (const auto& [length, times] : units_[i].others) (*others_)[length] += times;
@@ -246,6 +252,7 @@ class TextCounter {
     bool CountUnits(std::size_t from, std::size_t to, bool looked) {
         std::vector<char> fits(counts_.parts(), 1);
         crew_.Run([&](unsigned m) {
+            if (m == 0 && reading_) std::exchange(reading_, nullptr)();
             for (std::size_t i = from; i < to; ++i) {
                 const Words& w = units_[i].out[m];
                 if (!counts_.AddToPart(m, w.keys.data(), w.keys.size(), units_[i].longs,
@@ -264,6 +271,7 @@ class TextCounter {
     WorkCrew crew_;
     TextRounds rounds_;
     std::vector<Unit> units_;
+    std::function<void()> reading_;  // the next round's, until done
     bool reserved_ = false;
 };
 

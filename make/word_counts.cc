@@ -54,7 +54,16 @@ WordCounts::Key WordCounts::MakeKey(std::uint8_t first, const std::uint8_t* rest
 WordCounts::WordCounts(std::size_t capacity, unsigned parts)
     : capacity_(std::max<std::size_t>(capacity, 2)) {
     for (int b = 0; b < 256; ++b) fold_[b] = FoldChar(static_cast<std::uint8_t>(b));
-    parts_.resize(std::max(parts, 1u));
+    parts_.resize(std::clamp(parts, 1u, 64u));
+    // Part 0 a fifth less than an even share.
+    const std::size_t first = parts_.size() == 1 ? 64 : 64 * 4 / (5 * parts_.size());
+    for (std::size_t i = 0; i < 64; ++i) {
+        slices_[i] =
+            i < first
+                ? 0
+                : static_cast<std::uint8_t>(1 + (i - first) * (parts_.size() - 1) / (64 - first));
+        ++sliced_[slices_[i]];
+    }
     for (Part& part : parts_) part.Resize(1024);
 }
 
@@ -246,11 +255,14 @@ bool WordCounts::AddToPart(unsigned which, const Key* keys, std::size_t n, const
 
 void WordCounts::Reserve(std::size_t words) {
     words = std::min(words, capacity_);
-    // A part's share, with some over for an uneven one: far more than the
-    // hash's spread over parts, and a part that takes more still grows.
-    const std::size_t share =
-        parts_.size() == 1 ? words : words / parts_.size() + words / (64 * parts_.size()) + 256;
-    for (Part& part : parts_) {
+    for (std::size_t m = 0; m < parts_.size(); ++m) {
+        Part& part = parts_[m];
+        // A part's share, with some over for an uneven one: far more than
+        // the hash's spread over parts, and a part that takes more still
+        // grows.
+        const std::size_t share =
+            parts_.size() == 1 ? words
+                               : words / 64 * sliced_[m] + words / (64 * parts_.size()) + 256;
         const std::size_t cells = share * 8 / kFullerThan + 1;
         if (cells > part.cells) part.Resize(cells);
     }

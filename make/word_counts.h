@@ -86,9 +86,9 @@ class WordCounts {
     }
     unsigned parts() const { return static_cast<unsigned>(parts_.size()); }
     static_assert(std::endian::native == std::endian::little, "a key's length is its low byte");
-    unsigned PartOf(const Key& key) const {
-        return static_cast<unsigned>(((key.hash >> 32) * parts_.size()) >> 32);
-    }
+    // Part 0, whose thread also reads the text, takes a smaller share: 64
+    // slices of the hashes are dealt out among the parts.
+    unsigned PartOf(const Key& key) const { return slices_[key.hash >> 58]; }
     // How many words more the table takes before it drops the rarest.
     std::size_t room() const { return capacity_ - size(); }
     // How many of the words (all of `part`, by PartOf) are not in the table
@@ -214,6 +214,8 @@ class WordCounts {
     std::uint64_t bound_ = 0;
     unsigned purges_ = 0;
     std::uint8_t fold_[256];
+    std::uint8_t slices_[64];      // the part of each
+    std::size_t sliced_[64] = {};  // how many each part has
 };
 
 }  // namespace lexicard
