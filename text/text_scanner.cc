@@ -337,8 +337,7 @@ struct alignas(64) CutBlock {
     // Copies of the pieces, which the cutter's buffer holds only a moment,
     // each followed by the bytes the counter may read past it.
     std::vector<std::uint8_t> pieces;
-    // Those of the buckets frozen when it was cut that change nothing left
-    // out.
+    // Its words, in the order of the text.
     std::vector<CutWord> words;
     std::uint32_t taken = 0;
     // What the text's options heard while it was read.
@@ -402,7 +401,8 @@ class StoredFilter {
 // Reads, cuts and hashes the text on a worker, a few blocks ahead of the
 // counting, and hands the blocks over in the order of the text. Once a
 // bucket refuses more entries, the lookups that tell which of its words
-// change nothing fall to whichever thread is behind.
+// change nothing are made on the counting thread: the cutting is the
+// longer share, on texts of large and of small vocabularies alike.
 class CuttingAhead {
   public:
     CuttingAhead(WordCutter& cutter, TextSource& text, const NativeDictionary& counter)
@@ -436,15 +436,12 @@ class CuttingAhead {
     }
 
     // The buckets that refuse more entries, which they do to the end of the
-    // scan, frozen: the worker sees them from its next block on.
+    // scan, frozen.
     void FreezeFull(const NativeDictionary& counter) {
         for (std::size_t b = 0; b < kBucketCount; ++b) {
             if (stored_[b]) continue;
             stored_[b] = counter.Freeze(b);
-            if (!stored_[b]) continue;
-            frozen_[b] = stored_[b].get();
-            std::lock_guard lock(mutex_);
-            published_[b] = frozen_[b];
+            if (stored_[b]) frozen_[b] = stored_[b].get();
         }
     }
     const FrozenBuckets& frozen() const { return frozen_; }
@@ -467,22 +464,16 @@ class CuttingAhead {
 
   private:
     void Run() {
-        FrozenBuckets frozen{};
         for (bool more = true; more;) {
             CutBlock* block;
-            bool behind;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [this] { return stop_ || !free_.empty(); });
                 if (stop_) return;
                 block = free_.front();
                 free_.pop_front();
-                // Blocks waiting: the counting is behind.
-                behind = !full_.empty();
-                frozen = published_;
             }
-            static const FrozenBuckets none{};
-            Fill(*block, behind ? frozen : none);
+            Fill(*block);
             more = !block->last;
             block->calls = text_.TakeHeldCalls();
             {
@@ -493,12 +484,9 @@ class CuttingAhead {
         }
     }
 
-    void Fill(CutBlock& block, const FrozenBuckets& frozen) {
+    void Fill(CutBlock& block) {
         block.words.clear();
         block.pieces.clear();
-        auto keep = [&block](const CutWord& cut) { block.words.push_back(cut); };
-        auto word = [&block](const CutWord& cut) { return block.Word(cut); };
-        StoredFilter<decltype(keep)> filter(frozen, keep);
         std::uint32_t taken = 0;
         auto take = [&](const std::uint8_t* bytes, std::size_t length, bool inPiece) {
             std::uint32_t at = static_cast<std::uint32_t>(bytes - block.bytes.data());
@@ -510,12 +498,10 @@ class CuttingAhead {
             }
             const Prepared hashed = counter_.Hash(bytes, length);
             ++taken;
-            filter.Push(CutWord{hashed.hash, at, 0, static_cast<std::uint8_t>(length),
-                                static_cast<std::int8_t>(hashed.bucket)},
-                        word);
+            block.words.push_back(CutWord{hashed.hash, at, 0, static_cast<std::uint8_t>(length),
+                                          static_cast<std::int8_t>(hashed.bucket)});
         };
         block.last = !cutter_.Next(block.bytes.data(), take);
-        filter.Flush(word);
         block.taken = taken;
     }
 
@@ -523,8 +509,7 @@ class CuttingAhead {
     TextSource& text_;
     const NativeDictionary& counter_;
     std::array<std::unique_ptr<StoredEntries>, kBucketCount> stored_;
-    FrozenBuckets frozen_{};     // the counting thread's
-    FrozenBuckets published_{};  // the worker's, under the mutex
+    FrozenBuckets frozen_{};
     // Enough for either thread to run on a while when the other is held up,
     // few enough that what they share stays in the cache.
     std::array<CutBlock, 6> blocks_;
