@@ -58,10 +58,9 @@ WordCounts::WordCounts(std::size_t capacity, unsigned parts)
     // Part 0 a fifth less than an even share.
     const std::size_t first = parts_.size() == 1 ? 64 : 64 * 4 / (5 * parts_.size());
     for (std::size_t i = 0; i < 64; ++i) {
-        slices_[i] =
-            i < first
-                ? 0
-                : static_cast<std::uint8_t>(1 + (i - first) * (parts_.size() - 1) / (64 - first));
+        const std::size_t part =
+            i < first ? 0 : 1 + (i - first) * (parts_.size() - 1) / (64 - first);
+        slices_[i] = static_cast<std::uint8_t>(part);
         ++sliced_[slices_[i]];
     }
     for (Part& part : parts_) part.Resize(1024);
