@@ -337,7 +337,8 @@ struct alignas(64) CutBlock {
     // Copies of the pieces, which the cutter's buffer holds only a moment,
     // each followed by the bytes the counter may read past it.
     std::vector<std::uint8_t> pieces;
-    // Its words, in the order of the text.
+    // Its words, in the order of the text, save those the worker found
+    // change nothing.
     std::vector<CutWord> words;
     std::uint32_t taken = 0;
     // What the text's options heard while it was read.
@@ -401,8 +402,8 @@ class StoredFilter {
 // Reads, cuts and hashes the text on a worker, a few blocks ahead of the
 // counting, and hands the blocks over in the order of the text. Once a
 // bucket refuses more entries, the lookups that tell which of its words
-// change nothing are made on the counting thread: the cutting is the
-// longer share, on texts of large and of small vocabularies alike.
+// change nothing are shared: the worker makes them in one block of
+// kFilterEvery, the counting thread in the rest.
 class CuttingAhead {
   public:
     CuttingAhead(WordCutter& cutter, TextSource& text, const NativeDictionary& counter)
@@ -436,12 +437,15 @@ class CuttingAhead {
     }
 
     // The buckets that refuse more entries, which they do to the end of the
-    // scan, frozen.
+    // scan, frozen: the worker sees them from its next block on.
     void FreezeFull(const NativeDictionary& counter) {
         for (std::size_t b = 0; b < kBucketCount; ++b) {
             if (stored_[b]) continue;
             stored_[b] = counter.Freeze(b);
-            if (stored_[b]) frozen_[b] = stored_[b].get();
+            if (!stored_[b]) continue;
+            frozen_[b] = stored_[b].get();
+            std::lock_guard lock(mutex_);
+            published_[b] = frozen_[b];
         }
     }
     const FrozenBuckets& frozen() const { return frozen_; }
@@ -464,7 +468,8 @@ class CuttingAhead {
 
   private:
     void Run() {
-        for (bool more = true; more;) {
+        FrozenBuckets frozen{};
+        for (std::uint64_t n = 0, more = 1; more; ++n) {
             CutBlock* block;
             {
                 std::unique_lock lock(mutex_);
@@ -472,8 +477,10 @@ class CuttingAhead {
                 if (stop_) return;
                 block = free_.front();
                 free_.pop_front();
+                frozen = published_;
             }
-            Fill(*block);
+            static const FrozenBuckets none{};
+            Fill(*block, n % kFilterEvery == 0 ? frozen : none);
             more = !block->last;
             block->calls = text_.TakeHeldCalls();
             {
@@ -484,9 +491,12 @@ class CuttingAhead {
         }
     }
 
-    void Fill(CutBlock& block) {
+    void Fill(CutBlock& block, const FrozenBuckets& frozen) {
         block.words.clear();
         block.pieces.clear();
+        auto keep = [&block](const CutWord& cut) { block.words.push_back(cut); };
+        auto word = [&block](const CutWord& cut) { return block.Word(cut); };
+        StoredFilter<decltype(keep)> filter(frozen, keep);
         std::uint32_t taken = 0;
         auto take = [&](const std::uint8_t* bytes, std::size_t length, bool inPiece) {
             std::uint32_t at = static_cast<std::uint32_t>(bytes - block.bytes.data());
@@ -498,10 +508,12 @@ class CuttingAhead {
             }
             const Prepared hashed = counter_.Hash(bytes, length);
             ++taken;
-            block.words.push_back(CutWord{hashed.hash, at, 0, static_cast<std::uint8_t>(length),
-                                          static_cast<std::int8_t>(hashed.bucket)});
+            filter.Push(CutWord{hashed.hash, at, 0, static_cast<std::uint8_t>(length),
+                                static_cast<std::int8_t>(hashed.bucket)},
+                        word);
         };
         block.last = !cutter_.Next(block.bytes.data(), take);
+        filter.Flush(word);
         block.taken = taken;
     }
 
@@ -509,7 +521,13 @@ class CuttingAhead {
     TextSource& text_;
     const NativeDictionary& counter_;
     std::array<std::unique_ptr<StoredEntries>, kBucketCount> stored_;
-    FrozenBuckets frozen_{};
+    FrozenBuckets frozen_{};     // the counting thread's
+    FrozenBuckets published_{};  // the worker's, under the mutex
+    // The cutting is the longer share: with a fourth of the lookups the
+    // threads come out about even, on texts of large and small
+    // vocabularies alike (measured: every block, or whenever the counting
+    // was behind, and never, were slower).
+    static constexpr std::uint64_t kFilterEvery = 4;
     // Enough for either thread to run on a while when the other is held up,
     // few enough that what they share stays in the cache.
     std::array<CutBlock, 6> blocks_;
