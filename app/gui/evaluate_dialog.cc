@@ -46,7 +46,7 @@ EvaluateFields EvaluateDialog::Fields() const {
 
 StopProgress::StopProgress(const QString& label, int minimumMs, QWidget* parent,
                            BackgroundWork& work)
-    : dialog_(new QProgressDialog(label, QStringLiteral("Stop"), 0, kSteps, parent)) {
+    : dialog_(new QProgressDialog(label, QStringLiteral("Stop"), 0, kSteps, parent)), work_(&work) {
     dialog_->setObjectName(QStringLiteral("progress"));
     dialog_->setWindowTitle(QStringLiteral("Lexicard Database Builder"));
     // Modal, setValue would run the event loop inside itself, where the end
@@ -62,6 +62,7 @@ StopProgress::StopProgress(const QString& label, int minimumMs, QWidget* parent,
 }
 
 StopProgress::~StopProgress() {
+    if (BackgroundWork* work = work_.data(); work != nullptr) work->progress = {};
     delete dialog_;
 }
 

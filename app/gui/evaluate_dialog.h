@@ -65,6 +65,9 @@ class StopProgress {
   private:
     static constexpr int kSteps = 1000;
     QPointer<QProgressDialog> dialog_;  // the parent may take it down first
+    // Told to report elsewhere once this goes: a report it posted may
+    // still be on its way.
+    QPointer<BackgroundWork> work_;
     QElapsedTimer sinceDrawn_;
 };
 

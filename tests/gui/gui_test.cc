@@ -26,7 +26,9 @@
 #include <tuple>
 
 #include "app/document/dictionary_document.h"
+#include "app/gui/background_work.h"
 #include "app/gui/dialogs.h"
+#include "app/gui/evaluate_dialog.h"
 #include "app/gui/gui_services.h"
 #include "app/gui/savings_chart.h"
 #include "app/jobs/jobs.h"
@@ -912,6 +914,18 @@ class GuiTest : public QObject {
             QTRY_VERIFY2(again.done(), round);
             QVERIFY2(fields(shown) == fields(confirmed), round);
         }
+    }
+
+    // A report posted as the work ended reaches the work's window after its
+    // progress dialog is gone: it is dropped, not shown on what is gone.
+    void aReportThatComesAfterItsProgressWentIsDropped() {
+        BackgroundWork work;
+        auto progress =
+            std::make_unique<StopProgress>(QStringLiteral("Typing..."), 0, nullptr, work);
+        work.Report("Typing", 1, 2);
+        progress.reset();
+        QVERIFY(!work.progress);
+        QCoreApplication::sendPostedEvents();
     }
 
     // The chart's sweep runs on a thread of its own: the click comes back
