@@ -9,14 +9,6 @@
 #include "engine/memory_advice.h"
 
 namespace lexicard {
-namespace {
-
-// A table is grown before more than this share of its slots is taken: the
-// run a lookup walks stays short.
-constexpr std::size_t kFullerThan = 6;  // in eighths
-
-}  // namespace
-
 // Fixed-size copies, some overlapping, rather than one of a length known
 // only at run time: this runs for every word of a text.
 WordCounts::Key WordCounts::MakeKey(std::uint8_t first, const std::uint8_t* rest,
@@ -111,13 +103,16 @@ void WordCounts::Part::Resize(std::size_t size) {
     memory = fresh;
     for (std::size_t i = 0; i < oldCells; ++i) {
         const Slot& s = old[i];
-        if (s.count == 0) continue;
-        const auto length = static_cast<std::uint8_t>(s.w[0]);
-        Slot* to = &table[Home(HashKey(s.w, length > kInline ? longs.data() + s.w[2] : nullptr))];
-        while (to->count != 0) to = to + 1 == table + cells ? table : to + 1;
-        *to = s;
+        if (s.count != 0) Place(s);
     }
     std::free(oldMemory);
+}
+
+void WordCounts::Part::Place(const Slot& s) {
+    const auto length = static_cast<std::uint8_t>(s.w[0]);
+    Slot* to = &table[Home(HashKey(s.w, length > kInline ? longs.data() + s.w[2] : nullptr))];
+    while (to->count != 0) to = to + 1 == table + cells ? table : to + 1;
+    *to = s;
 }
 
 void WordCounts::Fold(std::string_view word, std::string& into) {
@@ -196,7 +191,7 @@ bool WordCounts::Insert(const Key& key, const std::string& longs, std::uint64_t 
         DropRarest();
         s = part->Find(key, longs);
     }
-    if ((part->used + 1) * 8 > part->cells * kFullerThan) {
+    if (part->Full()) {
         part->Resize(part->cells * 2);
         s = part->Find(key, longs);
     }
@@ -243,7 +238,7 @@ bool WordCounts::AddToPart(unsigned which, const Key* keys, std::size_t n, const
             count(*s);
             continue;
         }
-        if ((part.used + 1) * 8 > part.cells * kFullerThan) {
+        if (part.Full()) {
             part.Resize(part.cells * 2);
             s = part.Find(keys[k], longs);
         }
@@ -284,12 +279,7 @@ void WordCounts::Part::KeepAbove(std::uint64_t threshold) {
     }
     longs.swap(kept);
     std::memset(static_cast<void*>(table), 0, cells * sizeof(Slot));
-    for (const Slot& s : keep) {
-        const auto length = static_cast<std::uint8_t>(s.w[0]);
-        Slot* to = &table[Home(HashKey(s.w, length > kInline ? longs.data() + s.w[2] : nullptr))];
-        while (to->count != 0) to = to + 1 == table + cells ? table : to + 1;
-        *to = s;
-    }
+    for (const Slot& s : keep) Place(s);
     used = keep.size();
 }
 

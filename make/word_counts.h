@@ -138,6 +138,9 @@ class WordCounts {
     bool dropped() const { return purges_ > 0; }
 
   private:
+    // A part is grown before more than this share of its slots is taken:
+    // the run a lookup walks stays short.
+    static constexpr std::size_t kFullerThan = 6;  // in eighths
     // 32 bytes, two to a cache line: most lookups read one line and no other.
     struct Slot {
         std::uint64_t w[3];
@@ -181,6 +184,10 @@ class WordCounts {
         void Fetch(const Key& key) const { __builtin_prefetch(&table[Home(key.hash)]); }
         // A new word, with room for it.
         void Put(Slot* into, const Key& key, const std::string& keyLongs, std::uint64_t count);
+        // Whether one more word would take it past kFullerThan.
+        bool Full() const { return (used + 1) * 8 > cells * kFullerThan; }
+        // A word's slot where its hash puts it, in a table not holding it.
+        void Place(const Slot& s);
         void Resize(std::size_t cells);
         void KeepAbove(std::uint64_t threshold);
     };

@@ -469,7 +469,8 @@ class CuttingAhead {
   private:
     void Run() {
         FrozenBuckets frozen{};
-        for (std::uint64_t n = 0, more = 1; more; ++n) {
+        bool more = true;
+        for (std::uint64_t n = 0; more; ++n) {
             CutBlock* block;
             {
                 std::unique_lock lock(mutex_);
