@@ -524,4 +524,22 @@ PruneTally PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
     return tally;
 }
 
+bool PruneThrough(Dictionary& dictionary, const std::vector<std::uint32_t>& limitsBytes,
+                  const std::function<bool(std::size_t)>& reached) {
+    NativeDictionary native(dictionary);
+    bool started = false;
+    bool exhausted = false;
+    for (std::size_t i = 0; i < limitsBytes.size(); ++i) {
+        // As PruneToSize: at least one entry goes, then more while the
+        // dictionary is over the limit, until nothing more can go.
+        while (!exhausted && (!started || native.TotalSize() > limitsBytes[i])) {
+            exhausted = !native.PruneOne();
+            started = true;
+        }
+        native.Commit();
+        if (!reached(i)) return false;
+    }
+    return true;
+}
+
 }  // namespace lexicard

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -229,5 +230,13 @@ struct PruneTally {
 PruneTally PruneToSize(Dictionary& dictionary, std::uint32_t limitBytes,
                        std::vector<NativeDictionary::PrunedEntry>* removed = nullptr,
                        const ProgressFn& progress = {});
+
+// What PruneToSize would make of the dictionary at each of `limitsBytes`
+// (largest first), in one run: pruning at a limit goes on from where it
+// stopped at the one before, which is where a fresh run would pass. After
+// each limit the records are as PruneToSize leaves them and `reached` is
+// told its index; false from it stops. Returns false when stopped.
+bool PruneThrough(Dictionary& dictionary, const std::vector<std::uint32_t>& limitsBytes,
+                  const std::function<bool(std::size_t)>& reached);
 
 }  // namespace lexicard

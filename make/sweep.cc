@@ -78,15 +78,19 @@ class ScratchDictionary {
     bool ok_ = false;
 };
 
-SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut, std::size_t count,
-                  bool keepRecords) {
-    DictionaryImage image = scratch.Image();
+SweepSide Measure(DictionaryImage image, std::uint32_t bytes, const TextWordTally& heldOut,
+                  std::size_t count, bool keepRecords) {
     SweepSide side;
-    side.bytes = scratch.dictionary.TotalSize();
+    side.bytes = bytes;
     side.words = Summarize(image).words;
     side.savings = heldOut.Type(OfferTable(image, count));
     if (keepRecords) side.records = std::move(image.records);
     return side;
+}
+
+SweepSide Measure(const ScratchDictionary& scratch, const TextWordTally& heldOut, std::size_t count,
+                  bool keepRecords) {
+    return Measure(scratch.Image(), scratch.dictionary.TotalSize(), heldOut, count, keepRecords);
 }
 
 // Every tenth block of 40 lines of each text to `heldOut`, the rest of it to
@@ -413,44 +417,47 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
             return SweepResult::kCannotWrite;
         }
     }
-    std::vector<PointFault> failed(swept.points.size());
+    // The list is read once and pruned down through the limits, the largest
+    // first: pruning to a limit passes where pruning to each larger one
+    // stopped, so each stop is what a separate build would make. Then the
+    // dictionaries are typed at once.
+    const std::size_t kept = swept.points.size();
+    std::vector<std::pair<DictionaryImage, std::uint32_t>> built(kept);
+    {
+        progress("Building at each limit", 0, 2 * kept);
+        ScratchDictionary build(store);
+        if (!build.ok()) return SweepResult::kCannotWrite;
+        TextOptions list{parts, {}};
+        list.files = &files;
+        // A list that breaks off would build a smaller dictionary than asked.
+        if (!ReadWordList(build.dictionary, scanned, list)) {
+            swept.file = scanned;
+            return SweepResult::kCannotRead;
+        }
+        if (!in.phraseList.empty()) {
+            list.encoding = ListEncoding(in.make.encoding);
+            ReadPhraseList(build.dictionary, in.phraseList, list);
+        }
+        std::vector<std::uint32_t> limits;
+        for (std::size_t i = kept; i-- > 0;) limits.push_back(swept.points[i].limit * 1024u);
+        // As a build on its own draws: from the start.
+        RestartPruneDraws();
+        const bool pruned = PruneThrough(build.dictionary, limits, [&](std::size_t k) {
+            built[kept - 1 - k] = {build.Image(), build.dictionary.TotalSize()};
+            progress("Building at each limit", k + 1, 2 * kept);
+            return !stop();
+        });
+        if (!pruned) return SweepResult::kCancelled;
+    }
     pointsDone = 0;
-    const bool built = ForEachPoint(
-        crew, store, files, swept.points.size(), stop,
-        [&](std::size_t i, RecordStore& mine, unsigned member) {
-            if (member == 0)
-                progress("Building at each limit", pointsDone.load(), swept.points.size());
-            SweepPoint& point = swept.points[i];
-            ScratchDictionary build(mine);
-            if (!build.ok()) {
-                failed[i].result = SweepResult::kCannotWrite;
-                ++pointsDone;
-                return;
-            }
-            TextOptions list{parts, {}};
-            list.files = &files;
-            // A list that breaks off would build a smaller dictionary than asked.
-            if (!ReadWordList(build.dictionary, scanned, list)) {
-                failed[i] = {SweepResult::kCannotRead, scanned};
-                ++pointsDone;
-                return;
-            }
-            if (!in.phraseList.empty()) {
-                list.encoding = ListEncoding(in.make.encoding);
-                ReadPhraseList(build.dictionary, in.phraseList, list);
-            }
-            // Each thread draws from its own sequence, from the start.
-            RestartPruneDraws();
-            PruneToSize(build.dictionary, point.limit * 1024u);
-            point.classic = Measure(build, tally, in.count, in.keepRecords);
+    const bool typed = ForEachPoint(
+        crew, store, files, kept, stop, [&](std::size_t i, RecordStore&, unsigned member) {
+            if (member == 0) progress("Building at each limit", kept + pointsDone.load(), 2 * kept);
+            swept.points[i].classic = Measure(std::move(built[i].first), built[i].second, tally,
+                                              in.count, in.keepRecords);
             ++pointsDone;
         });
-    for (const PointFault& fault : failed) {
-        if (fault.result == SweepResult::kDone) continue;
-        swept.file = fault.file;
-        return fault.result;
-    }
-    return built ? SweepResult::kDone : SweepResult::kCancelled;
+    return typed ? SweepResult::kDone : SweepResult::kCancelled;
 }
 
 }  // namespace lexicard

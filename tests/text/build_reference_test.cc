@@ -189,6 +189,55 @@ TEST_F(BuildAgainstReference, PhrasesPrunedOnceTheWordsAreSmall) {
     EXPECT_EQ(phrasesPruned_, removed_);
 }
 
+// Pruning down through several limits in one run stops at each where a
+// fresh prune to it would: after the one entry any prune takes, at equal
+// limits, and once nothing more can go (0 bytes).
+TEST_F(BuildAgainstReference, PruningThroughLimitsStopsWhereEachFreshPruneDoes) {
+    ListMaker maker(11, ListMaker::Frequencies::FewValues);
+    const std::string lists[][2] = {{maker.WordList(3000), maker.PhraseList(200)},
+                                    {maker.WordList(150), maker.PhraseList(600)}};
+    const std::vector<std::uint32_t> limits = {999 * 1024, 40 * 1024, 12 * 1024,
+                                               12 * 1024,  10 * 1024, 0};
+    for (const auto& [words, phrases] : lists) {
+        const std::string wordPath = WriteFile("words.txt", words);
+        const std::string phrasePath = WriteFile("phrases.txt", phrases);
+        Dictionary through(store_);
+        const std::uint16_t throughDb = FreshDictionary("through", through);
+        ASSERT_TRUE(ReadWordList(through, wordPath));
+        ASSERT_TRUE(ReadPhraseList(through, phrasePath));
+        RestartPruneDraws();
+        std::vector<std::vector<testing::Bytes>> stops;
+        std::vector<std::uint32_t> sizes;
+        ASSERT_TRUE(PruneThrough(through, limits, [&](std::size_t) {
+            stops.push_back(Records(throughDb));
+            sizes.push_back(through.TotalSize());
+            return true;
+        }));
+        ASSERT_EQ(stops.size(), limits.size());
+        for (std::size_t i = 0; i < limits.size(); ++i) {
+            SCOPED_TRACE("limit " + std::to_string(limits[i]));
+            Dictionary fresh(store_);
+            const std::uint16_t freshDb = FreshDictionary("fresh", fresh);
+            ASSERT_TRUE(ReadWordList(fresh, wordPath));
+            ASSERT_TRUE(ReadPhraseList(fresh, phrasePath));
+            RestartPruneDraws();
+            PruneToSize(fresh, limits[i]);
+            EXPECT_EQ(sizes[i], fresh.TotalSize());
+            EXPECT_TRUE(stops[i] == Records(freshDb)) << "the records differ";
+            store_.CloseDatabase(freshDb);
+        }
+        EXPECT_LT(sizes[1], sizes[0]);
+        EXPECT_EQ(sizes[2], sizes[3]);
+
+        // Stopped after the second limit: told no more.
+        RestartPruneDraws();
+        std::size_t told = 0;
+        EXPECT_FALSE(PruneThrough(through, limits, [&](std::size_t) { return ++told < 2; }));
+        EXPECT_EQ(told, 2u);
+        store_.CloseDatabase(throughDb);
+    }
+}
+
 TEST_F(BuildAgainstReference, AddingAfterPruningInOneSession) {
     ListMaker maker(10, ListMaker::Frequencies::FewValues);
     std::string words = maker.WordList(1500);
