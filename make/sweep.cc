@@ -181,8 +181,7 @@ SweepResult TextFailed(const TextSource& text, Swept& swept) {
 
 // Runs point(k, store) for each of `n` points at once on the crew's
 // members, each with a memory store of its own (the caller's member the
-// caller's); point 0, and every point when there are no workers, on the
-// caller and in order. False when `stopped` was seen.
+// caller's); point 0 on the caller, first. False when `stopped` was seen.
 template <typename Point>
 bool ForEachPoint(WorkCrew& crew, RecordStore& store, FileSystem& files, std::size_t n,
                   const std::function<bool()>& stop, const Point& point) {
@@ -195,7 +194,11 @@ bool ForEachPoint(WorkCrew& crew, RecordStore& store, FileSystem& files, std::si
     std::atomic<bool> stopped{false};
     crew.Run([&](unsigned member) {
         RecordStore& mine = member == 0 ? store : *stores[member - 1];
-        for (std::size_t k = member == 0 ? 0 : next++; k < n && !stopped; k = next++) {
+        // After point 0 the largest limits first, as they take longest: the
+        // smaller ones fill in after them, and no thread is left alone with
+        // a large one at the end.
+        for (std::size_t t = member == 0 ? 0 : next++; t < n && !stopped; t = next++) {
+            const std::size_t k = t == 0 ? 0 : n - t;
             // Only the caller is asked, as it alone may be.
             if (member == 0 && stop()) {
                 stopped = true;
