@@ -23,8 +23,8 @@ namespace {
 
 // Runs longer than this are cut into pieces, a byte dropped after each.
 constexpr std::size_t kWordPiece = 100;
-// A piece and the bytes the counter may read past it.
-constexpr std::size_t kPieceRoom = kWordPiece + 8;
+// A run this long goes on into the next block as it is.
+constexpr std::size_t kLongRun = 4096;
 
 // Words wait here a little before they are counted, in the order of the
 // text, so that the memory each needs is fetched while earlier ones count.
@@ -126,9 +126,6 @@ class Utf8Text {
     std::uint32_t skipped() const { return skipped_; }
 
   private:
-    // A run this long goes on into the next block as it is.
-    static constexpr std::size_t kLongRun = 4096;
-
     // ASCII bytes, copied as they are; only the run open at their end, and a
     // foreign run they end, need looking at.
     void PutAscii(const std::uint8_t* bytes, std::size_t length) {
@@ -213,106 +210,94 @@ class Utf8Text {
     std::uint64_t consumed_ = 0;
 };
 
-// The words the scan takes, a block at a time, in the order of the text.
-// The text is read raw: the text-mode reading of CR LF as LF only ever
-// merges two separators, which changes no word and no dropped byte. A
-// maximal run of word bytes is cut into pieces of 100 bytes, the byte after
-// each full piece dropped, whatever it is.
-class WordCutter {
+// A block of the text, cut into words apart from every other: it ends
+// where a run of word bytes ends, save when the run is longer than kLongRun;
+// then its last kWordPiece bytes begin the next block too, which is told
+// how long the run was before them.
+struct TextBlock {
+    std::vector<std::uint8_t> bytes;
+    std::size_t length = 0;
+    // The bytes of the run open at the start that lie before the block.
+    std::uint64_t before = 0;
+    bool last = false;  // the end of the text ends the run open at its end
+};
+
+// Reads the text into blocks, in order. The text is read raw: the
+// text-mode reading of CR LF as LF only ever merges two separators, which
+// changes no word and no dropped byte.
+class ScanReader {
   public:
-    WordCutter(TextSource& text, std::uint16_t minLength, std::uint16_t maxLength,
+    ScanReader(TextSource& text, std::uint16_t minLength, std::uint16_t maxLength,
                std::size_t blockBytes)
-        : text_(text), minLength_(minLength), maxLength_(maxLength), blockBytes_(blockBytes) {
+        : text_(text), blockBytes_(blockBytes) {
         if (text.options().encoding != TextEncoding::Windows1252)
             utf8_.emplace(text, minLength, maxLength);
+        carry_.reserve(kLongRun);
     }
 
-    // Reads the next block into `block` (BlockRoom() bytes) and tells
-    // `take(word, length, inPiece)` each word it ends. A word in the block
-    // stays in place until the block is read into again; one in a piece
-    // only until `take` returns. False at the end of the text, once its
-    // last word is told.
-    template <typename Take>
-    bool Next(std::uint8_t* block, Take& take) {
-        const std::size_t got =
-            utf8_ ? utf8_->Read(block, blockBytes_) : text_.Read(block, blockBytes_);
-        if (got == 0) {
-            if (open_) EndRun(take);
-            return false;
-        }
-        // Zeros after the bytes read end the masks, and cover what the
-        // counter may read past a word.
-        std::memset(block + got, 0, kMaskBytes);
-        if (open_ && !kWordChars.word[block[0]]) EndRun(take);
-        auto run = [&](std::size_t start, std::size_t end) {
-            if (end == got) {
-                Feed(block + start, end - start, take);
-                open_ = true;
-            } else if (start == 0 && open_) {
-                Feed(block, end, take);
-                EndRun(take);
-            } else if (end - start < kWordPiece) {
-                Offer(block + start, end - start, false, take);
-            } else {
-                Feed(block + start, end - start, take);
-                EndRun(take);
+    // Room a block needs: what is read at a time, the run carried before
+    // it, and the bytes the cutting and the counting read past the end.
+    std::size_t BlockRoom() const { return blockBytes_ + kLongRun + kMaskBytes; }
+
+    void Fill(TextBlock& block) {
+        std::uint8_t* bytes = block.bytes.data();
+        const std::size_t carried = carry_.size();
+        std::copy(carry_.begin(), carry_.end(), bytes);
+        block.before = carryBefore_;
+        const std::size_t got = utf8_ ? utf8_->Read(bytes + carried, blockBytes_)
+                                      : text_.Read(bytes + carried, blockBytes_);
+        std::size_t length = carried + got;
+        block.last = got == 0;
+        carry_.clear();
+        carryBefore_ = 0;
+        if (!block.last) {
+            std::size_t start = length;
+            while (start > 0 && kWordChars.word[bytes[start - 1]]) --start;
+            const std::size_t open = length - start;
+            if (open > 0) {
+                // A long run's words can only be in its last piece.
+                const std::size_t keep = open <= kLongRun ? open : kWordPiece;
+                carry_.assign(bytes + length - keep, bytes + length);
+                carryBefore_ = open + (start == 0 ? block.before : 0) - keep;
+                length -= keep;
             }
-        };
-        std::size_t runStart = 0;
-        const bool inRun = CutWordRuns(block, got, false, runStart, run);
-        // Open at the block's end.
-        if (inRun) run(runStart, got);
-        return true;
+        }
+        // Zeros after the bytes end the masks.
+        std::memset(bytes + length, 0, kMaskBytes);
+        block.length = length;
     }
 
-    std::size_t BlockRoom() const { return blockBytes_ + kMaskBytes; }
     std::uint32_t skipped() const { return utf8_ ? utf8_->skipped() : 0; }
 
   private:
-    template <typename Take>
-    void Offer(const std::uint8_t* word, std::size_t length, bool inPiece, Take& take) {
-        if (length < minLength_ || length > maxLength_ || length > kMaxWordLength ||
-            word[0] == '\'') {
-            return;
-        }
-        take(word, length, inPiece);
-    }
-
-    // A run met in parts: one that crosses into the next block, or one
-    // longer than a piece.
-    template <typename Take>
-    void Feed(const std::uint8_t* bytes, std::size_t length, Take& take) {
-        for (std::size_t i = 0; i < length; ++i) {
-            if (dropNext_) {
-                dropNext_ = false;
-                continue;
-            }
-            piece_[pieceLength_++] = bytes[i];
-            if (pieceLength_ == kWordPiece) {
-                Offer(piece_.data(), pieceLength_, true, take);
-                pieceLength_ = 0;
-                dropNext_ = true;
-            }
-        }
-    }
-    template <typename Take>
-    void EndRun(Take& take) {
-        if (pieceLength_ > 0) Offer(piece_.data(), pieceLength_, true, take);
-        pieceLength_ = 0;
-        dropNext_ = false;
-        open_ = false;
-    }
-
     TextSource& text_;
-    std::uint16_t minLength_;
-    std::uint16_t maxLength_;
     std::size_t blockBytes_;
     std::optional<Utf8Text> utf8_;
-    std::array<std::uint8_t, kPieceRoom> piece_{};
-    std::size_t pieceLength_ = 0;
-    bool dropNext_ = false;
-    bool open_ = false;
+    std::vector<std::uint8_t> carry_;
+    std::uint64_t carryBefore_ = 0;
 };
+
+// Tells take(word, length) each word of a block, in order. A maximal run of
+// word bytes is cut into pieces of kWordPiece bytes, the byte after each
+// full piece dropped, whatever it is: of a run, only its last piece, when
+// shorter than a full one, can be a word. A run open at the end of a block
+// that is not the last goes on in the next.
+template <typename Take>
+void CutBlockWords(const TextBlock& block, std::uint16_t minLength, std::uint16_t maxLength,
+                   Take& take) {
+    const std::uint8_t* bytes = block.bytes.data();
+    auto ended = [&](std::size_t start, std::size_t end) {
+        const std::uint64_t run = end - start + (start == 0 ? block.before : 0);
+        const auto length = static_cast<std::size_t>(run % (kWordPiece + 1));
+        if (length < minLength || length > maxLength || length >= kWordPiece) return;
+        const std::uint8_t* word = bytes + end - length;
+        if (word[0] == '\'') return;
+        take(word, length);
+    };
+    std::size_t runStart = 0;
+    if (CutWordRuns(bytes, block.length, false, runStart, ended) && block.last)
+        ended(runStart, block.length);
+}
 
 using Prepared = NativeDictionary::Prepared;
 using StoredEntries = NativeDictionary::StoredEntries;
@@ -322,33 +307,30 @@ using FrozenBuckets = std::array<const StoredEntries*, kBucketCount>;
 // Prepared: the handing over is most of what the two threads share.
 struct CutWord {
     std::uint64_t hash = 0;
-    std::uint32_t at = 0;  // in its block's bytes, or with kInPieces in its pieces
+    std::uint32_t at = 0;  // in its block's bytes
     std::uint16_t node = 0;
     std::uint8_t length = 0;
     std::int8_t bucket = -1;
 };
-constexpr std::uint32_t kInPieces = std::uint32_t{1} << 31;
 
-// A block cut ahead of the counting.
-// Each on cache lines of its own: the worker fills one while the counting
+// A block read and cut ahead of the counting.
+// Each on cache lines of its own: one thread fills one while another
 // reads another.
 struct alignas(64) CutBlock {
-    std::vector<std::uint8_t> bytes;
-    // Copies of the pieces, which the cutter's buffer holds only a moment,
-    // each followed by the bytes the counter may read past it.
-    std::vector<std::uint8_t> pieces;
-    // Its words, in the order of the text, save those the worker found
-    // change nothing.
+    enum class State { kFree, kReading, kRead, kCutting, kCut };
+
+    TextBlock text;
+    // Its words, in the order of the text, save those found to change
+    // nothing.
     std::vector<CutWord> words;
     std::uint32_t taken = 0;
     // What the text's options heard while it was read.
     std::vector<std::function<void()>> calls;
-    bool last = false;
+    State state = State::kFree;
+    std::uint64_t number = 0;  // in the order of the text
 
     Prepared Word(const CutWord& w) const {
-        const std::uint8_t* word =
-            (w.at & kInPieces) != 0 ? pieces.data() + (w.at & ~kInPieces) : bytes.data() + w.at;
-        return Prepared{word, w.length, w.hash, w.bucket, w.node};
+        return Prepared{text.bytes.data() + w.at, w.length, w.hash, w.bucket, w.node};
     }
 };
 
@@ -360,8 +342,7 @@ class StoredFilter {
   public:
     StoredFilter(const FrozenBuckets& frozen, Keep keep) : frozen_(frozen), keep_(keep) {}
 
-    // `word` finds the bytes of a word pushed, which may move before it is
-    // looked up.
+    // `word` finds the bytes of a word pushed.
     template <typename Word>
     void Push(const CutWord& cut, const Word& word) {
         if (const StoredEntries* stored = Of(cut)) stored->Prefetch(cut.hash);
@@ -399,19 +380,47 @@ class StoredFilter {
     std::size_t seen_ = 0;
 };
 
-// Reads, cuts and hashes the text on a worker, a few blocks ahead of the
-// counting, and hands the blocks over in the order of the text. Once a
-// bucket refuses more entries, the lookups that tell which of its words
-// change nothing are shared: the worker makes them in one block of
-// kFilterEvery, the counting thread in the rest.
+// Cuts a block read into its words, hashed, leaving out those of the
+// `frozen` buckets that change nothing.
+void CutInto(CutBlock& block, const NativeDictionary& counter, const FrozenBuckets& frozen,
+             std::uint16_t minLength, std::uint16_t maxLength) {
+    block.words.clear();
+    auto keep = [&block](const CutWord& cut) { block.words.push_back(cut); };
+    auto word = [&block](const CutWord& cut) { return block.Word(cut); };
+    StoredFilter<decltype(keep)> filter(frozen, keep);
+    const std::uint8_t* bytes = block.text.bytes.data();
+    std::uint32_t taken = 0;
+    auto take = [&](const std::uint8_t* w, std::size_t length) {
+        const Prepared hashed = counter.Hash(w, length);
+        ++taken;
+        filter.Push(
+            CutWord{hashed.hash, static_cast<std::uint32_t>(w - bytes), 0,
+                    static_cast<std::uint8_t>(length), static_cast<std::int8_t>(hashed.bucket)},
+            word);
+    };
+    CutBlockWords(block.text, minLength, maxLength, take);
+    filter.Flush(word);
+    block.taken = taken;
+}
+
+// Reads the text on a worker, a few blocks ahead of the counting, in the
+// order of the text; the blocks are cut into words on whichever thread is
+// free first, the worker when it has read ahead as far as it may, the
+// counting thread when the block it needs next, or one after it, waits to
+// be cut. Once a bucket refuses more entries, the cutting leaves out its
+// words that change nothing, and the counting those the cutting could not.
 class CuttingAhead {
   public:
-    CuttingAhead(WordCutter& cutter, TextSource& text, const NativeDictionary& counter)
-        : cutter_(cutter), text_(text), counter_(counter) {
+    CuttingAhead(ScanReader& reader, TextSource& text, const NativeDictionary& counter,
+                 std::uint16_t minLength, std::uint16_t maxLength)
+        : reader_(reader),
+          text_(text),
+          counter_(counter),
+          minLength_(minLength),
+          maxLength_(maxLength) {
         for (CutBlock& block : blocks_) {
-            block.bytes.resize(cutter.BlockRoom());
-            block.words.reserve(cutter.BlockRoom() / 4);
-            free_.push_back(&block);
+            block.text.bytes.resize(reader.BlockRoom());
+            block.words.reserve(reader.BlockRoom() / 4);
         }
         frozen_.fill(nullptr);
     }
@@ -437,7 +446,7 @@ class CuttingAhead {
     }
 
     // The buckets that refuse more entries, which they do to the end of the
-    // scan, frozen: the worker sees them from its next block on.
+    // scan, frozen: the worker sees them from the next block it cuts.
     void FreezeFull(const NativeDictionary& counter) {
         for (std::size_t b = 0; b < kBucketCount; ++b) {
             if (stored_[b]) continue;
@@ -450,92 +459,106 @@ class CuttingAhead {
     }
     const FrozenBuckets& frozen() const { return frozen_; }
 
-    // The next block; give it back with Done once its words are counted.
+    // The next block in the order of the text, cut; give it back with Done
+    // once its words are counted.
     CutBlock* Next() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !full_.empty(); });
-        CutBlock* block = full_.front();
-        full_.pop_front();
-        return block;
+        for (;;) {
+            CutBlock* uncut = nullptr;
+            for (CutBlock& block : blocks_) {
+                if (block.state == CutBlock::State::kFree || block.number != counted_) {
+                    if (block.state == CutBlock::State::kRead &&
+                        (uncut == nullptr || block.number < uncut->number))
+                        uncut = &block;
+                    continue;
+                }
+                if (block.state == CutBlock::State::kCut) {
+                    ++counted_;
+                    return &block;
+                }
+                if (block.state == CutBlock::State::kRead) uncut = &block;
+            }
+            if (uncut != nullptr) {
+                Cut(*uncut, frozen_, lock);
+                continue;
+            }
+            waiting_ = true;
+            changed_.wait(lock);
+            waiting_ = false;
+        }
     }
     void Done(CutBlock* block) {
-        {
-            std::lock_guard lock(mutex_);
-            free_.push_back(block);
-        }
-        changed_.notify_all();
+        std::lock_guard lock(mutex_);
+        block->state = CutBlock::State::kFree;
+        if (workerWaiting_) changed_.notify_all();
     }
 
   private:
+    // Cuts a block read, with the mutex let go meanwhile.
+    void Cut(CutBlock& block, const FrozenBuckets& frozen, std::unique_lock<std::mutex>& lock) {
+        block.state = CutBlock::State::kCutting;
+        lock.unlock();
+        CutInto(block, counter_, frozen, minLength_, maxLength_);
+        lock.lock();
+        block.state = CutBlock::State::kCut;
+        Changed();
+    }
+    void Changed() {
+        if (waiting_ || workerWaiting_) changed_.notify_all();
+    }
+
     void Run() {
-        FrozenBuckets frozen{};
-        bool more = true;
-        for (std::uint64_t n = 0; more; ++n) {
-            CutBlock* block;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return stop_ || !free_.empty(); });
-                if (stop_) return;
-                block = free_.front();
-                free_.pop_front();
-                frozen = published_;
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            CutBlock* free = nullptr;
+            CutBlock* uncut = nullptr;
+            for (CutBlock& block : blocks_) {
+                if (block.state == CutBlock::State::kFree) free = &block;
+                if (block.state == CutBlock::State::kRead &&
+                    (uncut == nullptr || block.number < uncut->number))
+                    uncut = &block;
             }
-            static const FrozenBuckets none{};
-            Fill(*block, n % kFilterEvery == 0 ? frozen : none);
-            more = !block->last;
-            block->calls = text_.TakeHeldCalls();
-            {
-                std::lock_guard lock(mutex_);
-                full_.push_back(block);
+            if (free != nullptr && !ended_) {
+                free->state = CutBlock::State::kReading;
+                lock.unlock();
+                reader_.Fill(free->text);
+                free->calls = text_.TakeHeldCalls();
+                lock.lock();
+                free->number = read_++;
+                free->state = CutBlock::State::kRead;
+                ended_ = free->text.last;
+                Changed();
+                continue;
             }
-            changed_.notify_all();
+            if (uncut != nullptr) {
+                const FrozenBuckets frozen = published_;
+                Cut(*uncut, frozen, lock);
+                continue;
+            }
+            workerWaiting_ = true;
+            changed_.wait(lock);
+            workerWaiting_ = false;
         }
     }
 
-    void Fill(CutBlock& block, const FrozenBuckets& frozen) {
-        block.words.clear();
-        block.pieces.clear();
-        auto keep = [&block](const CutWord& cut) { block.words.push_back(cut); };
-        auto word = [&block](const CutWord& cut) { return block.Word(cut); };
-        StoredFilter<decltype(keep)> filter(frozen, keep);
-        std::uint32_t taken = 0;
-        auto take = [&](const std::uint8_t* bytes, std::size_t length, bool inPiece) {
-            std::uint32_t at = static_cast<std::uint32_t>(bytes - block.bytes.data());
-            if (inPiece) {
-                at = static_cast<std::uint32_t>(block.pieces.size()) | kInPieces;
-                block.pieces.insert(block.pieces.end(), bytes, bytes + length);
-                block.pieces.resize(block.pieces.size() + kPieceRoom - kWordPiece, 0);
-                bytes = block.pieces.data() + (at & ~kInPieces);
-            }
-            const Prepared hashed = counter_.Hash(bytes, length);
-            ++taken;
-            filter.Push(CutWord{hashed.hash, at, 0, static_cast<std::uint8_t>(length),
-                                static_cast<std::int8_t>(hashed.bucket)},
-                        word);
-        };
-        block.last = !cutter_.Next(block.bytes.data(), take);
-        filter.Flush(word);
-        block.taken = taken;
-    }
-
-    WordCutter& cutter_;
+    ScanReader& reader_;
     TextSource& text_;
     const NativeDictionary& counter_;
+    std::uint16_t minLength_;
+    std::uint16_t maxLength_;
     std::array<std::unique_ptr<StoredEntries>, kBucketCount> stored_;
     FrozenBuckets frozen_{};     // the counting thread's
     FrozenBuckets published_{};  // the worker's, under the mutex
-    // The cutting is the longer share: with a fourth of the lookups the
-    // threads come out about even, on texts of large and small
-    // vocabularies alike (measured: every block, or whenever the counting
-    // was behind, and never, were slower).
-    static constexpr std::uint64_t kFilterEvery = 4;
     // Enough for either thread to run on a while when the other is held up,
     // few enough that what they share stays in the cache.
     std::array<CutBlock, 6> blocks_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<CutBlock*> free_;
-    std::deque<CutBlock*> full_;
+    std::uint64_t read_ = 0;     // blocks read
+    std::uint64_t counted_ = 0;  // blocks handed to the counting
+    bool ended_ = false;
+    bool waiting_ = false;  // the counting thread
+    bool workerWaiting_ = false;
     bool stop_ = false;
     std::unique_ptr<Worker> worker_;
 };
@@ -547,8 +570,8 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
                                std::size_t blockBytes) {
     if (skipped != nullptr) *skipped = 0;
     // On the heap: the worker changes it while this thread counts.
-    const auto cutting = std::make_unique<WordCutter>(text, minLength, maxLength, blockBytes);
-    WordCutter& cutter = *cutting;
+    const auto reading = std::make_unique<ScanReader>(text, minLength, maxLength, blockBytes);
+    ScanReader& reader = *reading;
     NativeDictionary counter(dictionary);
     CountingQueue queue(counter, maxLength);
     std::uint32_t count = 0;
@@ -557,7 +580,7 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
     // Away from this thread's stack, which the worker must not share lines with.
     std::unique_ptr<CuttingAhead> ahead;
     if (threads != 1 && (threads > 1 || CoresAvailable() > 1)) {
-        ahead = std::make_unique<CuttingAhead>(cutter, text, counter);
+        ahead = std::make_unique<CuttingAhead>(reader, text, counter, minLength, maxLength);
         if (!ahead->Start()) ahead.reset();
     }
     if (ahead) {
@@ -575,27 +598,28 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
             filter.Flush(word);
             queue.Drain();
             count += block->taken;
-            last = block->last;
+            last = block->text.last;
             ahead->Done(block);
             ahead->FreezeFull(counter);
         }
         ahead.reset();
     } else {
-        std::vector<std::uint8_t> block(cutter.BlockRoom());
-        auto take = [&](const std::uint8_t* word, std::size_t length, bool inPiece) {
+        TextBlock block;
+        block.bytes.resize(reader.BlockRoom());
+        auto take = [&](const std::uint8_t* word, std::size_t length) {
             ++count;
             queue.Push(word, length);
-            // The piece's buffer is used again next.
-            if (inPiece) queue.Drain();
         };
-        for (bool more = true; more;) {
+        do {
+            // The words counted before the block is read into again.
             queue.Drain();
-            more = cutter.Next(block.data(), take);
-        }
+            reader.Fill(block);
+            CutBlockWords(block, minLength, maxLength, take);
+        } while (!block.last);
         queue.Drain();
     }
     counter.Commit();
-    if (skipped != nullptr) *skipped = cutter.skipped();
+    if (skipped != nullptr) *skipped = reader.skipped();
     return count;
 }
 

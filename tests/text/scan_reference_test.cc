@@ -90,7 +90,8 @@ class ScanAgainstReference : public testing::TwoDictionariesTest {
   protected:
     // Scans `text` both ways into fresh dictionaries and compares them.
     void Compare(const std::string& text, std::uint16_t minLength, std::uint16_t maxLength,
-                 const std::string& what, const std::string& wordList = "") {
+                 const std::string& what, const std::string& wordList = "",
+                 TextEncoding encoding = TextEncoding::Auto) {
         SCOPED_TRACE(what + " with lengths " + std::to_string(minLength) + ".." +
                      std::to_string(maxLength));
         std::string path = WriteFile("text.txt", text);
@@ -103,7 +104,8 @@ class ScanAgainstReference : public testing::TwoDictionariesTest {
             ASSERT_TRUE(ReadWordList(fast, list));
             ASSERT_TRUE(ReadWordList(reference, list));
         }
-        std::uint32_t fastCount = ScanText(fast, path, minLength, maxLength);
+        std::uint32_t fastCount =
+            ScanText(fast, path, minLength, maxLength, TextOptions{encoding, {}});
         std::uint32_t referenceCount =
             testing::ReferenceScanText(reference, path, minLength, maxLength);
         EXPECT_EQ(fastCount, referenceCount);
@@ -223,6 +225,27 @@ TEST_F(ScanAgainstReference, RunsAndWordsAtEveryBlockEdge) {
     }
     Compare(text, 2, 50, "block edges");
     Compare(text, 3, 4, "block edges");
+}
+
+// Runs far longer than a block, each leaving a last piece of another
+// length (none, a letter, a word, a quote, a full piece), read as the text
+// tells and as Windows-1252 told.
+TEST_F(ScanAgainstReference, RunsLongerThanBlocks) {
+    TextMaker maker(37);
+    std::string text;
+    const std::size_t lengths[] = {4097,  4200,   10100,  10101, 10102,  20250,
+                                   70000, 131172, 200049, 65536, 300000, 101 * 999 + 100};
+    for (std::size_t length : lengths) {
+        for (int k = 0; k < 40; ++k) text += maker.Word(2, 12) + maker.Separator();
+        std::string run = maker.Run(length);
+        // Now and then the last piece opens with a quote.
+        if (length % 101 > 1 && length % 7 == 0) run[length - length % 101] = '\'';
+        text += run + maker.Separator();
+    }
+    for (const TextEncoding encoding : {TextEncoding::Auto, TextEncoding::Windows1252}) {
+        Compare(text, 2, 50, "long runs", "", encoding);
+        Compare(text, 3, 9, "long runs", "", encoding);
+    }
 }
 
 TEST_F(ScanAgainstReference, DictionariesThatAlreadyHoldWords) {
