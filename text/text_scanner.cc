@@ -288,7 +288,9 @@ void CutBlockWords(const TextBlock& block, std::uint16_t minLength, std::uint16_
     const std::uint8_t* bytes = block.bytes.data();
     auto ended = [&](std::size_t start, std::size_t end) {
         const std::uint64_t run = end - start + (start == 0 ? block.before : 0);
-        const auto length = static_cast<std::size_t>(run % (kWordPiece + 1));
+        // Nearly every run is shorter than a piece: no division for it.
+        const auto length =
+            static_cast<std::size_t>(run <= kWordPiece ? run : run % (kWordPiece + 1));
         if (length < minLength || length > maxLength || length >= kWordPiece) return;
         const std::uint8_t* word = bytes + end - length;
         if (word[0] == '\'') return;
