@@ -66,6 +66,11 @@ class NativeDictionary {
         return p;
     }
     void Settle(Prepared& word);
+    // Settle for a word whose node a StoredEntries found, in a bucket
+    // loaded and usable: the node's memory fetched.
+    void SettleFound(const Prepared& word) const {
+        __builtin_prefetch(&buckets_[static_cast<std::size_t>(word.bucket)].tree.node(word.node));
+    }
     void Preload(const Prepared& word) const;
     void Count(const Prepared& word, std::uint16_t maxLength);
 

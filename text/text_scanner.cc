@@ -591,7 +591,11 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
             for (const auto& call : block->calls) call();
             auto keep = [&](const CutWord& cut) {
                 Prepared word = block->Word(cut);
-                counter.Settle(word);
+                if (cut.node != 0) {
+                    counter.SettleFound(word);
+                } else {
+                    counter.Settle(word);
+                }
                 queue.Push(word);
             };
             auto word = [block](const CutWord& cut) { return block->Word(cut); };
