@@ -326,6 +326,8 @@ struct alignas(64) CutBlock {
     // nothing.
     std::vector<CutWord> words;
     std::uint32_t taken = 0;
+    // The buckets frozen when it was cut.
+    std::size_t frozenAtCut = 0;
     // What the text's options heard while it was read.
     std::vector<std::function<void()>> calls;
     State state = State::kFree;
@@ -455,11 +457,14 @@ class CuttingAhead {
             stored_[b] = counter.Freeze(b);
             if (!stored_[b]) continue;
             frozen_[b] = stored_[b].get();
+            ++frozenCount_;
             std::lock_guard lock(mutex_);
             published_[b] = frozen_[b];
+            ++publishedCount_;
         }
     }
     const FrozenBuckets& frozen() const { return frozen_; }
+    std::size_t frozenCount() const { return frozenCount_; }
 
     // The next block in the order of the text, cut; give it back with Done
     // once its words are counted.
@@ -481,7 +486,7 @@ class CuttingAhead {
                 if (block.state == CutBlock::State::kRead) uncut = &block;
             }
             if (uncut != nullptr) {
-                Cut(*uncut, frozen_, lock);
+                Cut(*uncut, frozen_, frozenCount_, lock);
                 continue;
             }
             waiting_ = true;
@@ -497,8 +502,10 @@ class CuttingAhead {
 
   private:
     // Cuts a block read, with the mutex let go meanwhile.
-    void Cut(CutBlock& block, const FrozenBuckets& frozen, std::unique_lock<std::mutex>& lock) {
+    void Cut(CutBlock& block, const FrozenBuckets& frozen, std::size_t frozenCount,
+             std::unique_lock<std::mutex>& lock) {
         block.state = CutBlock::State::kCutting;
+        block.frozenAtCut = frozenCount;
         lock.unlock();
         CutInto(block, counter_, frozen, minLength_, maxLength_);
         lock.lock();
@@ -534,7 +541,7 @@ class CuttingAhead {
             }
             if (uncut != nullptr) {
                 const FrozenBuckets frozen = published_;
-                Cut(*uncut, frozen, lock);
+                Cut(*uncut, frozen, publishedCount_, lock);
                 continue;
             }
             workerWaiting_ = true;
@@ -551,6 +558,8 @@ class CuttingAhead {
     std::array<std::unique_ptr<StoredEntries>, kBucketCount> stored_;
     FrozenBuckets frozen_{};     // the counting thread's
     FrozenBuckets published_{};  // the worker's, under the mutex
+    std::size_t frozenCount_ = 0;
+    std::size_t publishedCount_ = 0;
     // Enough for either thread to run on a while when the other is held up,
     // few enough that what they share stays in the cache.
     std::array<CutBlock, 6> blocks_;
@@ -598,10 +607,15 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
                 }
                 queue.Push(word);
             };
-            auto word = [block](const CutWord& cut) { return block->Word(cut); };
-            StoredFilter<decltype(keep)> filter(ahead->frozen(), keep);
-            for (const CutWord& cut : block->words) filter.Push(cut, word);
-            filter.Flush(word);
+            if (block->frozenAtCut == ahead->frozenCount()) {
+                // Cut with every bucket frozen now: nothing more to leave out.
+                for (const CutWord& cut : block->words) keep(cut);
+            } else {
+                auto word = [block](const CutWord& cut) { return block->Word(cut); };
+                StoredFilter<decltype(keep)> filter(ahead->frozen(), keep);
+                for (const CutWord& cut : block->words) filter.Push(cut, word);
+                filter.Flush(word);
+            }
             queue.Drain();
             count += block->taken;
             last = block->text.last;
