@@ -63,6 +63,22 @@ void AddThreads(CLI::App& command, unsigned& threads) {
             "", "threads"));
 }
 
+// How many entries the handheld offers for a prefix: 1 or more.
+void AddOfferCount(CLI::App& command, std::size_t& offers) {
+    command.add_option("--count", offers, "How many entries the handheld offers for a prefix")
+        ->type_name("N")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                std::size_t n = 0;
+                const auto [end, ec] =
+                    std::from_chars(value.data(), value.data() + value.size(), n);
+                if (ec == std::errc() && end == value.data() + value.size() && n >= 1) return {};
+                return "\"" + value + "\" is not a number of entries of 1 or more";
+            },
+            "", "offers"))
+        ->capture_default_str();
+}
+
 TextEncoding EncodingNamed(const std::string& name) {
     TextEncoding encoding = TextEncoding::Windows1252;
     TextEncodingNamed(name, encoding);
@@ -348,9 +364,7 @@ RunCommand DefineEvaluate(CLI::App& c) {
                  "Text whose words are typed: a file, a folder, an archive, a compressed "
                  "file or -")
         ->required();
-    c.add_option("--count", s->offers, "How many entries the handheld offers for a prefix")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
+    AddOfferCount(c, s->offers);
     AddToldEncoding(c, s->encoding, "the text");
     c.add_flag("--json", s->json, kJsonHelp);
     AddThreads(c, s->threads);
@@ -381,9 +395,7 @@ RunCommand DefineSweep(CLI::App& c) {
                  "which are then not counted)");
     c.add_option("--limits", s->limits, "Size limits in K, comma-separated, going up")
         ->capture_default_str();
-    c.add_option("--count", in.count, "How many entries the handheld offers for a prefix")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
+    AddOfferCount(c, in.count);
     c.add_option("--min", in.make.minLength, "Minimum length of a text's words")
         ->check(CLI::Range(kShortestWordLength, kLongestWordLength))
         ->capture_default_str();
