@@ -35,6 +35,16 @@ int main(int argc, char** argv) {
         const std::string word = argv[i];
         if (word.empty() || word[0] == '-') continue;
         if (IsCommand(word)) break;
+        // A command's option and its value before the command.
+        const std::string before = argv[i - 1];
+        if (i > 1 && before.rfind("--", 0) == 0 && app.get_option_no_throw(before) == nullptr) {
+            for (int j = i + 1; j < argc; ++j) {
+                if (!IsCommand(argv[j])) continue;
+                std::cerr << "Error: " << before << " goes after the command: lexicard " << argv[j]
+                          << " " << before << " " << word << "\n";
+                return 2;
+            }
+        }
         const std::string nearest = NearestCommand(word);
         std::cerr << "Error: unknown command \"" << word << "\""
                   << (nearest.empty() ? std::string("; lexicard --help lists the commands")

@@ -140,6 +140,8 @@ Read as:            Windows-1252" "" -- "$lexicard" evaluate LexicardDB.wde text
 expect evaluate-json 0 '{"words": 8, "keystrokesWithout": 33, "keystrokesWith": 16, "savings": 0.5151515151515151, "offered": 8, "unknown": 0, "count": 1, "encodings": {"utf-8": 0, "cp1252": 1}}' "" -- \
     "$lexicard" evaluate LexicardDB.pdb text.txt --count 1 --json
 expect evaluate-no-text 2 "" "Error: Cannot open text file missing.txt: there is no such file" -- "$lexicard" evaluate LexicardDB.pdb missing.txt
+expect threads-before-command 2 "" "Error: --threads goes after the command: lexicard make --threads 2" -- \
+    "$lexicard" --threads 2 make --text text.txt
 expect evaluate-count-0 2 "" 'Error: --count: "0" is not a number of entries of 1 or more
 lexicard evaluate --help lists the options.' -- "$lexicard" evaluate LexicardDB.pdb text.txt --count 0
 expect sweep-count-word 2 "" 'Error: --count: "five" is not a number of entries of 1 or more
