@@ -196,6 +196,8 @@ std::unique_ptr<NativeDictionary::StoredEntries> NativeDictionary::Freeze(
     while (size < entries * 2) size *= 2;
     stored->slots_.assign(size, {});
     stored->rests_.assign(kKeyPadding, 0);
+    // 16 bits a word: about one word not stored in 16 passes.
+    stored->bits_.assign(std::max<std::size_t>(size * 8 / 64, 1), 0);
     std::uint8_t key[kKeyRoom] = {};
     for (std::size_t n = 1; n < tree.NodeCount(); ++n) {
         auto node = static_cast<std::uint16_t>(n);
@@ -214,6 +216,8 @@ std::unique_ptr<NativeDictionary::StoredEntries> NativeDictionary::Freeze(
         std::size_t i = hash & (size - 1);
         while (stored->slots_[i].node != 0) i = (i + 1) & (size - 1);
         stored->slots_[i] = slot;
+        const std::uint64_t bit = (hash >> 24) & (stored->bits_.size() * 64 - 1);
+        stored->bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     return stored;
 }

@@ -86,6 +86,12 @@ class NativeDictionary {
         void Prefetch(std::uint64_t hash) const {
             __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
         }
+        // False for most words not stored, from a table of bits small
+        // enough to stay in the cache; true for every word stored.
+        bool MayHold(std::uint64_t hash) const {
+            const std::uint64_t bit = (hash >> 24) & (bits_.size() * 64 - 1);
+            return (bits_[bit / 64] >> (bit % 64) & 1) != 0;
+        }
 
       private:
         friend class NativeDictionary;
@@ -103,6 +109,7 @@ class NativeDictionary {
         }
         std::vector<Slot> slots_;
         std::vector<std::uint8_t> rests_;
+        std::vector<std::uint64_t> bits_;
     };
     // Null while the bucket may still take entries, or is not loaded or
     // cannot be edited.

@@ -372,7 +372,7 @@ class StoredFilter {
     template <typename Word>
     void Pass(CutWord cut, const Word& word) {
         if (const StoredEntries* stored = Of(cut)) {
-            cut.node = stored->Find(word(cut));
+            cut.node = stored->MayHold(cut.hash) ? stored->Find(word(cut)) : 0;
             if (cut.node == 0) return;
         }
         keep_(cut);
