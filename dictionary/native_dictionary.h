@@ -89,7 +89,7 @@ class NativeDictionary {
         // False for most words not stored, from a table of bits small
         // enough to stay in the cache; true for every word stored.
         bool MayHold(std::uint64_t hash) const {
-            const std::uint64_t bit = (hash >> 24) & (bits_.size() * 64 - 1);
+            const auto bit = static_cast<std::size_t>(hash >> 24) & (bits_.size() * 64 - 1);
             return (bits_[bit / 64] >> (bit % 64) & 1) != 0;
         }
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "dictionary/native_dictionary.h"
@@ -124,6 +124,10 @@ class Utf8Text {
     }
 
     std::uint32_t skipped() const { return skipped_; }
+    // Whether a run some of which went out unchanged in an earlier Read
+    // turned out to hold a letter Windows-1252 lacks, since last asked: the
+    // reader then drops what it holds of it.
+    bool TakeEmittedRunSkipped() { return std::exchange(emittedRunSkipped_, false); }
 
   private:
     // ASCII bytes, copied as they are; only the run open at their end, and a
@@ -148,6 +152,7 @@ class Utf8Text {
                 runStart_ = n_ + (last - start);
                 runLength_ = 0;
                 poisoned_ = false;
+                runEmitted_ = false;
                 quoted_ = bytes[last] == '\'';
             }
             runLength_ += length - last;
@@ -167,6 +172,7 @@ class Utf8Text {
                 runStart_ = n_;
                 runLength_ = 0;
                 poisoned_ = false;
+                runEmitted_ = false;
                 quoted_ = b == '\'';
             }
             poisoned_ = poisoned_ || foreign;
@@ -180,7 +186,7 @@ class Utf8Text {
     void EndRun() {
         inRun_ = false;
         if (!poisoned_) return;
-        std::memset(out_ + runStart_, ' ', n_ - runStart_);
+        SkipRun();
         if (runLength_ >= minLength_ && runLength_ <= maxLength_ && !quoted_) ++skipped_;
     }
 
@@ -189,8 +195,18 @@ class Utf8Text {
             carry_.assign(out_ + runStart_, out_ + n_);
             n_ = runStart_;
         } else if (poisoned_) {
-            std::memset(out_ + runStart_, ' ', n_ - runStart_);
+            SkipRun();
+        } else {
+            runEmitted_ = true;
         }
+    }
+
+    // Spaces for the run's bytes in this Read; those that went out before
+    // are for the reader to drop.
+    void SkipRun() {
+        std::memset(out_ + runStart_, ' ', n_ - runStart_);
+        emittedRunSkipped_ = emittedRunSkipped_ || runEmitted_;
+        runEmitted_ = false;
     }
 
     TextSource& text_;
@@ -206,6 +222,8 @@ class Utf8Text {
     std::size_t runLength_ = 0;
     bool poisoned_ = false;
     bool quoted_ = false;
+    bool runEmitted_ = false;  // some of the open run went out unchanged
+    bool emittedRunSkipped_ = false;
     std::uint32_t skipped_ = 0;
     std::uint64_t consumed_ = 0;
 };
@@ -246,6 +264,12 @@ class ScanReader {
         block.before = carryBefore_;
         const std::size_t got = utf8_ ? utf8_->Read(bytes + carried, blockBytes_)
                                       : text_.Read(bytes + carried, blockBytes_);
+        if (utf8_ && utf8_->TakeEmittedRunSkipped()) {
+            // What is carried of a long run that turned out to hold a letter
+            // Windows-1252 lacks: skipped whole, as a shorter one is.
+            std::memset(bytes, ' ', carried);
+            block.before = 0;
+        }
         std::size_t length = carried + got;
         block.last = got == 0;
         carry_.clear();

@@ -363,6 +363,33 @@ TEST_F(ScanThreads, SameOutcomeAsOnOneThread) {
     for (const Case& c : cases) Compare(c);
 }
 
+// Where the blocks end changes no word: above all a run of more than a
+// block's worth of letters that holds one Windows-1252 lacks after an edge
+// is skipped whole, as a shorter one is (it gave its last piece when the
+// letter came after the edge, so that the word list differed between one
+// thread and two).
+TEST_F(ScanThreads, BlockEdgesChangeNoWord) {
+    const Made m = MakeTexts();
+    std::string poisoned(30'000, ' ');
+    for (int i = 0; i < 35'000; ++i) poisoned += i == 17'500 ? "\xC4\x86" : "\xC3\xA9";
+    poisoned += " tail words\n";
+    const std::string utf8 = WriteFile("utf8.txt", m.utf8 + poisoned + m.utf8);
+    const Case c{.name = "UTF-8", .texts = {utf8}, .encoding = TextEncoding::Utf8, .blocks = {}};
+    const Scanned first = Scan(c, 4099, 1);
+    EXPECT_GT(first.count, 0u);
+    for (const std::size_t block : {std::size_t{4096 + 101}, std::size_t{9000}, std::size_t{20'000},
+                                    kScanBlockBytes, std::size_t{1} << 18}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        for (const unsigned threads : {1u, 2u}) {
+            const Scanned other = Scan(c, block, threads);
+            EXPECT_EQ(other.count, first.count);
+            EXPECT_EQ(other.skipped, first.skipped);
+            EXPECT_TRUE(other.records == first.records);
+            EXPECT_TRUE(other.wordList == first.wordList);
+        }
+    }
+}
+
 // What the texts were made to reach, reached: without it the comparison
 // could pass on texts that meet none of the cases.
 TEST_F(ScanThreads, TextsReachWhatTheyAreFor) {
