@@ -189,7 +189,8 @@ void SavingsSweep::End() {
         points_ = std::move(swept_.points);
     } else if (result_ != SweepResult::kCancelled) {
         int exitCode = 0;
-        error_ = QString::fromStdString(SweepError(result_, swept_, inputs_.scratch, exitCode));
+        error_ = QString::fromStdString(
+            SweepError(result_, swept_, inputs_.scratch, exitCode, kLongerTexts));
     }
     swept_ = Swept{};
     scratch_.reset();

@@ -96,7 +96,7 @@ std::string SweepCsv(const Swept& swept) {
 }
 
 std::string SweepError(SweepResult result, const Swept& swept, const std::string& scratch,
-                       int& exitCode) {
+                       int& exitCode, const char* noHeldOut) {
     exitCode = 1;
     auto failed = [&exitCode](std::string text, int code) {
         exitCode = code;
@@ -106,7 +106,7 @@ std::string SweepError(SweepResult result, const Swept& swept, const std::string
         case SweepResult::kDone:
             break;
         case SweepResult::kNoHeldOut:
-            return failed("Only count files were given: name a text to type with --held-out", 2);
+            return failed(std::string("Only count files were given: ") + noHeldOut, 2);
         case SweepResult::kCannotWrite:
             return failed("Cannot write in the scratch folder " + scratch, 1);
         case SweepResult::kCannotOpen:
@@ -121,9 +121,10 @@ std::string SweepError(SweepResult result, const Swept& swept, const std::string
         case SweepResult::kNothingCounted:
             return failed("No words counted in the texts and count files", 1);
         case SweepResult::kNothingHeldOut:
-            return failed(swept.split ? "The texts are too short to hold a part out (every tenth "
-                                        "block of 40 lines): name a text to type with --held-out"
-                                      : "The held-out text has no words to type",
+            return failed(swept.split ? std::string("The texts are too short to hold a part out "
+                                                    "(every tenth block of 40 lines): ") +
+                                            noHeldOut
+                                      : std::string("The held-out text has no words to type"),
                           1);
         case SweepResult::kPhrasesTooLarge:
             return failed("The phrases alone take more than the limit of " +

@@ -14,10 +14,15 @@ std::string SweepText(const Swept& swept, const SweepInputs& inputs);
 std::string SweepJson(const Swept& swept, std::size_t count);
 std::string SweepCsv(const Swept& swept);
 
+// What to do when there is no text to type: the command line and the page
+// name one; the application's chart only holds a part of the texts out.
+inline constexpr char kNameHeldOut[] = "name a text to type with --held-out";
+inline constexpr char kLongerTexts[] = "give a text of more than 360 lines";
+
 // A line for the user on a sweep that did not finish, and the exit code the
 // command line gives it (2 for a file that cannot be read).
 std::string SweepError(SweepResult result, const Swept& swept, const std::string& scratch,
-                       int& exitCode);
+                       int& exitCode, const char* noHeldOut = kNameHeldOut);
 
 // On a store of its own. Writes the CSV to `csvPath` when named; the
 // scratch folder and the CSV through `files`.

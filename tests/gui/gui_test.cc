@@ -627,6 +627,29 @@ class GuiTest : public QObject {
         QVERIFY(saved.readAll().contains("<svg"));
     }
 
+    // A text too short to hold a part out: the box says what the dialog can
+    // do about it, not the command line's option.
+    void theChartOfAShortTextSaysWhatToGive() {
+        QFile file(dir.filePath("short.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int line = 0; line < 100; ++line) file.write("some words on a line\n");
+        file.close();
+        MakeFields fields;
+        fields.m_textFiles = {dir.filePath("short.txt").toStdString()};
+        CMAKEDICTDlg dialog(fields);
+        dialog.show();
+        QString said;
+        Script script;
+        script.Then<QMessageBox>([&](QMessageBox* box) {
+            said = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialog.findChild<QPushButton*>(QStringLiteral("sweepButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 60000);
+        QCOMPARE(said, QStringLiteral("The texts are too short to hold a part out (every tenth "
+                                      "block of 40 lines): give a text of more than 360 lines"));
+    }
+
     // The progress dialog stands over the main dialog, modal to every window, and is
     // gone when the step ends.
     void progressShowsOverTheMainDialog() {
