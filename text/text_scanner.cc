@@ -495,21 +495,14 @@ class CuttingAhead {
     CutBlock* Next() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            CutBlock* uncut = nullptr;
             for (CutBlock& block : blocks_) {
-                if (block.state == CutBlock::State::kFree || block.number != counted_) {
-                    if (block.state == CutBlock::State::kRead &&
-                        (uncut == nullptr || block.number < uncut->number))
-                        uncut = &block;
-                    continue;
-                }
-                if (block.state == CutBlock::State::kCut) {
+                if (block.state == CutBlock::State::kCut && block.number == counted_) {
                     ++counted_;
                     return &block;
                 }
-                if (block.state == CutBlock::State::kRead) uncut = &block;
             }
-            if (uncut != nullptr) {
+            // The oldest block waiting: the one needed, or one after it.
+            if (CutBlock* uncut = OldestRead()) {
                 Cut(*uncut, frozen_, frozenCount_, lock);
                 continue;
             }
@@ -525,6 +518,16 @@ class CuttingAhead {
     }
 
   private:
+    // The block read longest ago and not yet taken to be cut; under the mutex.
+    CutBlock* OldestRead() {
+        CutBlock* oldest = nullptr;
+        for (CutBlock& block : blocks_) {
+            if (block.state == CutBlock::State::kRead &&
+                (oldest == nullptr || block.number < oldest->number))
+                oldest = &block;
+        }
+        return oldest;
+    }
     // Cuts a block read, with the mutex let go meanwhile.
     void Cut(CutBlock& block, const FrozenBuckets& frozen, std::size_t frozenCount,
              std::unique_lock<std::mutex>& lock) {
@@ -544,12 +547,8 @@ class CuttingAhead {
         std::unique_lock lock(mutex_);
         while (!stop_) {
             CutBlock* free = nullptr;
-            CutBlock* uncut = nullptr;
             for (CutBlock& block : blocks_) {
                 if (block.state == CutBlock::State::kFree) free = &block;
-                if (block.state == CutBlock::State::kRead &&
-                    (uncut == nullptr || block.number < uncut->number))
-                    uncut = &block;
             }
             if (free != nullptr && !ended_) {
                 free->state = CutBlock::State::kReading;
@@ -563,7 +562,7 @@ class CuttingAhead {
                 Changed();
                 continue;
             }
-            if (uncut != nullptr) {
+            if (CutBlock* uncut = OldestRead()) {
                 const FrozenBuckets frozen = published_;
                 Cut(*uncut, frozen, publishedCount_, lock);
                 continue;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -44,6 +45,20 @@ void AddToldEncoding(CLI::App& command, std::string& encoding, const char* what)
         ->capture_default_str();
 }
 
+// A whole number from `least` to `most`, or the line saying it is not a
+// number of `what`.
+CLI::Validator WholeNumber(std::size_t least, std::size_t most, std::string what) {
+    return CLI::Validator(
+        [least, most, what](std::string& value) -> std::string {
+            std::size_t n = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec == std::errc() && end == value.data() + value.size() && n >= least && n <= most)
+                return {};
+            return "\"" + value + "\" is not a number of " + what;
+        },
+        "", what);
+}
+
 // 0, the default, is the cores there are.
 void AddThreads(CLI::App& command, unsigned& threads) {
     command
@@ -51,31 +66,14 @@ void AddThreads(CLI::App& command, unsigned& threads) {
                     "Threads to work on, 1 to 64 (default: one for each core this process may "
                     "use; 1 works on one, as before)")
         ->type_name("N")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                unsigned n = 0;
-                const auto [end, ec] =
-                    std::from_chars(value.data(), value.data() + value.size(), n);
-                if (ec == std::errc() && end == value.data() + value.size() && n >= 1 && n <= 64)
-                    return {};
-                return "\"" + value + "\" is not a number of threads from 1 to 64";
-            },
-            "", "threads"));
+        ->check(WholeNumber(1, 64, "threads from 1 to 64"));
 }
 
 // How many entries the handheld offers for a prefix: 1 or more.
 void AddOfferCount(CLI::App& command, std::size_t& offers) {
     command.add_option("--count", offers, "How many entries the handheld offers for a prefix")
         ->type_name("N")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                std::size_t n = 0;
-                const auto [end, ec] =
-                    std::from_chars(value.data(), value.data() + value.size(), n);
-                if (ec == std::errc() && end == value.data() + value.size() && n >= 1) return {};
-                return "\"" + value + "\" is not a number of entries of 1 or more";
-            },
-            "", "offers"))
+        ->check(WholeNumber(1, SIZE_MAX, "entries of 1 or more"))
         ->capture_default_str();
 }
 
