@@ -331,12 +331,14 @@ using FrozenBuckets = std::array<const StoredEntries*, kBucketCount>;
 
 // A word cut ahead of the counting, as Hash made it, in half the room of a
 // Prepared: the handing over is most of what the two threads share.
+// Left unset when made, as the room for a block's words is: only what the
+// cutting writes is ever touched.
 struct CutWord {
-    std::uint64_t hash = 0;
-    std::uint32_t at = 0;  // in its block's bytes
-    std::uint16_t node = 0;
-    std::uint8_t length = 0;
-    std::int8_t bucket = -1;
+    std::uint64_t hash;
+    std::uint32_t at;  // in its block's bytes
+    std::uint16_t node;
+    std::uint8_t length;
+    std::int8_t bucket;
 };
 
 // A block read and cut ahead of the counting.
@@ -347,8 +349,10 @@ struct alignas(64) CutBlock {
 
     TextBlock text;
     // Its words, in the order of the text, save those found to change
-    // nothing.
-    std::vector<CutWord> words;
+    // nothing: the first `kept`. Room for as many as a block can hold, made
+    // once: runs of word bytes have a separator between them.
+    std::unique_ptr<CutWord[]> words;
+    std::size_t kept = 0;
     std::uint32_t taken = 0;
     // The buckets frozen when it was cut.
     std::size_t frozenAtCut = 0;
@@ -362,73 +366,94 @@ struct alignas(64) CutBlock {
     }
 };
 
-// Words of frozen buckets are looked up a few words after they are met, so
-// that their slots are on the way, and left out unless stored; every other
-// word goes on to `keep` as it is, in the same order.
-template <typename Keep>
-class StoredFilter {
-  public:
-    StoredFilter(const FrozenBuckets& frozen, Keep keep) : frozen_(frozen), keep_(keep) {}
+// The stored entries a word is to be looked up in: those of its bucket when
+// frozen and the word not found yet.
+inline const StoredEntries* LookupIn(const CutWord& cut, const FrozenBuckets& frozen) {
+    return cut.bucket < 0 || cut.node != 0 ? nullptr : frozen[static_cast<std::size_t>(cut.bucket)];
+}
 
-    // `word` finds the bytes of a word pushed.
-    template <typename Word>
-    void Push(const CutWord& cut, const Word& word) {
-        if (const StoredEntries* stored = Of(cut)) stored->Prefetch(cut.hash);
-        CutWord& slot = waiting_[seen_ % kAhead];
-        if (seen_ >= kAhead) Pass(slot, word);
-        slot = cut;
-        ++seen_;
-    }
-    template <typename Word>
-    void Flush(const Word& word) {
-        for (std::size_t i = seen_ > kAhead ? seen_ - kAhead : 0; i < seen_; ++i)
-            Pass(waiting_[i % kAhead], word);
-        seen_ = 0;
-    }
+// 0 when the word's frozen bucket surely does not store it, else 1: for
+// keeping a word or not without a branch, which would go either way for
+// the rare words.
+inline std::size_t MayCount(const CutWord& cut, const FrozenBuckets& frozen) {
+    const StoredEntries* stored = LookupIn(cut, frozen);
+    return stored == nullptr || stored->MayHold(cut.hash) ? 1 : 0;
+}
 
-  private:
-    static constexpr std::size_t kAhead = 8;
-
-    const StoredEntries* Of(const CutWord& cut) const {
-        return cut.bucket < 0 || cut.node != 0 ? nullptr
-                                               : frozen_[static_cast<std::size_t>(cut.bucket)];
+// Looks up the words of frozen buckets among words[0, n), each a few words
+// after its slot is asked for, so that it is on the way; keeps those stored,
+// with their nodes, and every other word, in order. Returns how many.
+std::size_t KeepStored(CutWord* words, std::size_t n, const FrozenBuckets& frozen,
+                       const std::uint8_t* bytes) {
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n && i < kAhead; ++i) {
+        if (const StoredEntries* stored = LookupIn(words[i], frozen))
+            stored->Prefetch(words[i].hash);
     }
-    template <typename Word>
-    void Pass(CutWord cut, const Word& word) {
-        if (const StoredEntries* stored = Of(cut)) {
-            cut.node = stored->MayHold(cut.hash) ? stored->Find(word(cut)) : 0;
-            if (cut.node == 0) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const CutWord& later = words[i + kAhead];
+            if (const StoredEntries* stored = LookupIn(later, frozen)) stored->Prefetch(later.hash);
         }
-        keep_(cut);
+        CutWord cut = words[i];
+        if (const StoredEntries* stored = LookupIn(cut, frozen)) {
+            cut.node = stored->Find(Prepared{bytes + cut.at, cut.length, cut.hash, cut.bucket, 0});
+            words[kept] = cut;
+            kept += cut.node != 0 ? 1 : 0;
+        } else {
+            words[kept++] = cut;
+        }
     }
-
-    const FrozenBuckets& frozen_;
-    Keep keep_;
-    std::array<CutWord, kAhead> waiting_{};
-    std::size_t seen_ = 0;
-};
+    return kept;
+}
 
 // Cuts a block read into its words, hashed, leaving out those of the
 // `frozen` buckets that change nothing.
 void CutInto(CutBlock& block, const NativeDictionary& counter, const FrozenBuckets& frozen,
              std::uint16_t minLength, std::uint16_t maxLength) {
-    block.words.clear();
-    auto keep = [&block](const CutWord& cut) { block.words.push_back(cut); };
-    auto word = [&block](const CutWord& cut) { return block.Word(cut); };
-    StoredFilter<decltype(keep)> filter(frozen, keep);
+    CutWord* words = block.words.get();
     const std::uint8_t* bytes = block.text.bytes.data();
+    std::size_t n = 0;
     std::uint32_t taken = 0;
     auto take = [&](const std::uint8_t* w, std::size_t length) {
         const Prepared hashed = counter.Hash(w, length);
         ++taken;
-        filter.Push(
-            CutWord{hashed.hash, static_cast<std::uint32_t>(w - bytes), 0,
-                    static_cast<std::uint8_t>(length), static_cast<std::int8_t>(hashed.bucket)},
-            word);
+        const CutWord cut{hashed.hash, static_cast<std::uint32_t>(w - bytes), 0,
+                          static_cast<std::uint8_t>(length),
+                          static_cast<std::int8_t>(hashed.bucket)};
+        words[n] = cut;
+        n += MayCount(cut, frozen);
     };
     CutBlockWords(block.text, minLength, maxLength, take);
-    filter.Flush(word);
     block.taken = taken;
+    block.kept = KeepStored(words, n, frozen, bytes);
+}
+
+// Counts a block's words in the order of the text, the memory each needs
+// fetched while earlier ones count: first what Settle fetches, then, for a
+// word not found yet, what Preload does.
+void CountBlock(NativeDictionary& counter, CutBlock& block, std::uint16_t maxLength) {
+    constexpr std::size_t kSettleAhead = 24;
+    constexpr std::size_t kPreloadAhead = 12;
+    CutWord* words = block.words.get();
+    const std::size_t n = block.kept;
+    auto settle = [&](CutWord& cut) {
+        Prepared word = block.Word(cut);
+        if (cut.node != 0) {
+            counter.SettleFound(word);
+        } else {
+            counter.Settle(word);
+            cut.bucket = static_cast<std::int8_t>(word.bucket);
+        }
+    };
+    for (std::size_t i = 0; i < n && i < kSettleAhead; ++i) settle(words[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kSettleAhead < n) settle(words[i + kSettleAhead]);
+        if (i + kPreloadAhead < n && words[i + kPreloadAhead].node == 0)
+            counter.Preload(block.Word(words[i + kPreloadAhead]));
+        counter.Count(block.Word(words[i]), maxLength);
+    }
 }
 
 // Reads the text on a worker, a few blocks ahead of the counting, in the
@@ -448,7 +473,7 @@ class CuttingAhead {
           maxLength_(maxLength) {
         for (CutBlock& block : blocks_) {
             block.text.bytes.resize(reader.BlockRoom());
-            block.words.reserve(reader.BlockRoom() / 4);
+            block.words.reset(new CutWord[reader.BlockRoom() / 2 + 1]);
         }
         frozen_.fill(nullptr);
     }
@@ -621,25 +646,19 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
         for (bool last = false; !last;) {
             CutBlock* block = ahead->Next();
             for (const auto& call : block->calls) call();
-            auto keep = [&](const CutWord& cut) {
-                Prepared word = block->Word(cut);
-                if (cut.node != 0) {
-                    counter.SettleFound(word);
-                } else {
-                    counter.Settle(word);
+            CutWord* words = block->words.get();
+            if (block->frozenAtCut != ahead->frozenCount()) {
+                // Buckets frozen since it was cut: their words that change
+                // nothing go now.
+                std::size_t n = 0;
+                for (std::size_t i = 0; i < block->kept; ++i) {
+                    const CutWord cut = words[i];
+                    words[n] = cut;
+                    n += MayCount(cut, ahead->frozen());
                 }
-                queue.Push(word);
-            };
-            if (block->frozenAtCut == ahead->frozenCount()) {
-                // Cut with every bucket frozen now: nothing more to leave out.
-                for (const CutWord& cut : block->words) keep(cut);
-            } else {
-                auto word = [block](const CutWord& cut) { return block->Word(cut); };
-                StoredFilter<decltype(keep)> filter(ahead->frozen(), keep);
-                for (const CutWord& cut : block->words) filter.Push(cut, word);
-                filter.Flush(word);
+                block->kept = KeepStored(words, n, ahead->frozen(), block->text.bytes.data());
             }
-            queue.Drain();
+            CountBlock(counter, *block, maxLength);
             count += block->taken;
             last = block->text.last;
             ahead->Done(block);
