@@ -24,24 +24,6 @@ constexpr std::uint32_t kWordPartThreshold = 4096;
 // Room for the longest key and the 8 bytes the hash may read past its end.
 constexpr std::size_t kKeyRoom = kMaxEntryText + 9;
 
-[[gnu::always_inline]] inline std::uint64_t Load64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Whether two keys of `length` bytes are equal; reads up to 7 bytes past
-// the end of both, which must be readable.
-[[gnu::always_inline]] inline bool SameKey(const std::uint8_t* a, const std::uint8_t* b,
-                                           std::size_t length) {
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        if (Load64(a + i) != Load64(b + i)) return false;
-    }
-    return i == length ||
-           ((Load64(a + i) ^ Load64(b + i)) & (~0ull >> (64 - 8 * (length - i)))) == 0;
-}
-
 // What a slot must hold, below the key's offset, for a key to match it.
 std::uint64_t CheckOf(std::size_t bucket, std::uint16_t node, std::size_t length,
                       std::uint64_t hash) {
@@ -220,21 +202,6 @@ std::unique_ptr<NativeDictionary::StoredEntries> NativeDictionary::Freeze(
         stored->bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     return stored;
-}
-
-std::uint16_t NativeDictionary::StoredEntries::Find(const Prepared& p) const {
-    const std::uint8_t* key = p.word + 1;
-    const std::size_t length = p.length - 1;
-    const std::uint64_t head = Head(key, length);
-    const auto tag = static_cast<std::uint8_t>(p.hash >> 56);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = p.hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.node == 0) return 0;
-        if (slot.head == head && slot.length == length && slot.tag == tag &&
-            (length <= 8 || SameKey(rests_.data() + slot.rest, key + 8, length - 8)))
-            return slot.node;
-    }
 }
 
 void NativeDictionary::Preload(const Prepared& p) const {

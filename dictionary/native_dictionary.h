@@ -81,8 +81,22 @@ class NativeDictionary {
     class StoredEntries {
       public:
         // The node ending the word of `Prepared`, or 0 when it is not
-        // stored. Reads up to 7 bytes past the word.
-        std::uint16_t Find(const Prepared& word) const;
+        // stored. Reads up to 7 bytes past the word. Inline: the scan's
+        // cutting looks up most words of the text here.
+        std::uint16_t Find(const Prepared& word) const {
+            const std::uint8_t* key = word.word + 1;
+            const std::size_t length = word.length - 1;
+            const std::uint64_t head = Head(key, length);
+            const auto tag = static_cast<std::uint8_t>(word.hash >> 56);
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t i = word.hash & mask;; i = (i + 1) & mask) {
+                const Slot& slot = slots_[i];
+                if (slot.node == 0) return 0;
+                if (slot.head == head && slot.length == length && slot.tag == tag &&
+                    (length <= 8 || SameKey(rests_.data() + slot.rest, key + 8, length - 8)))
+                    return slot.node;
+            }
+        }
         void Prefetch(std::uint64_t hash) const {
             __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
         }
@@ -161,6 +175,16 @@ class NativeDictionary {
         std::uint64_t v;
         std::memcpy(&v, p, sizeof v);
         return v;
+    }
+    // Whether two keys of `length` bytes are equal; reads up to 7 bytes past
+    // the end of both, which must be readable.
+    static bool SameKey(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
+        std::size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            if (Load8(a + i) != Load8(b + i)) return false;
+        }
+        return i == length ||
+               ((Load8(a + i) ^ Load8(b + i)) & (~0ull >> (64 - 8 * (length - i)))) == 0;
     }
 
     struct NativeEntry {
