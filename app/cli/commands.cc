@@ -69,6 +69,20 @@ void AddThreads(CLI::App& command, unsigned& threads) {
         ->check(WholeNumber(1, 64, "threads from 1 to 64"));
 }
 
+// The job tells a length out of range in its own words; a value that is
+// no number at all would be read as 0 and misreported.
+void AddWordLengths(CLI::App& command, std::string& least, const char* leastHelp, std::string& most,
+                    const char* mostHelp) {
+    command.add_option("--min", least, leastHelp)
+        ->type_name("N")
+        ->check(WholeNumber(0, SIZE_MAX, "letters"))
+        ->capture_default_str();
+    command.add_option("--max", most, mostHelp)
+        ->type_name("N")
+        ->check(WholeNumber(0, SIZE_MAX, "letters"))
+        ->capture_default_str();
+}
+
 // How many entries the handheld offers for a prefix: 1 or more.
 void AddOfferCount(CLI::App& command, std::size_t& offers) {
     command.add_option("--count", offers, "How many entries the handheld offers for a prefix")
@@ -164,10 +178,8 @@ RunCommand DefineScan(CLI::App& c) {
     c.add_option("--text", s->texts, std::string("Text to scan: ") + kTexts)
         ->allow_extra_args(false);
     c.add_option("--words", s->f.m_wordListFile, "Word list to write")->capture_default_str();
-    c.add_option("--min", s->f.m_minLength, "Minimum word length (at least 2)")
-        ->capture_default_str();
-    c.add_option("--max", s->f.m_maxLength, "Maximum word length (at most 50)")
-        ->capture_default_str();
+    AddWordLengths(c, s->f.m_minLength, "Minimum word length (at least 2)", s->f.m_maxLength,
+                   "Maximum word length (at most 50)");
     AddEncoding(c, s->encoding, "the text and the word list");
     AddThreads(c, s->f.m_threads);
     return [s](CommandLine& line) {
@@ -216,10 +228,8 @@ RunCommand DefineMake(CLI::App& c) {
     c.add_option("--name", mk.m_dbName, "Database name (1 to 31 characters)")
         ->capture_default_str();
     c.add_option("--limit", mk.m_sizeLimit, "Size limit in K (10 to 999)")->capture_default_str();
-    c.add_option("--min", mk.m_minLength, "Minimum length of a text's words (at least 2)")
-        ->capture_default_str();
-    c.add_option("--max", mk.m_maxLength, "Maximum length of a text's words (at most 50)")
-        ->capture_default_str();
+    AddWordLengths(c, mk.m_minLength, "Minimum length of a text's words (at least 2)",
+                   mk.m_maxLength, "Maximum length of a text's words (at most 50)");
     c.add_option("--kept-words", mk.m_keptWordsFile,
                  "Word list to write of the words kept, with their frequencies");
     c.add_option("--dropped-words", mk.m_droppedWordsFile,

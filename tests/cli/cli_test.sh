@@ -193,6 +193,13 @@ for threads in 0 65 abc; do
     expect "threads-$threads" 2 "" "Error: --threads: \"$threads\" is not a number of threads from 1 to 64
 lexicard scan --help lists the options." -- "$lexicard" scan --text utf8.txt --words t.txt --threads "$threads"
 done
+# A length that is no number would be read as 0 and misreported.
+expect scan-min-word 2 "" 'Error: --min: "abc" is not a number of letters
+lexicard scan --help lists the options.' -- "$lexicard" scan --text utf8.txt --words t.txt --min abc
+expect make-max-suffix 2 "" 'Error: --max: "3x" is not a number of letters
+lexicard make --help lists the options.' -- "$lexicard" make --text utf8.txt --max 3x
+expect scan-min-1 1 "" "Error: Minimum word length can not be less than 2!" -- \
+    "$lexicard" scan --text utf8.txt --words t.txt --min 1
 expect threads-1 0 "*" "" -- "$lexicard" scan --text utf8.txt --words t1.txt --encoding utf-8 --threads 1
 expect threads-3 0 "*" "" -- "$lexicard" scan --text utf8.txt --words t3.txt --encoding utf-8 --threads 3
 check threads-same-list cmp -s t1.txt t3.txt
