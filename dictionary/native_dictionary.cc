@@ -198,7 +198,7 @@ std::unique_ptr<NativeDictionary::StoredEntries> NativeDictionary::Freeze(
         std::size_t i = hash & (size - 1);
         while (stored->slots_[i].node != 0) i = (i + 1) & (size - 1);
         stored->slots_[i] = slot;
-        const auto bit = static_cast<std::size_t>(hash >> 24) & (stored->bits_.size() * 64 - 1);
+        const std::size_t bit = stored->BitOf(hash);
         stored->bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     return stored;

@@ -103,7 +103,7 @@ class NativeDictionary {
         // False for most words not stored, from a table of bits small
         // enough to stay in the cache; true for every word stored.
         bool MayHold(std::uint64_t hash) const {
-            const auto bit = static_cast<std::size_t>(hash >> 24) & (bits_.size() * 64 - 1);
+            const std::size_t bit = BitOf(hash);
             return (bits_[bit / 64] >> (bit % 64) & 1) != 0;
         }
 
@@ -118,6 +118,10 @@ class NativeDictionary {
             std::uint8_t length = 0;
             std::uint8_t tag = 0;  // part of the hash
         };
+        // The bit of `bits_` a word's hash sets.
+        std::size_t BitOf(std::uint64_t hash) const {
+            return static_cast<std::size_t>(hash >> 24) & (bits_.size() * 64 - 1);
+        }
         static std::uint64_t Head(const std::uint8_t* key, std::size_t length) {
             return Load8(key) & (length >= 8 ? ~0ull : (1ull << (8 * length)) - 1);
         }

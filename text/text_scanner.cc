@@ -430,6 +430,19 @@ void CutInto(CutBlock& block, const NativeDictionary& counter, const FrozenBucke
     block.kept = KeepStored(words, n, frozen, bytes);
 }
 
+// Leaves out of a block cut before some of the `frozen` buckets were the
+// words those do not store.
+void LeaveOutUnstored(CutBlock& block, const FrozenBuckets& frozen) {
+    CutWord* words = block.words.get();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < block.kept; ++i) {
+        const CutWord cut = words[i];
+        words[n] = cut;
+        n += MayCount(cut, frozen);
+    }
+    block.kept = KeepStored(words, n, frozen, block.text.bytes.data());
+}
+
 // Counts a block's words in the order of the text, the memory each needs
 // fetched while earlier ones count: first what Settle fetches, then, for a
 // word not found yet, what Preload does.
@@ -646,18 +659,10 @@ std::uint32_t ScanTextInBlocks(Dictionary& dictionary, TextSource& text, std::ui
         for (bool last = false; !last;) {
             CutBlock* block = ahead->Next();
             for (const auto& call : block->calls) call();
-            CutWord* words = block->words.get();
-            if (block->frozenAtCut != ahead->frozenCount()) {
-                // Buckets frozen since it was cut: their words that change
-                // nothing go now.
-                std::size_t n = 0;
-                for (std::size_t i = 0; i < block->kept; ++i) {
-                    const CutWord cut = words[i];
-                    words[n] = cut;
-                    n += MayCount(cut, ahead->frozen());
-                }
-                block->kept = KeepStored(words, n, ahead->frozen(), block->text.bytes.data());
-            }
+            // Buckets frozen since it was cut: their words that change
+            // nothing go now.
+            if (block->frozenAtCut != ahead->frozenCount())
+                LeaveOutUnstored(*block, ahead->frozen());
             CountBlock(counter, *block, maxLength);
             count += block->taken;
             last = block->text.last;
