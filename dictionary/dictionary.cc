@@ -15,20 +15,7 @@ constexpr std::size_t kEntryCountOffset = 0;
 constexpr std::size_t kTotalSizeOffset = 4;
 constexpr std::size_t kMaxFrequencyOffset = 8;
 
-// A thread's own, so that builds on several threads at once draw as each
-// would alone; a process's jobs run on from one to the next on its thread.
-thread_local std::uint32_t pruneState = 1;
-
 }  // namespace
-
-std::uint16_t NextPruneDraw() {
-    pruneState = pruneState * 214013u + 2531011u;
-    return static_cast<std::uint16_t>((pruneState >> 16) & 32767u);
-}
-
-void RestartPruneDraws() {
-    pruneState = 1;
-}
 
 std::uint8_t FoldChar(std::uint8_t c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 192 && c <= 222)) return static_cast<std::uint8_t>(c + 32);

@@ -42,6 +42,20 @@ std::optional<std::size_t> BucketIndexOf(std::uint8_t folded);
 // The character a bucket's root holds.
 std::uint8_t BucketKeyChar(std::size_t index);
 
+// The generator that picks the buckets pruning draws from. Each dictionary
+// has its own, from the start, so that a build writes the same bytes
+// whatever ran before it in the process, on whichever thread.
+class PruneDraws {
+  public:
+    std::uint16_t Next() {
+        state_ = state_ * 214013u + 2531011u;
+        return static_cast<std::uint16_t>((state_ >> 16) & 32767u);
+    }
+
+  private:
+    std::uint32_t state_ = 1;
+};
+
 class Dictionary {
   public:
     // Works on databases of `store`, which must outlive the dictionary.
@@ -71,6 +85,8 @@ class Dictionary {
 
     // Removes one entry; false when nothing could be removed.
     bool PruneOne();
+    // What PruneOne draws from.
+    PruneDraws& pruneDraws() { return pruneDraws_; }
 
     // One stored entry edited in place: removed as pruning removes one (the
     // header's totals follow), or given a frequency as raising gives one
@@ -102,13 +118,7 @@ class Dictionary {
     std::uint16_t db_ = 0;
     std::uint16_t shift_ = 0;
     std::array<Bucket, kBucketCount> buckets_{};
+    PruneDraws pruneDraws_;
 };
-
-// The generator that picks the buckets pruning draws from, one a thread. It
-// starts at 1 with each thread and runs on from one job to the next.
-std::uint16_t NextPruneDraw();
-// Start the sequence again, as a new process would (a sweep of builds,
-// and the tests).
-void RestartPruneDraws();
 
 }  // namespace lexicard

@@ -359,7 +359,7 @@ bool NativeDictionary::PruneOne(PrunedEntry* removed) {
         }
         chosen = longest;
         while (anyAbove) {
-            const std::size_t draw = NextPruneDraw() % kBucketCount;
+            const std::size_t draw = dictionary_.pruneDraws().Next() % kBucketCount;
             if (draw == kPhraseBucket || Length(draw) <= average) continue;
             chosen = draw;
             break;

@@ -148,7 +148,7 @@ class NativeDictionary {
     // when it was added.
     bool Add(bool phrase, std::string_view text, std::uint16_t frequency);
 
-    // As `Dictionary::PruneOne`, drawing from the same generator; what went
+    // As `Dictionary::PruneOne`, drawing from the dictionary's generator; what went
     // is told to `removed`, when given: its bucket and key.
     struct PrunedEntry {
         std::size_t bucket = 0;

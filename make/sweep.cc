@@ -443,8 +443,6 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
         }
         std::vector<std::uint32_t> limits;
         for (std::size_t i = kept; i-- > 0;) limits.push_back(swept.points[i].limit * 1024u);
-        // As a build on its own draws: from the start.
-        RestartPruneDraws();
         const bool pruned = PruneThrough(build.dictionary, limits, [&](std::size_t k) {
             built[kept - 1 - k] = {build.Image(), build.dictionary.TotalSize()};
             progress("Building at each limit", k + 1, 2 * kept);

@@ -34,7 +34,6 @@ class SweepTest : public ::testing::Test {
     // A job run as a separate process would run it (0: make); what it showed.
     static testing::ScriptedServices RunJob(
         int job, const std::function<void(testing::ScriptedServices&)>& set) {
-        RestartPruneDraws();
         testing::ScriptedServices services;
         services.job = job;
         set(services);
@@ -258,6 +257,76 @@ TEST_F(SweepTest, EachPointIsWhatSeparateRunsGive) {
         EXPECT_EQ(classicSavings, point.classic->savings.rate());
     }
     EXPECT_FALSE(std::getline(csv, line));
+}
+
+// Builds and makes run one after another in one process, with a sweep
+// between, each write what the first wrote: pruning's draws belong to the
+// job, not to the thread that ran jobs before it.
+TEST_F(SweepTest, JobsOneAfterAnotherWriteWhatTheFirstWrote) {
+    std::mt19937 random(11);
+    std::string words, text;
+    for (int i = 0; i < 2500; ++i) {
+        std::string w(1, "abcdefghijklmnopqrstuvwxyz"[random() % 26]);
+        for (std::size_t k = 2 + random() % 6; k > 0; --k) w += "aeiounrstl"[random() % 10];
+        words += std::to_string(1 + random() % 50) + " " + w + "\r\n";
+        text += w + (i % 12 == 11 ? ".\n" : " ");
+    }
+    WriteText("words.txt", words);
+    WriteText("text.txt", text);
+    WriteText("phrases.txt", "5   how are you\r\n2   see you\r\n");
+    {
+        testing::ScriptedServices quiet;
+        NewDictionaryFields f;
+        f.m_outPdbFile = Path("ref.pdb");
+        OperationsDriver(quiet).NewDictionary(f);
+    }
+    std::uint32_t prunedWords = 0;
+    auto build = [&](const std::string& out) {
+        const std::vector<testing::Shown> shown = Run(
+            [&](auto& s) {
+                s.listsToPdb = [&](ListsToPdbFields& f) {
+                    f.m_wordListFile = Path("words.txt");
+                    f.m_phraseListFile = Path("phrases.txt");
+                    f.m_refPdbFile = Path("ref.pdb");
+                    f.m_outPdbFile = Path(out);
+                    f.m_sizeLimit = "10";
+                };
+            },
+            JobListsToPdb);
+        for (const testing::Shown& box : shown)
+            std::sscanf(box.text.c_str(), "Pruning removed %u words", &prunedWords);
+        return testing::ReadWholeFile(Path(out));
+    };
+    auto make = [&](const std::string& out) {
+        Run([&](auto& s) {
+            s.make = [&](MakeFields& f) {
+                f.m_textFiles = {Path("text.txt")};
+                f.m_phraseListFile = Path("phrases.txt");
+                f.m_refPdbFile = Path("ref.pdb");
+                f.m_outPdbFile = Path(out);
+                f.m_sizeLimit = "10";
+            };
+        });
+        return testing::ReadWholeFile(Path(out));
+    };
+    const testing::Bytes firstBuild = build("first.pdb");
+    ASSERT_GT(prunedWords, 500u) << "pruned far enough to draw many times";
+    EXPECT_EQ(build("second.pdb"), firstBuild);
+    const testing::Bytes firstMake = make("made.pdb");
+    EXPECT_EQ(build("after-make.pdb"), firstBuild);
+
+    SweepInputs in;
+    in.make.texts = {Path("text.txt")};
+    in.phraseList = Path("phrases.txt");
+    in.heldOut = Path("text.txt");
+    std::string error;
+    ASSERT_TRUE(ParseSweepLimits("10,12", in.limits, error)) << error;
+    std::filesystem::create_directory(Path("scratch"));
+    in.scratch = Path("scratch");
+    Swept swept;
+    ASSERT_EQ(Sweep(store, in, swept), SweepResult::kDone);
+    EXPECT_EQ(build("after-sweep.pdb"), firstBuild);
+    EXPECT_EQ(make("made-again.pdb"), firstMake);
 }
 
 TEST_F(SweepTest, LimitsAreCheckedAndCountFilesAloneNeedAText) {

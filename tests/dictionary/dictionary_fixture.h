@@ -29,7 +29,6 @@ class DictionaryTest : public ::testing::Test {
         ASSERT_EQ(store.OpenDatabase(DeviceMemory, "tempdb", count, db), StoreOk);
         dict.Clear();
         ASSERT_TRUE(dict.Attach(db, kDefaultFrequencyShift));
-        RestartPruneDraws();
     }
     Bytes Record(std::uint16_t number) {
         std::uint16_t size = 0;

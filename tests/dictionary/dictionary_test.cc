@@ -131,9 +131,9 @@ TEST_F(DictionaryTest, RescalingTheTopBucketRecomputesTheHeaderMaximum) {
 }
 
 TEST(PruneDraws, FollowTheFixedSequence) {
-    RestartPruneDraws();
+    PruneDraws generator;
     std::vector<std::uint16_t> draws;
-    for (int i = 0; i < 10; ++i) draws.push_back(NextPruneDraw());
+    for (int i = 0; i < 10; ++i) draws.push_back(generator.Next());
     EXPECT_EQ(draws, (std::vector<std::uint16_t>{41, 18467, 6334, 26500, 19169, 15724, 11478, 29358,
                                                  26962, 24464}));
 }
@@ -161,7 +161,7 @@ TEST_F(Pruning, SmallWordPartsLosePhrasesInstead) {
     ASSERT_TRUE(dict.PruneOne());
     EXPECT_LT(dict.bucket(kPhraseBucket).Length(), phrases);
     EXPECT_EQ(WordPart(), 4092u);
-    EXPECT_EQ(NextPruneDraw(), 41) << "no draw was needed";
+    EXPECT_EQ(dict.pruneDraws().Next(), 41) << "no draw was needed";
     // An empty phrase bucket gives nothing more.
     EXPECT_FALSE(dict.PruneOne());
 }
@@ -178,7 +178,7 @@ TEST_F(Pruning, LargeWordPartsDrawAmongLongerBuckets) {
     EXPECT_EQ(dict.bucket(8).Length(), before - 10);
     EXPECT_EQ(dict.ReadHeader().entryCount, entries - 1);
     EXPECT_EQ(WordPart(), 4092u);
-    EXPECT_EQ(NextPruneDraw(), 6334) << "exactly two draws";
+    EXPECT_EQ(dict.pruneDraws().Next(), 6334) << "exactly two draws";
 }
 
 TEST_F(Pruning, BucketFortyOneGoesFirstWhenItIsLong) {
@@ -202,7 +202,7 @@ TEST_F(Pruning, EvenBucketsEndTheDrawWithTheLongestLowestOne) {
     ASSERT_TRUE(dict.PruneOne());
     EXPECT_EQ(dict.bucket(0).Length(), 64);
     EXPECT_EQ(dict.bucket(1).Length(), 74);
-    EXPECT_EQ(NextPruneDraw(), 41) << "no draw was made";
+    EXPECT_EQ(dict.pruneDraws().Next(), 41) << "no draw was made";
 }
 
 TEST_F(DictionaryTest, SwapByteOrderOfAnEmptyDictionary) {

@@ -78,7 +78,7 @@ inline bool ReferencePruneOne(Dictionary& dict, std::string* removed = nullptr) 
         }
         chosen = longest;
         while (anyAbove) {
-            std::size_t draw = NextPruneDraw() % kBucketCount;
+            std::size_t draw = dict.pruneDraws().Next() % kBucketCount;
             if (draw == kPhraseBucket || dict.bucket(draw).Length() <= average) continue;
             chosen = draw;
             break;

@@ -121,10 +121,8 @@ class BuildAgainstReference : public testing::TwoDictionariesTest {
 
         built_ = reference.TotalSize();
         std::uint32_t limit = limitK != 0 ? limitK * 1024 : (built_ - 1) / 1024 * 1024;
-        RestartPruneDraws();
         std::vector<NativeDictionary::PrunedEntry> pruned;
         PruneToSize(fast, limit, &pruned);
-        RestartPruneDraws();
         std::vector<std::string> referencePruned;
         std::string removed;
         while (testing::ReferencePruneOne(reference, &removed)) {
@@ -205,7 +203,6 @@ TEST_F(BuildAgainstReference, PruningThroughLimitsStopsWhereEachFreshPruneDoes) 
         const std::uint16_t throughDb = FreshDictionary("through", through);
         ASSERT_TRUE(ReadWordList(through, wordPath));
         ASSERT_TRUE(ReadPhraseList(through, phrasePath));
-        RestartPruneDraws();
         std::vector<std::vector<testing::Bytes>> stops;
         std::vector<std::uint32_t> sizes;
         ASSERT_TRUE(PruneThrough(through, limits, [&](std::size_t) {
@@ -220,7 +217,6 @@ TEST_F(BuildAgainstReference, PruningThroughLimitsStopsWhereEachFreshPruneDoes) 
             const std::uint16_t freshDb = FreshDictionary("fresh", fresh);
             ASSERT_TRUE(ReadWordList(fresh, wordPath));
             ASSERT_TRUE(ReadPhraseList(fresh, phrasePath));
-            RestartPruneDraws();
             PruneToSize(fresh, limits[i]);
             EXPECT_EQ(sizes[i], fresh.TotalSize());
             EXPECT_TRUE(stops[i] == Records(freshDb)) << "the records differ";
@@ -230,7 +226,6 @@ TEST_F(BuildAgainstReference, PruningThroughLimitsStopsWhereEachFreshPruneDoes) 
         EXPECT_EQ(sizes[2], sizes[3]);
 
         // Stopped after the second limit: told no more.
-        RestartPruneDraws();
         std::size_t told = 0;
         EXPECT_FALSE(PruneThrough(through, limits, [&](std::size_t) { return ++told < 2; }));
         EXPECT_EQ(told, 2u);
@@ -250,7 +245,6 @@ TEST_F(BuildAgainstReference, AddingAfterPruningInOneSession) {
     ASSERT_TRUE(testing::ReferenceReadWordList(reference, path));
 
     const std::string more[] = {"zebra", "Zebras", "apple", "app", "quay", "\xE9t\xE9"};
-    RestartPruneDraws();
     {
         NativeDictionary native(fast);
         for (int i = 0; i < 400; ++i) native.PruneOne();
@@ -263,7 +257,6 @@ TEST_F(BuildAgainstReference, AddingAfterPruningInOneSession) {
         for (int i = 0; i < 50; ++i) native.PruneOne();
         native.Commit();
     }
-    RestartPruneDraws();
     for (int i = 0; i < 400; ++i) testing::ReferencePruneOne(reference);
     for (const std::string& w : more) {
         if (!reference.FindWord(w)) reference.AddWord(w, 9);

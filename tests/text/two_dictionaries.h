@@ -42,7 +42,6 @@ class SplitMix {
 class TwoDictionariesTest : public ::testing::Test {
   protected:
     void SetUp() override { store_.Initialize(); }
-    void TearDown() override { RestartPruneDraws(); }
 
     // Writes `text` to a file of the scratch folder; its path.
     std::string WriteFile(const std::string& name, const std::string& text) {
