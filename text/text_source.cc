@@ -324,17 +324,8 @@ bool TextSource::FirstReach(std::uint64_t device, std::uint64_t inode, const std
     return false;
 }
 
-// Every regular file under the folder, hidden ones and those in hidden
-// folders left out, in byte order of the path. A link is followed to a
-// file, never into a folder, so no walk goes round.
-bool TextSource::ListFolder(const std::string& folder) {
-    struct Found {
-        Listed listed;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-    };
-    FileSystem& files = options_.Files();
-    std::vector<Found> found;
+bool ListFolderFiles(FileSystem& files, const std::string& folder, std::vector<FolderFile>& found,
+                     TextFault& fault) {
     std::vector<std::string> pending{folder};
     std::vector<std::string> names;
     while (!pending.empty()) {
@@ -342,8 +333,8 @@ bool TextSource::ListFolder(const std::string& folder) {
         pending.pop_back();
         if (!files.ListFolder(at, names)) {
             const std::string error = files.WhyNotListed(at);
-            return Fail(TextReadResult::kReadError, at,
-                        error.empty() ? "it cannot be read" : "it cannot be read (" + error + ")");
+            fault = {at, error.empty() ? "it cannot be read" : "it cannot be read (" + error + ")"};
+            return false;
         }
         // Listed in no set order: sorted, a fault met is the same every time.
         std::sort(names.begin(), names.end());
@@ -356,26 +347,34 @@ bool TextSource::ListFolder(const std::string& folder) {
             if (st.kind == FileKind::kLink) {
                 st = files.StatusFollowed(path);
                 if (!st.exists) {
-                    return Fail(TextReadResult::kReadError, path,
-                                st.notFound == NotFound::kLinkLoop
-                                    ? "its symbolic links go round in a loop"
-                                    : "it is a symbolic link to no file");
+                    fault = {path, st.notFound == NotFound::kLinkLoop
+                                       ? "its symbolic links go round in a loop"
+                                       : "it is a symbolic link to no file"};
+                    return false;
                 }
                 if (st.kind == FileKind::kRegular)
-                    found.push_back({{path, st.size, true}, st.device, st.inode});
+                    found.push_back({path, st.size, st.device, st.inode});
             } else if (st.kind == FileKind::kFolder) {
                 pending.push_back(path);
             } else if (st.kind == FileKind::kRegular) {
-                found.push_back({{path, st.size, true}, st.device, st.inode});
+                found.push_back({path, st.size, st.device, st.inode});
             }
         }
     }
-    if (found.empty()) return Fail(TextReadResult::kReadError, folder, "there are no files in it");
     std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return a.listed.path < b.listed.path; });
-    for (Found& f : found) {
-        if (FirstReach(f.device, f.inode, f.listed.path, false))
-            files_.push_back(std::move(f.listed));
+              [](const FolderFile& a, const FolderFile& b) { return a.path < b.path; });
+    return true;
+}
+
+bool TextSource::ListFolder(const std::string& folder) {
+    std::vector<FolderFile> found;
+    TextFault fault;
+    if (!ListFolderFiles(options_.Files(), folder, found, fault))
+        return Fail(TextReadResult::kReadError, std::move(fault.file), std::move(fault.why));
+    if (found.empty()) return Fail(TextReadResult::kReadError, folder, "there are no files in it");
+    for (FolderFile& f : found) {
+        if (FirstReach(f.device, f.inode, f.path, false))
+            files_.push_back({std::move(f.path), f.size, true});
     }
     return true;
 }

@@ -56,6 +56,22 @@ class FilesOnce {
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen_;
 };
 
+// A regular file found under a folder given as a text.
+struct FolderFile {
+    std::string path;
+    std::uint64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// Every regular file under `folder`, hidden ones and those in hidden
+// folders left out, in byte order of the path: the files a text source
+// reads of a folder. A link is followed to a file, never into a folder, so
+// no walk goes round. False with `fault` set when a folder cannot be listed
+// or a link leads nowhere.
+bool ListFolderFiles(FileSystem& files, const std::string& folder, std::vector<FolderFile>& found,
+                     TextFault& fault);
+
 class TextSource {
   public:
     // `options` give the texts' encoding, which the readers apply, and the

@@ -101,16 +101,12 @@ bool WritesNoInput(JobServices& services, const std::vector<RoleFile>& outputs,
         return false;
     }
     std::optional<SameFilePair> reference;
-    for (const RoleFile& output : outputs) {
-        for (const RoleFile& input : inputs) {
-            if (!SameFile(output.path, input.path)) continue;
-            SameFilePair pair{output, input};
-            if (!replacesReference(output, input)) {
-                Error(services, pair.Text() + kNothingWritten);
-                return false;
-            }
-            reference = pair;
+    for (SameFilePair& pair : SameFilePairs(outputs, inputs)) {
+        if (!replacesReference(pair.output, pair.input)) {
+            Error(services, pair.Text() + kNothingWritten);
+            return false;
         }
+        reference = std::move(pair);
     }
     if (!reference) return true;
     if (services.Ask("The output database file " + reference->output.path +

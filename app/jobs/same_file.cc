@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "text/text_source.h"
+
 namespace lexicard {
 namespace {
 
@@ -105,14 +107,47 @@ std::optional<SameFilePair> FindOutputNamedTwice(const std::vector<RoleFile>& ou
     return std::nullopt;
 }
 
-std::optional<SameFilePair> FindSameFile(const std::vector<RoleFile>& outputs,
-                                         const std::vector<RoleFile>& inputs, FileSystem& files) {
-    for (const RoleFile& output : outputs) {
-        for (const RoleFile& input : inputs) {
-            if (SameFile(output.path, input.path, files)) return SameFilePair{output, input};
+std::vector<SameFilePair> SameFilePairs(const std::vector<RoleFile>& outputs,
+                                        const std::vector<RoleFile>& inputs, FileSystem& files) {
+    struct Reached {
+        RoleFile input;
+        FileStatus status;
+    };
+    std::vector<Reached> reached;
+    for (const RoleFile& input : inputs) {
+        if (input.path.empty() || input.path == kStandardInput) continue;
+        const FileStatus status = files.StatusFollowed(input.path);
+        if (status.kind != FileKind::kFolder) {
+            reached.push_back({input, status});
+            continue;
+        }
+        std::vector<FolderFile> found;
+        TextFault fault;
+        ListFolderFiles(files, input.path, found, fault);
+        for (FolderFile& file : found) {
+            FileStatus inFolder;
+            inFolder.exists = true;
+            inFolder.device = file.device;
+            inFolder.inode = file.inode;
+            reached.push_back({{input.role, std::move(file.path)}, inFolder});
         }
     }
-    return std::nullopt;
+    std::vector<SameFilePair> pairs;
+    for (const RoleFile& output : outputs) {
+        if (output.path.empty() || output.path == kStandardInput) continue;
+        const FileStatus status = files.StatusFollowed(output.path);
+        for (const Reached& input : reached) {
+            if (status.SameFileAs(input.status)) pairs.push_back({output, input.input});
+        }
+    }
+    return pairs;
+}
+
+std::optional<SameFilePair> FindSameFile(const std::vector<RoleFile>& outputs,
+                                         const std::vector<RoleFile>& inputs, FileSystem& files) {
+    std::vector<SameFilePair> pairs = SameFilePairs(outputs, inputs, files);
+    if (pairs.empty()) return std::nullopt;
+    return std::move(pairs.front());
 }
 
 }  // namespace lexicard

@@ -42,7 +42,15 @@ bool SameTarget(const std::string& a, const std::string& b,
 std::optional<SameFilePair> FindOutputNamedTwice(const std::vector<RoleFile>& outputs,
                                                  FileSystem& files = *FileSystem::Default());
 
-// The first output (empty names skipped) that is one of the inputs.
+// Every output (empty names skipped) that is one of the inputs, with the
+// input, outputs in order: a folder among the inputs stands for each file a
+// text source reads of it, so an output inside a folder of texts is one of
+// them. A folder that cannot be walked adds none; reading it fails later.
+std::vector<SameFilePair> SameFilePairs(const std::vector<RoleFile>& outputs,
+                                        const std::vector<RoleFile>& inputs,
+                                        FileSystem& files = *FileSystem::Default());
+
+// The first of SameFilePairs.
 std::optional<SameFilePair> FindSameFile(const std::vector<RoleFile>& outputs,
                                          const std::vector<RoleFile>& inputs,
                                          FileSystem& files = *FileSystem::Default());

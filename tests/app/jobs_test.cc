@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -159,6 +160,80 @@ TEST_F(Jobs, ScanAndMakeRefuseWhatTheRuleRefuses) {
             << c.minimum << ".." << c.maximum;
     }
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ref.pdb", "text.txt"}));
+}
+
+// An output that is a file of a folder given as a text, among several
+// texts, or an archive in such a folder, is one of the job's inputs: refused
+// before anything is read or written, the message naming both.
+TEST_F(Jobs, NoOutputIsAFileTheTextsBringIn) {
+    MakeReference();
+    std::filesystem::create_directories(Path("ff/sub"));
+    WriteText("ff/a.txt", "The cat saw the dog\n");
+    WriteText("ff/b.txt", "The dog saw the cat\n");
+    WriteText("ff/sub/c.txt", "A bird\n");
+    WriteText("ff/corpus.tar", "not really a tar\n");
+    WriteText("x.txt", "Other words here\n");
+    std::filesystem::create_symlink(Path("x.txt"), Path("ff/link.txt"));
+    const std::vector<std::string> before = testing::TempDir::EntriesOf(Path("ff"));
+    auto refused = [&](const char* role, const std::string& output, const std::string& input) {
+        return Boxes{ErrorBox(std::string("Cannot write ") + role + " " + Path(output) +
+                              ": it is the same file as text file " + Path(input) +
+                              " - nothing written!")};
+    };
+    struct Case {
+        std::vector<std::string> texts;
+        const char* field;  // of make: out, kept, dropped, counts
+        std::string output;
+        std::string input;  // as the message names it
+    };
+    for (const Case& c : {
+             Case{{"ff"}, "out", "ff/a.txt", "ff/a.txt"},
+             Case{{"ff"}, "kept", "ff/sub/c.txt", "ff/sub/c.txt"},
+             Case{{"ff/"}, "counts", "ff/corpus.tar", "ff/corpus.tar"},
+             Case{{"x.txt", "ff"}, "dropped", "ff/b.txt", "ff/b.txt"},
+             Case{{"ff"}, "out", "x.txt", "ff/link.txt"},
+         }) {
+        SCOPED_TRACE(c.output);
+        MakeFields make;
+        for (const std::string& text : c.texts) make.m_textFiles.push_back(Path(text));
+        make.m_refPdbFile = Path("ref.pdb");
+        make.m_outPdbFile = Path("made.pdb");
+        const std::string field = c.field;
+        (field == "out"       ? make.m_outPdbFile
+         : field == "kept"    ? make.m_keptWordsFile
+         : field == "dropped" ? make.m_droppedWordsFile
+                              : make.m_countsFile) = Path(c.output);
+        const char* role = field == "out"       ? "output database file"
+                           : field == "kept"    ? "kept word list file"
+                           : field == "dropped" ? "dropped word list file"
+                                                : "count file to save";
+        EXPECT_EQ(Run(RunMake, make), refused(role, c.output, c.input));
+    }
+    ScanTextFields scan;
+    scan.m_textFile = Path("x.txt");
+    scan.m_moreTextFiles = {Path("ff")};
+    scan.m_wordListFile = Path("ff/sub/c.txt");
+    EXPECT_EQ(Run(RunScanText, scan), refused("word list file", "ff/sub/c.txt", "ff/sub/c.txt"));
+    scan.m_textFile = Path("ff");
+    scan.m_moreTextFiles.clear();
+    scan.m_wordListFile = Path("ff/a.txt");
+    EXPECT_EQ(Run(RunScanText, scan), refused("word list file", "ff/a.txt", "ff/a.txt"));
+
+    EXPECT_EQ(testing::TempDir::EntriesOf(Path("ff")), before);
+    EXPECT_EQ(Text("ff/a.txt"), "The cat saw the dog\n");
+    EXPECT_EQ(Text("ff/sub/c.txt"), "A bird\n");
+    EXPECT_EQ(Text("ff/corpus.tar"), "not really a tar\n");
+    EXPECT_EQ(Text("x.txt"), "Other words here\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("made.pdb")));
+
+    // A new file in the folder is no input yet: written.
+    MakeFields make;
+    make.m_textFiles = {Path("ff")};
+    make.m_refPdbFile = Path("ref.pdb");
+    make.m_outPdbFile = Path("ff/new.pdb");
+    const Boxes made = Run(RunMake, make);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made[0].caption, "Dictionary made");
 }
 
 // Every job in turn, as a script on the command line would run them.

@@ -118,6 +118,21 @@ ln -s notes.txt notes.csv
 expect sweep-over-text 1 "" "Error: Cannot write CSV file notes.csv: it is the same file as text file notes.txt - nothing written!" -- \
     "$lexicard" sweep --text notes.txt --limits 10 --csv notes.csv
 check sweep-kept-text cmp -s text.txt notes.txt
+# Files a folder of texts brings in are inputs too, named or not.
+mkdir ff
+cp text.txt ff/a.txt
+cp text.txt ff/b.txt
+expect make-into-text-folder 1 "" "Error: Cannot write output database file ff/a.txt: it is the same file as text file ff/a.txt - nothing written!" -- \
+    "$lexicard" make --text ff --out ff/a.txt --limit 10
+expect make-counts-into-text-folder 1 "" "Error: Cannot write count file to save ff/b.txt: it is the same file as text file ff/b.txt - nothing written!" -- \
+    "$lexicard" make --text notes.txt --text ff --out ff.pdb --save-counts ff/b.txt
+expect scan-into-text-folder 1 "" "Error: Cannot write word list file ff/b.txt: it is the same file as text file ff/b.txt - nothing written!" -- \
+    "$lexicard" scan --text ff --words ff/b.txt
+expect sweep-into-text-folder 1 "" "Error: Cannot write CSV file ff/a.txt: it is the same file as text file ff/a.txt - nothing written!" -- \
+    "$lexicard" sweep --text ff --limits 10 --csv ff/a.txt
+check text-folder-kept cmp -s text.txt ff/a.txt
+check text-folder-kept-b cmp -s text.txt ff/b.txt
+check text-folder-nothing-made [ ! -e ff.pdb ]
 # Two outputs on one file: the later would replace the earlier.
 expect export-lists-twice 1 "" "Error: Cannot write phrase list file both.txt: it is also the word list file both.txt - nothing written!" -- \
     "$lexicard" export --words both.txt --phrases both.txt

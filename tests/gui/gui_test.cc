@@ -939,6 +939,42 @@ class GuiTest : public QObject {
         }
     }
 
+    // An output inside the folder given as the text is one of the job's
+    // inputs: the make dialog's job refuses it, naming both, and the text
+    // stays as it was.
+    void theMakeDialogRefusesAnOutputInsideItsTextFolder() {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("ff")));
+        const QString text = dir.filePath(QStringLiteral("ff/a.txt"));
+        QVERIFY(WriteFile(text, "the cat and the dog\n"));
+        CMainDlg main;
+        GuiServices services(main);
+        OperationsDriver driver(services);
+        main.onMake = [&driver] { driver.MakeDictionary(); };
+        main.show();
+        QString error;
+        Script script;
+        script
+            .Then<CMAKEDICTDlg>([&](CMAKEDICTDlg* d) {
+                EditOf(d, 1100)->setText(dir.filePath(QStringLiteral("ff")));
+                EditOf(d, 1104)->setText(text);
+                ButtonOf(d, 1)->click();
+            })
+            .Then<QMessageBox>([&](QMessageBox* box) {
+                error = box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+        auto* make = main.findChild<QPushButton*>(QStringLiteral("makeDictionary"));
+        make->click();
+        QTRY_VERIFY(script.done());
+        QTRY_VERIFY(make->isEnabled());
+        QCOMPARE(error, QStringLiteral("Cannot write output database file ") + text +
+                            QStringLiteral(": it is the same file as text file ") + text +
+                            QStringLiteral(" - nothing written!"));
+        QFile kept(text);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the cat and the dog\n"));
+    }
+
     // A report posted as the work ended reaches the work's window after its
     // progress dialog is gone: it is dropped, not shown on what is gone.
     void aReportThatComesAfterItsProgressWentIsDropped() {
