@@ -587,11 +587,11 @@ test("a file the full storage refuses is named, and the others are kept", async 
   assert.equal(await page.isVisible("#storage-note"), false);
 });
 
-test("the same build twice and the same make twice in one page write the command line's bytes each time", async () => {
+test("builds, makes and a sweep one after another in one page give the command line's bytes each time", async () => {
   await freshPage();
   lexicard("scan", "--text", "sample.txt", "--words", "word.txt");
   fs.copyFileSync(path.join(desk, "word.txt"), path.join(inputs, "word.txt"));
-  await drop(["word.txt", "phrases.txt", "ref.pdb", "sample.txt"]);
+  await drop(["word.txt", "phrases.txt", "ref.pdb", "sample.txt", "held.txt"]);
   await page.click("[data-tab=classic]");
   const build = { words: "word.txt", phrases: "phrases.txt", ref: "ref.pdb", out: "Twice.pdb", name: "Pocket", limit: "10" };
   assert.equal(lexicard("build", "--words", "word.txt", "--phrases", "phrases.txt", "--ref", "ref.pdb", "--out", "Twice.pdb", "--name", "Pocket", "--limit", "10").status, 0);
@@ -607,6 +607,12 @@ test("the same build twice and the same make twice in one page write the command
     await runForm("#make-form", make, reply);
     assert.deepEqual(await download("MadeTwice.pdb"), deskFile("MadeTwice.pdb"), run);
   }
+
+  const swept = await page.evaluate(() => window.lexicardRun(["sweep\ntext=sample.txt\nheld-out=held.txt\njson=1"]));
+  assert.deepEqual(JSON.parse(swept.answers[0].output), JSON.parse(lexicard("sweep", "--text", "sample.txt", "--held-out", "held.txt", "--json").stdout));
+  await page.click("[data-tab=classic]");
+  await runForm("[data-action=build]", build, "replace");
+  assert.deepEqual(await download("Twice.pdb"), deskFile("Twice.pdb"), "a build after the makes and the sweep");
 });
 
 test("after loading, nothing was fetched and nothing went wrong", async () => {
