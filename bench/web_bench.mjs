@@ -35,9 +35,14 @@ function commandLine(args) {
   return Number(process.hrtime.bigint() - started) / 1e9;
 }
 
+// The text taken away first, so that giving it again asks nothing; the job's
+// output replaces the run before's unasked.
 async function inPage(request, fresh) {
-  if (fresh) await page.setInputFiles("#files-input", [text]);
-  const answer = await page.evaluate((r) => window.lexicardRun([r]), request);
+  if (fresh) {
+    if (await page.$(`[data-remove="${name(text)}"]`)) await page.click(`[data-remove="${name(text)}"]`);
+    await page.setInputFiles("#files-input", [text]);
+  }
+  const answer = await page.evaluate((r) => window.lexicardRun([r], new Set(["made.pdb"])), request);
   if (answer.error) throw new Error(answer.error);
   return { seconds: answer.milliseconds / 1000, answer };
 }

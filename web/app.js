@@ -6,19 +6,163 @@
 const $ = (selector, root = document) => root.querySelector(selector);
 const $$ = (selector, root = document) => [...root.querySelectorAll(selector)];
 
-// ---- The folder: every file given or written, by its path. ----
+// ---- The folder: every file given or written, by its path, kept in the
+// browser's own storage (IndexedDB) across reloads and visits. ----
 
 const folder = new Map();
 let nextId = 1;
 
-function addFile(path, blob, id = "p" + nextId++) {
-  path = path.replace(/\n/g, " ").replace(/^\/+/, "");
-  folder.set(path, { path, id, blob });
+const cleanPath = (path) => path.replace(/\n/g, " ").replace(/^\/+/, "");
+
+// The page reads no more than this (as the worker), so it keeps no more.
+const largestKept = 1024 * 1024 * 1024;
+
+const storage = {
+  opening: null,
+  open() {
+    this.opening ??= new Promise((resolve) => {
+      if (!window.indexedDB) return resolve(null);
+      const request = indexedDB.open("lexicard", 1);
+      request.onupgradeneeded = () => request.result.createObjectStore("files", { keyPath: "path" });
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);
+    });
+    return this.opening;
+  },
+  async run(mode, work) {
+    const db = await this.open();
+    if (!db) throw new Error("this browser keeps no files for the page");
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction("files", mode);
+      const request = work(transaction.objectStore("files"));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onabort = transaction.onerror = () => reject(transaction.error || request.error);
+    });
+  },
+  all() { return this.run("readonly", (files) => files.getAll()); },
+  put(file) { return this.run("readwrite", (files) => files.put({ path: file.path, blob: file.blob, modified: file.modified })); },
+  remove(path) { return this.run("readwrite", (files) => files.delete(path)); },
+  clear() { return this.run("readwrite", (files) => files.clear()); },
+};
+
+// Writes not yet done, for the tests; files the storage refused, by reason.
+const storing = new Set();
+const notKept = new Map();
+
+function addFile(path, blob, { id = "p" + nextId++, modified = Date.now() } = {}) {
+  path = cleanPath(path);
+  const file = { path, id, blob, modified, kept: false };
+  folder.set(path, file);
+  notKept.delete(path);
+  track(keep(file));
+  return file;
+}
+
+function track(write) {
+  const done = write.catch(() => {}).finally(() => {
+    storing.delete(done);
+    showFolder();
+  });
+  storing.add(done);
+}
+
+async function keep(file) {
+  try {
+    if (file.blob.size > largestKept) throw new Error("more than the page can read");
+    await storage.put(file);
+    file.kept = true;
+  } catch (e) {
+    // A later file of the same path has taken its place.
+    if (folder.get(file.path) !== file) return;
+    notKept.set(file.path, e && e.name === "QuotaExceededError" ? "full" : (e && e.message) || String(e));
+  }
+}
+
+async function restoreFolder() {
+  let stored = [];
+  try {
+    stored = await storage.all();
+  } catch (e) {
+    return;
+  }
+  // A file given while the storage was read is the newer one.
+  for (const { path, blob, modified } of stored) {
+    if (!folder.has(path)) folder.set(path, { path, id: "p" + nextId++, blob, modified, kept: true });
+  }
+  showFolder();
 }
 
 function removeFile(path) {
   folder.delete(path);
+  notKept.delete(path);
+  track(storage.remove(path));
   showFolder();
+}
+
+async function removeAll() {
+  if (!folder.size) return;
+  const answer = await choose(`Remove all ${folder.size.toLocaleString("en")} files from this page and from the browser's storage?`,
+    [["remove", "Remove all"], ["cancel", "Cancel"]], "cancel");
+  if (answer !== "remove") return;
+  folder.clear();
+  notKept.clear();
+  track(storage.clear());
+  showFolder();
+}
+
+// "Mine.pdb" kept beside another as "Mine (2).pdb", then "(3)"...
+function freeName(path, taken = folder) {
+  const slash = path.lastIndexOf("/") + 1;
+  const name = path.slice(slash);
+  const dot = name.lastIndexOf(".");
+  const stem = (dot > 0 ? name.slice(0, dot) : name).replace(/ \(\d+\)$/, "");
+  const extension = dot > 0 ? name.slice(dot) : "";
+  for (let n = 2; ; n++) {
+    const free = `${path.slice(0, slash)}${stem} (${n})${extension}`;
+    if (!taken.has(free)) return free;
+  }
+}
+
+// Files given or written: a name already in the folder asks first, replace
+// or keep both, unless the user has already said to replace it.
+async function takeFiles(files, replacing = new Set()) {
+  const clashes = files.map((f) => cleanPath(f.path)).filter((p) => folder.has(p) && !replacing.has(p));
+  let answer = "replace";
+  if (clashes.length) {
+    const names = clashes.length === 1 ? clashes[0] + " is" : clashes.join(", ") + " are";
+    answer = await choose(`${names} already in your files. Replace, or keep both (the new one as ${freeName(clashes[0])})?`,
+      [["replace", "Replace"], ["keep", "Keep both"]], "keep");
+  }
+  const taken = new Set(folder.keys());
+  for (const file of files) {
+    let path = cleanPath(file.path);
+    if (answer === "keep" && clashes.includes(path)) path = freeName(path, taken);
+    taken.add(path);
+    addFile(path, file.blob, { id: file.id, modified: file.modified });
+  }
+  if (files.length) showFolder();
+}
+
+// ---- Questions, in the page: a promise of the value of the button chosen;
+// Escape gives `otherwise`. One at a time. ----
+
+let asking = Promise.resolve();
+
+function choose(text, choices, otherwise) {
+  const answer = asking.then(() => new Promise((resolve) => {
+    const dialog = $("#ask");
+    $("#ask-text").textContent = text;
+    $("#ask-choices").replaceChildren(...choices.map(([value, label]) => {
+      const b = button(label, () => dialog.close(value));
+      b.value = value;
+      return b;
+    }));
+    dialog.returnValue = otherwise;
+    dialog.addEventListener("close", () => resolve(dialog.returnValue || otherwise), { once: true });
+    dialog.showModal();
+  }));
+  asking = answer;
+  return answer;
 }
 
 // The names a field can take: each file, and each folder that holds files.
@@ -32,21 +176,34 @@ function folderNames() {
   return [...names].sort();
 }
 
+const dateShown = (ms) => new Date(ms).toLocaleString("en-GB", { dateStyle: "medium", timeStyle: "short" });
+
 function showFolder() {
   const body = $("#file-table tbody");
   body.replaceChildren();
   for (const path of [...folder.keys()].sort()) {
+    const file = folder.get(path);
     const row = body.insertRow();
     row.insertCell().textContent = path;
     const bytes = row.insertCell();
     bytes.className = "number";
-    bytes.textContent = folder.get(path).blob.size.toLocaleString("en");
+    bytes.textContent = file.blob.size.toLocaleString("en");
+    const date = row.insertCell();
+    date.textContent = dateShown(file.modified);
+    if (notKept.has(path)) {
+      row.dataset.notKept = "";
+      date.textContent += " (not saved)";
+    }
     const actions = row.insertCell();
     const download = button("Download", () => downloadFile(path));
     download.dataset.download = path;
-    actions.append(download, " ", button("Remove", () => removeFile(path)));
+    const remove = button("Remove", () => removeFile(path));
+    remove.dataset.remove = path;
+    actions.append(download, " ", remove);
   }
   $("#no-files").hidden = folder.size > 0;
+  $("#remove-all").hidden = folder.size === 0;
+  showNotKept();
   const names = folderNames();
   $("#file-names").replaceChildren(...names.map((n) => new Option(n)));
   for (const select of $$("select.files")) {
@@ -55,6 +212,21 @@ function showFolder() {
     if (select.dataset.none !== undefined) options.unshift(new Option(select.dataset.none, "", false, !chosen.size));
     select.replaceChildren(...options);
   }
+}
+
+// What the storage refused, said until the file is removed or replaced.
+function showNotKept() {
+  const full = [...notKept].filter(([, why]) => why === "full").map(([path]) => path);
+  const lines = [];
+  if (full.length) {
+    lines.push(`The browser's storage for this page is full: ${full.join(", ")} ${full.length === 1 ? "was" : "were"} not saved, ` +
+      "and will be gone when the page is closed or reloaded. Remove files you no longer need to make room.");
+  }
+  for (const [path, why] of notKept) {
+    if (why !== "full") lines.push(`${path} was not saved in the browser's storage (${why}), and will be gone when the page is closed or reloaded.`);
+  }
+  $("#storage-note").textContent = lines.join("\n");
+  $("#storage-note").hidden = !lines.length;
 }
 
 function button(text, onClick) {
@@ -104,14 +276,13 @@ async function takeDrop(event) {
   } else {
     for (const file of event.dataTransfer.files) found.push({ path: file.name, file });
   }
-  for (const { path, file } of found) addFile(path, file);
-  showFolder();
+  await takeFiles(found.map(({ path, file }) => ({ path, blob: file, modified: file.lastModified })));
 }
 
-function takePicked(input) {
-  for (const file of input.files) addFile(file.webkitRelativePath || file.name, file);
+async function takePicked(input) {
+  const files = [...input.files].map((file) => ({ path: file.webkitRelativePath || file.name, blob: file, modified: file.lastModified }));
   input.value = "";
-  showFolder();
+  await takeFiles(files);
 }
 
 // ---- Workers: one for the open dictionary, one for the jobs. ----
@@ -156,17 +327,17 @@ class Worker_ {
     this.pending.clear();
   }
 
-  async ask(requests) {
-    await loaded;
+  // `replacing`: the paths the user has said to write over.
+  async ask(requests, replacing = new Set()) {
+    await ready;
     if (!this.worker) this.start();
     const id = nextId++;
     const files = [...folder.values()];
     return new Promise((resolve) => {
       this.pending.set(id, resolve);
       this.worker.postMessage({ id, files, requests });
-    }).then((answer) => {
-      for (const file of answer.files) addFile(file.path, file.blob, file.id);
-      if (answer.files.length) showFolder();
+    }).then(async (answer) => {
+      await takeFiles(answer.files, replacing);
       if (answer.heap) lastHeap = answer.heap;
       // A module that aborted cannot be trusted with the next request.
       if (answer.error && /abort|RuntimeError|memory/i.test(answer.error)) this.stop();
@@ -189,6 +360,10 @@ const loaded = Promise.all([
   page.workerUrl = URL.createObjectURL(new Blob([glue, "\n", worker], { type: "text/javascript" }));
   page.module = module;
 });
+
+const restored = new Promise((resolve) => document.addEventListener("DOMContentLoaded", resolve))
+  .then(restoreFolder);
+const ready = Promise.all([loaded, restored]);
 
 const dictionaryWorker = new Worker_("dictionary");
 const jobWorker = new Worker_("jobs");
@@ -257,7 +432,7 @@ function show(answer) {
 
 let working = false;
 
-async function runJob(requests) {
+async function runJob(requests, replacing) {
   if (working) return null;
   working = true;
   clearMessages();
@@ -274,7 +449,7 @@ async function runJob(requests) {
   };
   const started = performance.now();
   try {
-    const answer = await jobWorker.ask(requests);
+    const answer = await jobWorker.ask(requests, replacing);
     answer.milliseconds = performance.now() - started;
     return answer;
   } finally {
@@ -315,7 +490,10 @@ async function submitJob(form) {
     requests.unshift(["new", "out=.fresh-header.pdb", "name=" + name, "force=1"].join("\n"));
     requests[1] = requests[1].replace(/^ref=.*$/m, "ref=.fresh-header.pdb");
   }
-  const answer = await runJob(requests);
+  // "Replace a file of that name" has answered the question already.
+  const replacing = new Set();
+  if (form.elements.force?.checked && form.elements.out) replacing.add(cleanPath(form.elements.out.value));
+  const answer = await runJob(requests, replacing);
   if (!answer) return;
   if (form.dataset.output) {
     $(form.dataset.output).textContent = answer.answers ? answer.answers[0].output : "";
@@ -411,8 +589,8 @@ async function sweep() {
 let opened = null;  // the document's state
 let entries = [];   // [text, frequency] of the kind shown
 
-async function ask(request) {
-  const answer = await dictionaryWorker.ask([request]);
+async function ask(request, replacing) {
+  const answer = await dictionaryWorker.ask([request], replacing);
   if (answer.error) {
     say("error", "Error", answer.error);
     return null;
@@ -526,8 +704,8 @@ async function refreshOffers() {
 }
 
 // A request that answers with the document: shown, or its error said.
-async function askDocument(request) {
-  const answer = await ask(request);
+async function askDocument(request, replacing) {
+  const answer = await ask(request, replacing);
   if (!answer) return false;
   if (!answer.ok) {
     say("error", "Error", answer.message);
@@ -537,7 +715,14 @@ async function askDocument(request) {
   return true;
 }
 
+const edited = () => opened !== null && !opened.clean;
+
 async function openDictionary(path) {
+  if (edited()) {
+    const answer = await choose(`${opened.path} has edits that are not saved. Open ${path} and lose them?`,
+      [["discard", "Discard the edits"], ["cancel", "Cancel"]], "cancel");
+    if (answer !== "discard") return;
+  }
   clearMessages();
   if (await askDocument("open\nfile=" + path)) await refreshEntries();
 }
@@ -563,10 +748,25 @@ function editRequest(action) {
     "frequency=" + form.elements.frequency.value].join("\n");
 }
 
+// Saved into the folder, then downloaded. A file of that name in the folder
+// stays unless the user says to replace it; the file the dictionary was read
+// from, unedited, is downloaded as it is.
 async function saveAs(extension) {
   if (!opened) return;
-  const path = opened.path.replace(/^\//, "").replace(/\.[^./]*$/, "") + "." + extension;
-  if (await askDocument("save\nfile=" + path)) downloadFile(path);
+  const own = cleanPath(opened.path);
+  let path = own.replace(/\.[^./]*$/, "") + "." + extension;
+  if (path === own && opened.clean && folder.has(path)) {
+    downloadFile(path);
+    return;
+  }
+  const replacing = new Set();
+  if (folder.has(path)) {
+    const answer = await choose(`${path} is already in your files. Replace it with the dictionary as it is now, ` +
+      `or keep both (this one as ${freeName(path)})?`, [["replace", "Replace"], ["keep", "Keep both"]], "keep");
+    if (answer === "replace") replacing.add(path);
+    else path = freeName(path);
+  }
+  if (await askDocument("save\nfile=" + path, replacing)) downloadFile(path);
 }
 
 // ---- Wiring ----
@@ -647,11 +847,21 @@ document.addEventListener("DOMContentLoaded", () => {
   $("#redo").addEventListener("click", () => edit(["redo"]));
   $("#save-pdb").addEventListener("click", () => saveAs("pdb"));
   $("#save-wde").addEventListener("click", () => saveAs("wde"));
+  $("#remove-all").addEventListener("click", removeAll);
+  // Leaving asks while a job runs or the open dictionary has edits not saved.
+  window.addEventListener("beforeunload", (event) => {
+    if (!working && !edited()) return;
+    event.preventDefault();
+    event.returnValue = "";
+  });
   showFolder();
 });
 
 // For the tests and the benchmark: when the page has all it fetches, what
 // the core's memory holds, and a job run by its requests.
-window.lexicardReady = loaded;
+window.lexicardReady = ready;
+window.lexicardStored = async () => {
+  while (storing.size) await Promise.allSettled([...storing]);
+};
 window.lexicardHeap = () => lastHeap;
 window.lexicardRun = runJob;

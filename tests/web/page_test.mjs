@@ -21,6 +21,7 @@ const inputs = path.join(work, "in");
 const desk = path.join(work, "desk");
 
 let server;
+let address;
 let browser;
 let page;
 const requests = [];
@@ -72,7 +73,11 @@ async function pick(names) {
 
 // A drop of files onto the page, as a file manager makes it.
 async function drop(names) {
-  const files = names.map((n) => ({ name: path.basename(n), bytes: [...fs.readFileSync(path.join(inputs, n))] }));
+  await dropBytes(names.map((n) => ({ name: path.basename(n), bytes: fs.readFileSync(path.join(inputs, n)) })));
+}
+
+async function dropBytes(given) {
+  const files = given.map(({ name, bytes }) => ({ name, bytes: [...bytes] }));
   await page.evaluate((files) => {
     const data = new DataTransfer();
     for (const f of files) data.items.add(new File([new Uint8Array(f.bytes)], f.name));
@@ -80,11 +85,22 @@ async function drop(names) {
   }, files);
 }
 
+// The page's own question: waits for it, answers with the button of `value`,
+// and gives its text.
+async function answer(value) {
+  await page.waitForSelector("#ask[open]");
+  const text = await page.textContent("#ask-text");
+  await page.click(`#ask button[value="${value}"]`);
+  await page.waitForSelector("#ask:not([open])", { state: "attached" });
+  return text;
+}
+
 async function finished() {
   await page.waitForFunction(() => document.querySelector("#work").hidden);
 }
 
-async function runForm(selector, fields) {
+// `reply`: the answer to the page's question the job asks.
+async function runForm(selector, fields, reply) {
   for (const [name, value] of Object.entries(fields)) {
     const field = `${selector} [name="${name}"]`;
     const kind = await page.$eval(field, (e) => e.tagName + (e.type || ""));
@@ -94,6 +110,7 @@ async function runForm(selector, fields) {
   }
   const done = await page.evaluate(() => window.lexicardJobsDone || 0);
   await page.click(`${selector} button[type=submit]`);
+  if (reply) await answer(reply);
   await page.waitForFunction((done) => (window.lexicardJobsDone || 0) > done, done);
 }
 
@@ -119,20 +136,51 @@ before(async () => {
   fs.copyFileSync(path.join(desk, "ref.pdb"), path.join(inputs, "ref.pdb"));
 
   server = spawn("python3", [path.join(source, "scripts/serve_web.py"), pageDir, "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const address = await new Promise((resolve) => server.stdout.once("data", (d) => resolve(d.toString().match(/http:\S+/)[0])));
+  address = await new Promise((resolve) => server.stdout.once("data", (d) => resolve(d.toString().match(/http:\S+/)[0])));
   browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
-  page = await context.newPage();
   context.on("request", (r) => { if (loaded) requests.push(r.url()); });
-  page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") problems.push(m.text()); });
-  page.on("pageerror", (e) => problems.push(e.message));
-  await page.goto(`${address}?source-date-epoch=${epoch}`);
-  await page.evaluate(() => window.lexicardReady);
+  page = await openPage(context);
   loaded = true;
 });
+
+async function openPage(context) {
+  const opened = await context.newPage();
+  opened.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") problems.push(m.text()); });
+  opened.on("pageerror", (e) => problems.push(e.message));
+  await opened.goto(`${address}?source-date-epoch=${epoch}`);
+  await opened.evaluate(() => window.lexicardReady);
+  return opened;
+}
+
+// A page of its own, with nothing stored from the tests before it; its
+// reloads fetch the page's files again, and nothing else.
+let freshContext = null;
+async function freshPage(init) {
+  await freshContext?.close();
+  freshContext = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+  freshContext.on("request", (r) => { if (!r.url().startsWith(address)) requests.push(r.url()); });
+  if (init) await freshContext.addInitScript(init);
+  page = await openPage(freshContext);
+}
+
+async function reload() {
+  await page.reload();
+  await page.evaluate(() => window.lexicardReady);
+}
+
+// The folder as listed: name, bytes and date of each file.
+async function listed() {
+  return page.$$eval("#file-table tbody tr", (rows) => rows.map((r) => [...r.cells].slice(0, 3).map((c) => c.textContent)));
+}
+
+// The storage's writes done (a page that keeps nothing has none).
+async function stored() {
+  await page.evaluate(() => window.lexicardStored?.());
+}
 
 // The first bytes of a .pdb with a damaged record list.
 function deskSeed() {
@@ -143,6 +191,7 @@ function deskSeed() {
 }
 
 after(async () => {
+  await freshContext?.close();
   await browser?.close();
   server?.kill();
   fs.rmSync(work, { recursive: true, force: true });
@@ -292,9 +341,12 @@ test("the open dictionary shows, offers, edits, undoes and downloads as the comm
   const [wde] = await Promise.all([page.waitForEvent("download"), page.click("#save-wde")]);
   assert.equal(wde.suggestedFilename(), "Made.wde");
   assert.deepEqual(fs.readFileSync(await wde.path()), deskFile("Edited.wde"));
-  const [pdb] = await Promise.all([page.waitForEvent("download"), page.click("#save-pdb")]);
-  assert.equal(pdb.suggestedFilename(), "Made.pdb");
+  // The .pdb read stays as it was; the edited one is saved beside it.
+  await page.click("#save-pdb");
+  const [pdb] = await Promise.all([page.waitForEvent("download"), answer("keep")]);
+  assert.equal(pdb.suggestedFilename(), "Made (2).pdb");
   assert.deepEqual(fs.readFileSync(await pdb.path()), deskFile("Edited.pdb"));
+  assert.deepEqual(await download("Made.pdb"), deskFile("Made.pdb"));
 });
 
 test("bad input gets the command line's message, and what was open stays", async () => {
@@ -302,7 +354,7 @@ test("bad input gets the command line's message, and what was open stays", async
   await page.click("#open-form button");
   await page.waitForSelector("#messages .message.error");
   assert.deepEqual(await messages(), cliLines(lexicard("info", "damaged.pdb")));
-  assert.match(await page.textContent("#header-table"), /Made\.pdb/);
+  assert.match(await page.textContent("#header-table"), /Made \(2\)\.pdb/);
 
   await page.click("[data-tab=make]");
   const refused = [
@@ -346,6 +398,221 @@ test("Stop ends long work at once, writes nothing, and the next job runs", async
   await runForm("#make-form", { text: ["sample.txt"], out: "After.pdb", name: "LexicardDB", limit: "10" });
   lexicard("make", "--text", "sample.txt", "--ref", "ref.pdb", "--out", "After.pdb", "--limit", "10");
   assert.deepEqual(await download("After.pdb"), deskFile("After.pdb"));
+});
+
+test("the files stay after a reload with their names, sizes, dates and bytes, and go to the jobs", async () => {
+  await freshPage();
+  await drop(["sample.txt", "phrases.txt", "ref.pdb"]);
+  await page.setInputFiles("#folder-input", path.join(inputs, "corpus"));
+  await page.click("[data-tab=classic]");
+  await runForm("[data-action=scan]", { text: "sample.txt", words: "word.txt", max: "20" });
+  lexicard("scan", "--text", "sample.txt", "--words", "word.txt", "--max", "20");
+  await stored();
+  const kept = await listed();
+  const names = ["corpus/one.txt", "corpus/two.txt", "phrases.txt", "ref.pdb", "sample.txt", "word.txt"];
+  assert.deepEqual(kept.map(([name]) => name), names);
+  await reload();
+  assert.deepEqual(await listed(), kept);
+  for (const name of names) assert.deepEqual(await download(name), deskFile(name), name);
+  // The worker is given them as they are now.
+  await page.click("[data-tab=make]");
+  await runForm("#make-form", { text: ["corpus/"], phrases: "phrases.txt", ref: "ref.pdb", out: "Restored.pdb", limit: "10", "kept-words": "", "dropped-words": "" });
+  assert.equal(lexicard("make", "--text", "corpus/", "--phrases", "phrases.txt", "--ref", "ref.pdb", "--out", "Restored.pdb", "--limit", "10").status, 0);
+  assert.deepEqual(await download("Restored.pdb"), deskFile("Restored.pdb"));
+});
+
+test("Remove and Remove all take files away from the storage too", async () => {
+  await freshPage();
+  await drop(["sample.txt", "phrases.txt", "ref.pdb"]);
+  await page.click('[data-remove="phrases.txt"]');
+  await stored();
+  await reload();
+  assert.deepEqual((await listed()).map(([name]) => name), ["ref.pdb", "sample.txt"]);
+  await page.click("#remove-all");
+  assert.match(await answer("cancel"), /Remove all 2 files/);
+  assert.equal((await listed()).length, 2);
+  await page.click("#remove-all");
+  await answer("remove");
+  await stored();
+  await reload();
+  assert.deepEqual(await listed(), []);
+  assert.equal(await page.isVisible("#no-files"), true);
+});
+
+// The beforeunload prompts a reload meets; Chromium asks only after the
+// user has done something on the page, so a click comes first.
+async function leavingPrompts() {
+  await page.click("[data-tab=dictionary]");
+  const seen = [];
+  const onDialog = (dialog) => {
+    seen.push(dialog.type());
+    dialog.accept();
+  };
+  page.on("dialog", onDialog);
+  await reload();
+  page.off("dialog", onDialog);
+  return seen;
+}
+
+async function openDictionaryOf(name) {
+  await page.click("[data-tab=dictionary]");
+  await page.fill("#open-form [name=file]", name);
+  await page.click("#open-form button");
+}
+
+async function addEntry(text) {
+  await page.fill("#edit-form [name=text]", text);
+  await page.fill("#edit-form [name=frequency]", "9");
+  await page.click("#edit-form button[type=submit]");
+  await page.waitForSelector(`#entry-table input[value="${text}"]`);
+}
+
+test("leaving asks during a job and with edits not saved, and not otherwise", async () => {
+  await freshPage();
+  await drop(["ref.pdb", "sample.txt"]);
+  assert.deepEqual(await leavingPrompts(), [], "files only");
+  await openDictionaryOf("ref.pdb");
+  await page.waitForSelector("#header-table tr");
+  assert.deepEqual(await leavingPrompts(), [], "a dictionary open, not edited");
+
+  await openDictionaryOf("ref.pdb");
+  await addEntry("lantern");
+  assert.deepEqual(await leavingPrompts(), ["beforeunload"], "edited");
+
+  await openDictionaryOf("ref.pdb");
+  await addEntry("lantern");
+  await page.click("#undo");
+  await page.waitForSelector('#entry-table input[value="lantern"]', { state: "detached" });
+  assert.deepEqual(await leavingPrompts(), [], "edited and undone");
+
+  await openDictionaryOf("ref.pdb");
+  await addEntry("lantern");
+  await page.click("#save-pdb");
+  await Promise.all([page.waitForEvent("download"), answer("keep")]);
+  assert.deepEqual(await leavingPrompts(), [], "edited and downloaded");
+
+  await page.evaluate(() => {
+    const line = "harbour lantern tide anchor compass rope keel mast sail gull wave spray\n";
+    const data = new DataTransfer();
+    data.items.add(new File([line.repeat(600000)], "long.txt"));
+    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForSelector("[data-download='long.txt']");
+  await page.click("[data-tab=make]");
+  await page.selectOption("#make-form [name=text]", ["long.txt"]);
+  await page.fill("#make-form [name=ref]", "ref.pdb");
+  await page.click("#make-form button[type=submit]");
+  await page.waitForSelector("#work:not([hidden])");
+  assert.deepEqual(await leavingPrompts(), ["beforeunload"], "during a job");
+  assert.deepEqual(await leavingPrompts(), [], "after the job was left");
+});
+
+test("a name already in the folder asks: replace, or keep both", async () => {
+  await freshPage();
+  const mine = (text) => [{ name: "Mine.pdb", bytes: Buffer.from(text) }];
+  await dropBytes(mine("first"));
+  const cases = [
+    ["replace", "second", { "Mine.pdb": "second" }],
+    ["keep", "third", { "Mine (2).pdb": "third", "Mine.pdb": "second" }],
+    ["keep", "fourth", { "Mine (2).pdb": "third", "Mine (3).pdb": "fourth", "Mine.pdb": "second" }],
+  ];
+  for (const [choice, text, expected] of cases) {
+    await dropBytes(mine(text));
+    assert.match(await answer(choice), /^Mine\.pdb is already in your files\. Replace, or keep both/);
+    await stored();
+    assert.deepEqual((await listed()).map(([name]) => name), Object.keys(expected), choice + " " + text);
+    for (const [name, bytes] of Object.entries(expected)) assert.equal((await download(name)).toString(), bytes, name);
+  }
+  await reload();
+  assert.deepEqual((await listed()).map(([name]) => name), ["Mine (2).pdb", "Mine (3).pdb", "Mine.pdb"]);
+  assert.equal((await download("Mine.pdb")).toString(), "second");
+
+  // A picked file, and a job's output, ask the same.
+  await pick(["sample.txt"]);
+  await pick(["sample.txt"]);
+  await answer("keep");
+  await page.click("[data-tab=classic]");
+  await runForm("[data-action=scan]", { text: "sample.txt", words: "sample (2).txt", max: "20" }, "replace");
+  assert.equal(await page.$("[data-download='sample (3).txt']"), null);
+  lexicard("scan", "--text", "sample.txt", "--words", "word.txt", "--max", "20");
+  assert.deepEqual(await download("sample (2).txt"), deskFile("word.txt"));
+  assert.deepEqual(await download("sample.txt"), deskFile("sample.txt"));
+  await runForm("[data-action=scan]", { text: "sample.txt", words: "sample (2).txt", max: "10" }, "keep");
+  lexicard("scan", "--text", "sample.txt", "--words", "word10.txt", "--max", "10");
+  assert.deepEqual(await download("sample (2).txt"), deskFile("word.txt"));
+  assert.deepEqual(await download("sample (3).txt"), deskFile("word10.txt"));
+  // "Replace a file of that name" has answered already.
+  await runForm("[data-action=new]", { out: "Mine.pdb", name: "Pocket", force: true });
+  lexicard("new", "--out", "Pocket.pdb", "--name", "Pocket");
+  assert.deepEqual(await download("Mine.pdb"), deskFile("Pocket.pdb"));
+});
+
+test("opening another dictionary with edits not saved asks first", async () => {
+  lexicard("new", "--out", "other.pdb", "--name", "Other");
+  fs.copyFileSync(path.join(desk, "other.pdb"), path.join(inputs, "other.pdb"));
+  await freshPage();
+  await drop(["ref.pdb", "other.pdb"]);
+  await openDictionaryOf("ref.pdb");
+  await addEntry("lantern");
+  await openDictionaryOf("other.pdb");
+  assert.equal(await answer("cancel"), "ref.pdb has edits that are not saved. Open other.pdb and lose them?");
+  assert.match(await page.textContent("#header-table"), /ref\.pdb/);
+  assert.equal(await page.isVisible('#entry-table input[value="lantern"]'), true);
+  await openDictionaryOf("other.pdb");
+  await answer("discard");
+  await page.waitForFunction(() => /other\.pdb/.test(document.querySelector("#header-table").textContent));
+  // Nothing was edited in this one: no question.
+  await openDictionaryOf("ref.pdb");
+  await page.waitForFunction(() => /ref\.pdb/.test(document.querySelector("#header-table").textContent));
+  assert.equal(await page.$("#ask[open]"), null);
+});
+
+test("a file the full storage refuses is named, and the others are kept", async () => {
+  // The storage refuses what is larger than 1000 bytes, as a full one does.
+  await freshPage(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (value, ...rest) {
+      if (value?.blob?.size > 1000) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      return put.call(this, value, ...rest);
+    };
+  });
+  await drop(["phrases.txt", "sample.txt"]);
+  await stored();
+  assert.equal(await page.textContent("#storage-note"),
+    "The browser's storage for this page is full: sample.txt was not saved, and will be gone when the page is closed or reloaded. " +
+    "Remove files you no longer need to make room.");
+  assert.deepEqual(await page.$$eval("#file-table tr[data-not-kept] td:first-child", (c) => c.map((e) => e.textContent)), ["sample.txt"]);
+  await reload();
+  assert.deepEqual((await listed()).map(([name]) => name), ["phrases.txt"]);
+  assert.equal(await page.isVisible("#storage-note"), false);
+});
+
+test("builds, makes and a sweep one after another in one page give the command line's bytes each time", async () => {
+  await freshPage();
+  lexicard("scan", "--text", "sample.txt", "--words", "word.txt");
+  fs.copyFileSync(path.join(desk, "word.txt"), path.join(inputs, "word.txt"));
+  await drop(["word.txt", "phrases.txt", "ref.pdb", "sample.txt", "held.txt"]);
+  await page.click("[data-tab=classic]");
+  const build = { words: "word.txt", phrases: "phrases.txt", ref: "ref.pdb", out: "Twice.pdb", name: "Pocket", limit: "10" };
+  assert.equal(lexicard("build", "--words", "word.txt", "--phrases", "phrases.txt", "--ref", "ref.pdb", "--out", "Twice.pdb", "--name", "Pocket", "--limit", "10").status, 0);
+  await runForm("[data-action=build]", build);
+  await runForm("[data-action=build]", build, "keep");
+  assert.deepEqual(await download("Twice.pdb"), deskFile("Twice.pdb"), "the first build");
+  assert.deepEqual(await download("Twice (2).pdb"), deskFile("Twice.pdb"), "the second build");
+
+  await page.click("[data-tab=make]");
+  const make = { text: ["sample.txt"], phrases: "phrases.txt", ref: "ref.pdb", out: "MadeTwice.pdb", limit: "10", "kept-words": "", "dropped-words": "" };
+  assert.equal(lexicard("make", "--text", "sample.txt", "--phrases", "phrases.txt", "--ref", "ref.pdb", "--out", "MadeTwice.pdb", "--limit", "10").status, 0);
+  for (const [run, reply] of [["the first make", undefined], ["the second make", "replace"]]) {
+    await runForm("#make-form", make, reply);
+    assert.deepEqual(await download("MadeTwice.pdb"), deskFile("MadeTwice.pdb"), run);
+  }
+
+  const swept = await page.evaluate(() => window.lexicardRun(["sweep\ntext=sample.txt\nheld-out=held.txt\njson=1"]));
+  assert.deepEqual(JSON.parse(swept.answers[0].output), JSON.parse(lexicard("sweep", "--text", "sample.txt", "--held-out", "held.txt", "--json").stdout));
+  await page.click("[data-tab=classic]");
+  await runForm("[data-action=build]", build, "replace");
+  assert.deepEqual(await download("Twice.pdb"), deskFile("Twice.pdb"), "a build after the makes and the sweep");
 });
 
 test("after loading, nothing was fetched and nothing went wrong", async () => {
