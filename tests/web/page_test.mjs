@@ -491,19 +491,25 @@ test("leaving asks during a job and with edits not saved, and not otherwise", as
   await Promise.all([page.waitForEvent("download"), answer("keep")]);
   assert.deepEqual(await leavingPrompts(), [], "edited and downloaded");
 
-  await page.evaluate(() => {
-    const line = "harbour lantern tide anchor compass rope keel mast sail gull wave spray\n";
-    const data = new DataTransfer();
-    data.items.add(new File([line.repeat(600000)], "long.txt"));
-    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
-  });
-  await page.waitForSelector("[data-download='long.txt']");
+  // A job waiting on its question of a name already there is still
+  // running, however fast the machine: a deterministic "during a job".
   await page.click("[data-tab=make]");
-  await page.selectOption("#make-form [name=text]", ["long.txt"]);
+  await page.selectOption("#make-form [name=text]", ["sample.txt"]);
   await page.fill("#make-form [name=ref]", "ref.pdb");
+  await page.fill("#make-form [name=limit]", "10");
   await page.click("#make-form button[type=submit]");
-  await page.waitForSelector("#work:not([hidden])");
-  assert.deepEqual(await leavingPrompts(), ["beforeunload"], "during a job");
+  await finished();
+  await page.click("#make-form button[type=submit]");
+  await page.waitForSelector("#ask[open]");
+  const seen = [];
+  const onDialog = (dialog) => {
+    seen.push(dialog.type());
+    dialog.accept();
+  };
+  page.on("dialog", onDialog);
+  await reload();
+  page.off("dialog", onDialog);
+  assert.deepEqual(seen, ["beforeunload"], "during a job");
   assert.deepEqual(await leavingPrompts(), [], "after the job was left");
 });
 
