@@ -233,6 +233,28 @@ TEST_F(AllOrNothing, AWriteThatFailsSaysWhy) {
     }
 }
 
+// The scan's one list, likewise: told before the scan, which reads nothing.
+TEST_F(AllOrNothing, AScanIntoAPlaceNotTheUsersSaysSoBeforeScanning) {
+    ScanTextFields f;
+    f.m_textFile = Path("text.txt");
+    f.m_wordListFile = Path("scanned.txt");
+    files.FailWith(EACCES);
+    files.Stop(Step::kCreate, 1);
+    testing::ScriptedServices services;
+    RunScanText(f, services, faulty);
+    files.Stop(Step::kCreate, 0);
+    EXPECT_EQ(services.shown, (std::vector<testing::Shown>{testing::ErrorBox(
+                                  "Cannot open word list file - word list not saved")}));
+    EXPECT_EQ(services.reasons,
+              (std::vector<std::string>{f.m_wordListFile + ": permission denied"}));
+    EXPECT_TRUE(services.progress.empty()) << "scanned first";
+    EXPECT_FALSE(std::filesystem::exists(f.m_wordListFile));
+    testing::ScriptedServices scanned;
+    RunScanText(f, scanned, faulty);
+    EXPECT_FALSE(scanned.progress.empty()) << "a scan that is told";
+    EXPECT_TRUE(std::filesystem::exists(f.m_wordListFile));
+}
+
 // A full disk that takes the phrase list and not the word list: neither is
 // saved, and the word list's message says why.
 TEST(JobOutputsInMemory, ExportOnAFullDiskSavesNeitherList) {
