@@ -63,10 +63,15 @@ ReplacingFile::ReplacingFile(const std::string& target, FileSystem* fileSystem)
                                                 : "it is not a regular file");
         return;
     }
-    for (unsigned attempt = 0; attempt < kCreateAttempts && !file_; ++attempt) {
-        temp_ = TemporaryNameBeside(target_, attempt);
-        file_ = fileSystem_->CreateNew(temp_, replaced.exists ? kPrivateMode : kNewFileMode);
-        if (!file_ && !fileSystem_->Status(temp_).exists) break;
+    {
+        // Made and listed in one step, for an interrupt to find.
+        const interruption::Hold held;
+        for (unsigned attempt = 0; attempt < kCreateAttempts && !file_; ++attempt) {
+            temp_ = TemporaryNameBeside(target_, attempt);
+            file_ = fileSystem_->CreateNew(temp_, replaced.exists ? kPrivateMode : kNewFileMode);
+            if (!file_ && !fileSystem_->Status(temp_).exists) break;
+        }
+        if (file_) interruption::Track(temp_);
     }
     if (!file_) {
         // The name may be another's.
@@ -74,7 +79,6 @@ ReplacingFile::ReplacingFile(const std::string& target, FileSystem* fileSystem)
         Fail(fileSystem_->WhyFailed());
         return;
     }
-    interruption::Track(temp_);
     if (replaced.exists && !file_->SetPermissions(replaced.mode, replaced.group)) {
         Fail(file_->Error());
         Discard();
