@@ -270,6 +270,7 @@ check quiet-no-bar bash -c '! grep -aq "Scanning\|Word list saved" quiet.log'
 mkdir locked
 if [ "$(id -u)" = 0 ]; then
     chmod 755 "$work"
+    chmod a+r text.txt LexicardDB.pdb
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 else
     chmod 555 locked
