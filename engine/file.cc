@@ -1,6 +1,8 @@
 #include "engine/file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace lexicard {
@@ -21,6 +23,36 @@ std::string WhyNotOpened(FileSystem& files, const std::string& path) {
             return "it cannot be opened for reading (permissions, or another program holds it)";
         default:
             return "it is not a regular file";
+    }
+}
+
+std::string WhyFailedWith(int error) {
+    switch (error) {
+        case 0:
+            return {};
+        case ENOSPC:
+            return "there is no space left on the device";
+#ifdef EDQUOT
+        case EDQUOT:
+            return "the disk quota is used up";
+#endif
+        case EROFS:
+            return "it is on a read-only file system";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EISDIR:
+            return "a folder is in the way";
+        case ENOENT:
+            return "there is no such folder";
+        case ENOTDIR:
+            return "a file is in the way of its folder";
+        default: {
+            // The system's own words, as a reason goes on a sentence.
+            std::string words = std::strerror(error);
+            if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] += 'a' - 'A';
+            return words;
+        }
     }
 }
 

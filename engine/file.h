@@ -30,6 +30,9 @@ class File {
     virtual bool SetPermissions(std::uint32_t mode, std::uint32_t group) = 0;
     // Releases the file; later calls fail. The destructor closes silently.
     virtual bool Close() = 0;
+    // Why the last call that failed did, in a few words ("there is no space
+    // left on the device"); empty where it cannot tell.
+    virtual std::string Error() const { return {}; }
 };
 
 struct FileStatus;
@@ -140,6 +143,9 @@ class FileSystem {
     virtual void RemoveFolder(const std::string& path) = 0;
     // The absolute folder relative paths start from; empty when unknown.
     virtual std::string CurrentFolder() { return {}; }
+    // Why this thread's last call that failed did (creating, deleting,
+    // renaming, syncing), in a few words; empty where it cannot tell.
+    virtual std::string WhyFailed() { return {}; }
 
     // The process-wide POSIX file system.
     static FileSystem* Default();
@@ -151,6 +157,10 @@ class FileSystem {
 // Why `path` would not open as a file to read, in a few words for the user
 // ("there is no such file", "it is a folder"...), found after the fact.
 std::string WhyNotOpened(FileSystem& files, const std::string& path);
+
+// Why a call of the system failed, from its error number (errno), in the
+// few words the messages use ("permission denied", "a folder is in the way").
+std::string WhyFailedWith(int error);
 
 // `path` made absolute against `folder` when relative, then without ".",
 // ".." or repeated slashes, the names taken as they stand (no link is

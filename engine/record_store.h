@@ -52,6 +52,8 @@ class RecordStore {
     // `fileSystem` must outlive the store.
     explicit RecordStore(FileSystem* fileSystem = FileSystem::Default());
     ~RecordStore();
+    // Where its files are, and where the jobs on it write theirs.
+    FileSystem& fileSystem() const { return *fileSystem_; }
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 

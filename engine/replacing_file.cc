@@ -4,6 +4,8 @@
 #include <chrono>
 #include <random>
 
+#include "engine/interruption.h"
+
 namespace lexicard {
 namespace {
 
@@ -50,16 +52,35 @@ bool IsTemporaryName(std::string_view fileName) {
 
 ReplacingFile::ReplacingFile(const std::string& target, FileSystem* fileSystem)
     : fileSystem_(fileSystem), target_(fileSystem->ResolveLinks(target)) {
-    if (target_.empty()) return;
+    if (target_.empty()) {
+        Fail("its symbolic links go round in a loop");
+        return;
+    }
     FileStatus replaced = fileSystem_->Status(target_);
     // A folder, device or pipe is not a file to put a new one in place of.
-    if (replaced.exists && !replaced.regular) return;
-    for (unsigned attempt = 0; attempt < kCreateAttempts && !file_; ++attempt) {
-        temp_ = TemporaryNameBeside(target_, attempt);
-        file_ = fileSystem_->CreateNew(temp_, replaced.exists ? kPrivateMode : kNewFileMode);
-        if (!file_ && !fileSystem_->Status(temp_).exists) break;
+    if (replaced.exists && !replaced.regular) {
+        Fail(replaced.kind == FileKind::kFolder ? "a folder is in the way"
+                                                : "it is not a regular file");
+        return;
     }
-    if (file_ && replaced.exists && !file_->SetPermissions(replaced.mode, replaced.group)) {
+    {
+        // Made and listed in one step, for an interrupt to find.
+        const interruption::Hold held;
+        for (unsigned attempt = 0; attempt < kCreateAttempts && !file_; ++attempt) {
+            temp_ = TemporaryNameBeside(target_, attempt);
+            file_ = fileSystem_->CreateNew(temp_, replaced.exists ? kPrivateMode : kNewFileMode);
+            if (!file_ && !fileSystem_->Status(temp_).exists) break;
+        }
+        if (file_) interruption::Track(temp_);
+    }
+    if (!file_) {
+        // The name may be another's.
+        temp_.clear();
+        Fail(fileSystem_->WhyFailed());
+        return;
+    }
+    if (replaced.exists && !file_->SetPermissions(replaced.mode, replaced.group)) {
+        Fail(file_->Error());
         Discard();
     }
 }
@@ -68,11 +89,21 @@ ReplacingFile::~ReplacingFile() {
     Discard();
 }
 
+bool ReplacingFile::Fail(const std::string& why) {
+    failed_ = true;
+    if (why_.empty()) why_ = why;
+    return false;
+}
+
 void ReplacingFile::Discard() {
-    if (!file_) return;
-    file_->Close();
-    file_.reset();
+    if (file_) {
+        file_->Close();
+        file_.reset();
+    }
+    if (temp_.empty()) return;
     fileSystem_->Delete(temp_);
+    interruption::Untrack(temp_);
+    temp_.clear();
 }
 
 void ReplacingFile::Append(std::string_view bytes) {
@@ -85,40 +116,69 @@ void ReplacingFile::Flush() {
         if (file_->WriteAt(written_, pending_.data(), pending_.size())) {
             written_ += pending_.size();
         } else {
-            failed_ = true;
+            Fail(file_->Error());
         }
     }
     pending_.clear();
 }
 
-bool ReplacingFile::Finish() {
+bool ReplacingFile::Complete() {
     Flush();
-    if (!ok()) return false;
-    bool synced = file_->Sync();
-    bool closed = file_->Close();
+    if (!ok()) {
+        Discard();
+        return false;
+    }
+    const bool synced = file_->Sync() || Fail(file_->Error());
+    const bool closed = file_->Close() || Fail(file_->Error());
     file_.reset();
-    return synced && closed;
+    complete_ = synced && closed;
+    if (!complete_) Discard();
+    return complete_;
+}
+
+bool ReplacingFile::PutInPlace() {
+    if (!complete_) return false;
+    complete_ = false;
+    if (!fileSystem_->Rename(temp_, target_)) {
+        Fail(fileSystem_->WhyFailed());
+        Discard();
+        return false;
+    }
+    interruption::Untrack(temp_);
+    temp_.clear();
+    return true;
+}
+
+bool ReplacingFile::SyncFolder() {
+    return fileSystem_->SyncFolderOf(target_) || Fail(fileSystem_->WhyFailed());
 }
 
 bool ReplacingFile::Commit() {
-    if (!Finish() || !fileSystem_->Rename(temp_, target_)) {
-        fileSystem_->Delete(temp_);
-        return false;
+    if (!Complete()) return false;
+    {
+        const interruption::Hold held;
+        if (!PutInPlace()) return false;
     }
-    return fileSystem_->SyncFolderOf(target_);
+    return SyncFolder();
 }
 
 RenameResult ReplacingFile::CommitAsNew() {
-    if (!Finish()) {
-        fileSystem_->Delete(temp_);
-        return RenameResult::kFailed;
+    if (!Complete()) return RenameResult::kFailed;
+    RenameResult result = RenameResult::kFailed;
+    {
+        const interruption::Hold held;
+        result = fileSystem_->RenameNoReplace(temp_, target_);
+        if (result == RenameResult::kDone) {
+            interruption::Untrack(temp_);
+            temp_.clear();
+        }
     }
-    RenameResult result = fileSystem_->RenameNoReplace(temp_, target_);
     if (result != RenameResult::kDone) {
-        fileSystem_->Delete(temp_);
+        if (result == RenameResult::kFailed) Fail(fileSystem_->WhyFailed());
+        Discard();
         return result;
     }
-    return fileSystem_->SyncFolderOf(target_) ? RenameResult::kDone : RenameResult::kFailed;
+    return SyncFolder() ? RenameResult::kDone : RenameResult::kFailed;
 }
 
 }  // namespace lexicard

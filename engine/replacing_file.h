@@ -29,6 +29,9 @@ class ReplacingFile {
 
     // False once creating or any write has failed.
     bool ok() const { return file_ != nullptr && !failed_; }
+    // Why the file cannot be written or put in place, in a few words;
+    // empty where the file system cannot tell.
+    const std::string& why() const { return why_; }
     void Append(std::string_view bytes);
     // Writes what is pending, makes it durable and moves it over the target,
     // which takes the replaced file's permissions.
@@ -36,11 +39,21 @@ class ReplacingFile {
     // As Commit, but a file already at the target is left alone.
     RenameResult CommitAsNew();
 
+    // Commit in two steps, for files put in place together: everything
+    // before the rename (false leaves the target as it was), then the
+    // rename alone, the folder not yet synced.
+    bool Complete();
+    bool PutInPlace();
+    // Makes the rename durable.
+    bool SyncFolder();
+    // Removes what was written so far; the target stays as it was.
+    void Discard();
+    const std::string& target() const { return target_; }
+
   private:
     void Flush();
-    // Everything before the rename; false leaves the target as it was.
-    bool Finish();
-    void Discard();
+    // Notes why, unless a reason is known already; false.
+    bool Fail(const std::string& why);
 
     FileSystem* fileSystem_;
     std::string target_;
@@ -48,7 +61,9 @@ class ReplacingFile {
     std::unique_ptr<File> file_;
     std::uint64_t written_ = 0;
     bool failed_ = false;
+    bool complete_ = false;
     std::string pending_;
+    std::string why_;
 };
 
 }  // namespace lexicard

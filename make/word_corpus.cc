@@ -59,10 +59,8 @@ void AppendText(std::string& line, std::string_view text, TextEncoding encoding)
 }
 
 // COUNT<TAB>WORD, or a word list's "%-5llu   %s"; CR LF.
-bool WriteCountLines(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
-                     const std::string& path, TextEncoding encoding, bool asList,
-                     FileSystem& files) {
-    ReplacingFile out(path, &files);
+void WriteCountLines(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
+                     ReplacingFile& out, TextEncoding encoding, bool asList) {
     std::string line;
     for (std::size_t i : order) {
         char count[32];
@@ -76,7 +74,6 @@ bool WriteCountLines(const std::vector<CountedWord>& words, const std::vector<st
         line += "\r\n";
         out.Append(line);
     }
-    return out.ok() && out.Commit();
 }
 
 }  // namespace
@@ -640,12 +637,26 @@ CorpusResult CountFile(WordCounts& counts, const std::string& path, const TextOp
 
 bool WriteCountFile(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
                     const std::string& path, TextEncoding encoding, FileSystem& files) {
-    return WriteCountLines(words, order, path, encoding, false, files);
+    ReplacingFile out(path, &files);
+    WriteCountLines(words, order, out, encoding, false);
+    return out.ok() && out.Commit();
 }
 
 bool WriteCountedList(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
                       const std::string& path, TextEncoding encoding, FileSystem& files) {
-    return WriteCountLines(words, order, path, encoding, true, files);
+    ReplacingFile out(path, &files);
+    WriteCountLines(words, order, out, encoding, true);
+    return out.ok() && out.Commit();
+}
+
+void WriteCountFile(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
+                    ReplacingFile& out, TextEncoding encoding) {
+    WriteCountLines(words, order, out, encoding, false);
+}
+
+void WriteCountedList(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
+                      ReplacingFile& out, TextEncoding encoding) {
+    WriteCountLines(words, order, out, encoding, true);
 }
 
 }  // namespace lexicard

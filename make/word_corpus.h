@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/file.h"
+#include "engine/replacing_file.h"
 #include "make/word_choice.h"
 #include "make/word_counts.h"
 #include "text/text_encoding.h"
@@ -51,5 +52,10 @@ bool WriteCountFile(const std::vector<CountedWord>& words, const std::vector<std
 bool WriteCountedList(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
                       const std::string& path, TextEncoding encoding,
                       FileSystem& files = *FileSystem::Default());
+// The same two, into a file being written, put in place by the caller.
+void WriteCountFile(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
+                    ReplacingFile& out, TextEncoding encoding);
+void WriteCountedList(const std::vector<CountedWord>& words, const std::vector<std::size_t>& order,
+                      ReplacingFile& out, TextEncoding encoding);
 
 }  // namespace lexicard

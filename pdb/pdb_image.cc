@@ -167,6 +167,14 @@ std::uint16_t PdbImage::ReadFile(const std::string& path,
 std::uint16_t PdbImage::Save(const std::string& path, bool replace, FileSystem& files) {
     ReplacingFile out(path, &files);
     if (!out.ok()) return PdbCannotOpen;
+    Write(out);
+    if (replace) return out.Commit() ? PdbOk : PdbCannotOpen;
+    RenameResult result = out.CommitAsNew();
+    if (result == RenameResult::kTargetExists) return PdbFileExists;
+    return result == RenameResult::kDone ? PdbOk : PdbCannotOpen;
+}
+
+void PdbImage::Write(ReplacingFile& out) {
     std::string header(name.data(), kPdbNameSize);
     PutBe16(header, attributes);
     PutBe16(header, version);
@@ -200,10 +208,6 @@ std::uint16_t PdbImage::Save(const std::string& path, bool replace, FileSystem& 
         }
         out.Append(std::string_view(reinterpret_cast<const char*>(buffer.data()), size));
     }
-    if (replace) return out.Commit() ? PdbOk : PdbCannotOpen;
-    RenameResult result = out.CommitAsNew();
-    if (result == RenameResult::kTargetExists) return PdbFileExists;
-    return result == RenameResult::kDone ? PdbOk : PdbCannotOpen;
 }
 
 }  // namespace lexicard

@@ -13,6 +13,7 @@
 namespace lexicard {
 
 class RecordStore;
+class ReplacingFile;
 
 inline constexpr std::uint16_t kPdbMaxRecords = 200;
 inline constexpr std::size_t kPdbHeaderSize = 78;
@@ -87,6 +88,9 @@ struct PdbImage {
     // replaces it only when complete. Written through `files`.
     std::uint16_t Save(const std::string& path, bool replace = true,
                        FileSystem& files = *FileSystem::Default());
+    // The bytes Save writes, into a file being written, put in place by
+    // the caller.
+    void Write(ReplacingFile& out);
 };
 
 }  // namespace lexicard

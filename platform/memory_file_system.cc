@@ -1,6 +1,7 @@
 #include "platform/memory_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -127,8 +128,32 @@ struct Tree {
     std::int64_t clock = 0;  // nanoseconds of made-up time, one a change
     std::uint64_t scratchMade = 0;
     std::optional<std::string> standardInput;
+    // What a full or a read-only disk, or a folder not ours, would refuse.
+    std::uint64_t capacity = ~std::uint64_t{0};
+    std::map<std::string, int> refused;  // folder key, error
+    int lastError = 0;
 
     std::int64_t Tick() { return ++clock; }
+
+    // False, with `error` the reason.
+    bool Fail(int error) {
+        lastError = error;
+        return false;
+    }
+    // The error a change of the name `key` meets: its folder, or one above,
+    // refuses changes; 0 when none does.
+    int Refusal(const std::string& key) const {
+        for (std::string folder = ParentOf(Bare(key));; folder = ParentOf(folder)) {
+            if (const auto it = refused.find(folder); it != refused.end()) return it->second;
+            if (folder == "/") return 0;
+        }
+    }
+    // Whether a file may grow by `more` bytes.
+    bool Room(std::uint64_t more) const {
+        std::uint64_t used = 0;
+        for (const auto& [key, node] : nodes) used += node->bytes->size();
+        return more <= capacity && used <= capacity - more;
+    }
 
     // The node at `key`, or null; a key that names a folder finds only one.
     std::shared_ptr<Node> Find(const std::string& key) const {
@@ -188,8 +213,8 @@ namespace {
 
 class MemoryFile final : public File {
   public:
-    MemoryFile(std::shared_ptr<Tree> tree, std::shared_ptr<Node> node)
-        : tree_(std::move(tree)), node_(std::move(node)) {}
+    MemoryFile(std::shared_ptr<Tree> tree, std::shared_ptr<Node> node, std::string key)
+        : tree_(std::move(tree)), node_(std::move(node)), key_(std::move(key)) {}
     ~MemoryFile() override { Close(); }
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
@@ -205,6 +230,7 @@ class MemoryFile final : public File {
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t count) override {
         std::lock_guard lock(tree_->mutex);
         if (!open_ || offset > node_->bytes->max_size() - count) return false;
+        if (const int error = tree_->Refusal(key_)) return Failed(error);
         const auto at = static_cast<std::size_t>(offset);
         // A write past the end leaves zero bytes between, as a hole reads.
         if (at + count > node_->bytes->size() && !Resize(at + count)) return false;
@@ -250,9 +276,17 @@ class MemoryFile final : public File {
         return true;
     }
 
+    std::string Error() const override { return WhyFailedWith(error_); }
+
   private:
+    bool Failed(int error) {
+        error_ = error;
+        return false;
+    }
     // Memory running out fails the call, as a full disk fails a write.
     bool Resize(std::size_t size) {
+        if (size > node_->bytes->size() && !tree_->Room(size - node_->bytes->size()))
+            return Failed(ENOSPC);
         try {
             node_->Changed().resize(size);
         } catch (const std::bad_alloc&) {
@@ -265,7 +299,9 @@ class MemoryFile final : public File {
 
     std::shared_ptr<Tree> tree_;
     std::shared_ptr<Node> node_;
+    std::string key_;  // where it was opened, for the refusals
     bool open_ = true;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -337,6 +373,10 @@ MemoryFileSystem::~MemoryFileSystem() = default;
 std::unique_ptr<File> MemoryFileSystem::CreateOrReplace(const std::string& path) {
     std::lock_guard lock(tree_->mutex);
     const std::string key = KeyOf(path);
+    if (const int error = tree_->Refusal(key)) {
+        tree_->Fail(error);
+        return nullptr;
+    }
     std::shared_ptr<Node> node = tree_->Find(key);
     if (node == nullptr) {
         node = tree_->Make(key, FileKind::kRegular, 0666 & ~memory_files::kUmask);
@@ -347,15 +387,16 @@ std::unique_ptr<File> MemoryFileSystem::CreateOrReplace(const std::string& path)
         node->modifiedNs = tree_->Tick();
     }
     node->held = true;
-    return std::make_unique<MemoryFile>(tree_, node);
+    return std::make_unique<MemoryFile>(tree_, node, key);
 }
 
 std::unique_ptr<File> MemoryFileSystem::OpenExisting(const std::string& path) {
     std::lock_guard lock(tree_->mutex);
-    const std::shared_ptr<Node> node = tree_->Find(KeyOf(path));
+    const std::string key = KeyOf(path);
+    const std::shared_ptr<Node> node = tree_->Find(key);
     if (node == nullptr || node->kind != FileKind::kRegular || node->held) return nullptr;
     node->held = true;
-    return std::make_unique<MemoryFile>(tree_, node);
+    return std::make_unique<MemoryFile>(tree_, node, key);
 }
 
 bool MemoryFileSystem::Delete(const std::string& path) {
@@ -363,6 +404,7 @@ bool MemoryFileSystem::Delete(const std::string& path) {
     const std::string key = KeyOf(path);
     const std::shared_ptr<Node> node = tree_->Find(key);
     if (node == nullptr || node->kind != FileKind::kRegular || node->held) return false;
+    if (const int error = tree_->Refusal(key)) return tree_->Fail(error);
     tree_->nodes.erase(key);
     tree_->nodes[ParentOf(key)]->modifiedNs = tree_->Tick();
     return true;
@@ -370,11 +412,19 @@ bool MemoryFileSystem::Delete(const std::string& path) {
 
 std::unique_ptr<File> MemoryFileSystem::CreateNew(const std::string& path, std::uint32_t mode) {
     std::lock_guard lock(tree_->mutex);
+    const std::string key = KeyOf(path);
+    if (const int error = tree_->Refusal(key)) {
+        tree_->Fail(error);
+        return nullptr;
+    }
     const std::shared_ptr<Node> node =
-        tree_->Make(KeyOf(path), FileKind::kRegular, mode & ~memory_files::kUmask);
-    if (node == nullptr) return nullptr;
+        tree_->Make(key, FileKind::kRegular, mode & ~memory_files::kUmask);
+    if (node == nullptr) {
+        tree_->Fail(tree_->Find(key) != nullptr ? EEXIST : ENOENT);
+        return nullptr;
+    }
     node->held = true;
-    return std::make_unique<MemoryFile>(tree_, node);
+    return std::make_unique<MemoryFile>(tree_, node, key);
 }
 
 std::string MemoryFileSystem::ResolveLinks(const std::string& path) {
@@ -393,12 +443,38 @@ FileStatus MemoryFileSystem::StatusFollowed(const std::string& path) {
 
 bool MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
     std::lock_guard lock(tree_->mutex);
+    if (const int error = std::max(tree_->Refusal(KeyOf(from)), tree_->Refusal(KeyOf(to))))
+        return tree_->Fail(error);
     return tree_->Move(from, to, true) == RenameResult::kDone;
 }
 
 RenameResult MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
     std::lock_guard lock(tree_->mutex);
+    if (const int error = std::max(tree_->Refusal(KeyOf(from)), tree_->Refusal(KeyOf(to)))) {
+        tree_->Fail(error);
+        return RenameResult::kFailed;
+    }
     return tree_->Move(from, to, false);
+}
+
+std::string MemoryFileSystem::WhyFailed() {
+    std::lock_guard lock(tree_->mutex);
+    return WhyFailedWith(tree_->lastError);
+}
+
+void MemoryFileSystem::Refuse(const std::string& folder, int error) {
+    std::lock_guard lock(tree_->mutex);
+    const std::string key = Bare(KeyOf(folder));
+    if (error == 0) {
+        tree_->refused.erase(key);
+    } else {
+        tree_->refused[key] = error;
+    }
+}
+
+void MemoryFileSystem::SetCapacity(std::uint64_t bytes) {
+    std::lock_guard lock(tree_->mutex);
+    tree_->capacity = bytes;
 }
 
 bool MemoryFileSystem::SyncFolderOf(const std::string&) {

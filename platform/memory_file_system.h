@@ -49,6 +49,16 @@ class MemoryFileSystem final : public FileSystem {
     std::string ScratchPlace() override;
     void RemoveFolder(const std::string& path) override;
     std::string CurrentFolder() override;
+    // The reason of the last call that failed, of any thread.
+    std::string WhyFailed() override;
+
+    // Every change in `folder` and the folders in it (a file made, written,
+    // renamed or deleted) fails with `error` (an errno: EROFS, EACCES...),
+    // as on a read-only disk or in a folder not the user's; 0 lets them be.
+    void Refuse(const std::string& folder, int error);
+    // The most bytes all files may hold together: a write that would take
+    // them past it fails as on a full disk.
+    void SetCapacity(std::uint64_t bytes);
 
     // Puts a file holding `bytes` at `path`, making the folders on the way.
     // A file already there keeps its identity and takes the new bytes,

@@ -33,6 +33,16 @@ void AdviseLargeTable(void* at, std::size_t bytes) {
 
 namespace {
 
+// The error of this thread's last file system call that failed.
+thread_local int lastError = 0;
+
+// False, keeping errno as the reason; a write that took nothing with no
+// error set is taken for a full disk.
+bool Failed(int& error) {
+    error = errno != 0 ? errno : ENOSPC;
+    return false;
+}
+
 // fsync, again when a signal cut it short; 0 or -1 with errno set.
 int SyncDescriptor(int fd) {
     int rc;
@@ -67,9 +77,10 @@ class PosixFile final : public File {
         const auto* in = static_cast<const char*>(data);
         while (count > 0) {
             if (fd_ < 0) return false;
+            errno = 0;
             ssize_t put = ::pwrite(fd_, in, count, static_cast<off_t>(offset));
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
+            if (put <= 0) return Failed(error_);
             in += put;
             offset += static_cast<std::uint64_t>(put);
             count -= static_cast<std::size_t>(put);
@@ -93,7 +104,7 @@ class PosixFile final : public File {
         return true;
     }
 
-    bool Sync() override { return fd_ >= 0 && SyncDescriptor(fd_) == 0; }
+    bool Sync() override { return fd_ >= 0 && (SyncDescriptor(fd_) == 0 || Failed(error_)); }
 
     bool SetPermissions(std::uint32_t mode, std::uint32_t group) override {
         if (fd_ < 0) return false;
@@ -111,11 +122,14 @@ class PosixFile final : public File {
         int fd = fd_;
         fd_ = -1;
         // The lock goes with the descriptor.
-        return ::close(fd) == 0;
+        return ::close(fd) == 0 || Failed(error_);
     }
+
+    std::string Error() const override { return WhyFailedWith(error_); }
 
   private:
     int fd_;
+    int error_ = 0;
 };
 
 class PosixReadStream final : public ReadStream {
@@ -227,10 +241,16 @@ int OpenLocked(const std::string& path, int flags, mode_t mode = 0666, int lock 
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        lastError = errno;
+        return -1;
+    }
     struct stat st {};
+    errno = 0;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, lock | LOCK_NB) != 0 ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        lastError = errno;
+        if (S_ISDIR(st.st_mode)) lastError = EISDIR;
         ::close(fd);
         return -1;
     }
@@ -245,6 +265,7 @@ class PosixFileSystem : public FileSystem {
         int fd = OpenLocked(path, O_RDWR | O_CREAT);
         if (fd < 0) return nullptr;
         if (::ftruncate(fd, 0) != 0) {
+            lastError = errno;
             ::close(fd);
             return nullptr;
         }
@@ -266,7 +287,7 @@ class PosixFileSystem : public FileSystem {
             ::close(fd);
             if (held) return false;
         }
-        return ::unlink(path.c_str()) == 0;
+        return ::unlink(path.c_str()) == 0 || Failed(lastError);
     }
 
     std::unique_ptr<File> CreateNew(const std::string& path, std::uint32_t mode) override {
@@ -310,17 +331,19 @@ class PosixFileSystem : public FileSystem {
     }
 
     bool Rename(const std::string& from, const std::string& to) override {
-        return ::rename(from.c_str(), to.c_str()) == 0;
+        return ::rename(from.c_str(), to.c_str()) == 0 || Failed(lastError);
     }
 
     RenameResult RenameNoReplace(const std::string& from, const std::string& to) override {
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
             return RenameResult::kDone;
         }
+        lastError = errno;
         if (errno == EEXIST) return RenameResult::kTargetExists;
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return RenameResult::kFailed;
         // File systems without the flag still refuse to link over a name.
         if (::link(from.c_str(), to.c_str()) != 0) {
+            lastError = errno;
             return errno == EEXIST ? RenameResult::kTargetExists : RenameResult::kFailed;
         }
         ::unlink(from.c_str());
@@ -333,9 +356,9 @@ class PosixFileSystem : public FileSystem {
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) return Failed(lastError);
         // Some file systems cannot sync a folder and need not.
-        bool synced = SyncDescriptor(fd) == 0 || errno == EINVAL;
+        bool synced = SyncDescriptor(fd) == 0 || errno == EINVAL || Failed(lastError);
         ::close(fd);
         return synced;
     }
@@ -388,6 +411,8 @@ class PosixFileSystem : public FileSystem {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
+
+    std::string WhyFailed() override { return WhyFailedWith(lastError); }
 
     std::string CurrentFolder() override {
         std::error_code failed;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "dictionary/bucket_layout.h"
@@ -34,10 +35,8 @@ void AppendLine(ReplacingFile& out, std::string_view text, std::uint16_t frequen
     out.Append("\r\n");
 }
 
-bool WriteBuckets(const Dictionary& dictionary, const std::string& path, bool words,
-                  TextEncoding encoding, FileSystem& files) {
-    ReplacingFile out(path, &files);
-    if (!out.ok()) return false;
+void WriteBuckets(const Dictionary& dictionary, ReplacingFile& out, bool words,
+                  TextEncoding encoding) {
     std::string scratch;
     auto line = [&](std::string_view text, std::uint16_t frequency) {
         AppendLine(out, text, frequency, encoding, scratch);
@@ -49,6 +48,14 @@ bool WriteBuckets(const Dictionary& dictionary, const std::string& path, bool wo
     } else {
         dictionary.bucket(kPhraseBucket).Walk(false, line);
     }
+}
+
+// A file of its own, written by `write` and put in place.
+bool WriteAlone(const std::string& path, FileSystem& files,
+                const std::function<void(ReplacingFile&)>& write) {
+    ReplacingFile out(path, &files);
+    if (!out.ok()) return false;
+    write(out);
     return out.Commit();
 }
 
@@ -188,18 +195,32 @@ const std::uint8_t* Bytes(std::string_view text) {
 
 bool WriteWordList(const Dictionary& dictionary, const std::string& path, TextEncoding encoding,
                    FileSystem& files) {
-    return WriteBuckets(dictionary, path, true, encoding, files);
+    return WriteAlone(path, files,
+                      [&](ReplacingFile& out) { WriteBuckets(dictionary, out, true, encoding); });
 }
 
 bool WritePhraseList(const Dictionary& dictionary, const std::string& path, TextEncoding encoding,
                      FileSystem& files) {
-    return WriteBuckets(dictionary, path, false, encoding, files);
+    return WriteAlone(path, files,
+                      [&](ReplacingFile& out) { WriteBuckets(dictionary, out, false, encoding); });
+}
+
+void WriteWordList(const Dictionary& dictionary, ReplacingFile& out, TextEncoding encoding) {
+    WriteBuckets(dictionary, out, true, encoding);
+}
+
+void WritePhraseList(const Dictionary& dictionary, ReplacingFile& out, TextEncoding encoding) {
+    WriteBuckets(dictionary, out, false, encoding);
 }
 
 bool WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, bool phrases,
                      const std::string& path, TextEncoding encoding, FileSystem& files) {
-    ReplacingFile out(path, &files);
-    if (!out.ok()) return false;
+    return WriteAlone(
+        path, files, [&](ReplacingFile& out) { WritePrunedList(removed, phrases, out, encoding); });
+}
+
+void WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, bool phrases,
+                     ReplacingFile& out, TextEncoding encoding) {
     std::string scratch;
     for (const NativeDictionary::PrunedEntry& entry : removed) {
         if ((entry.bucket == kPhraseBucket) != phrases) continue;
@@ -208,7 +229,6 @@ bool WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, 
             phrases ? entry.key : static_cast<char>(BucketKeyChar(entry.bucket)) + entry.key;
         AppendLine(out, text, entry.frequency, encoding, scratch);
     }
-    return out.Commit();
 }
 
 bool ReadWordList(Dictionary& dictionary, const std::string& path, const TextOptions& options,

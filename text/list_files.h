@@ -9,6 +9,7 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
 #include "engine/file.h"
+#include "engine/replacing_file.h"
 #include "text/text_encoding.h"
 
 namespace lexicard {
@@ -29,6 +30,12 @@ bool WritePhraseList(const Dictionary& dictionary, const std::string& path,
 bool WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, bool phrases,
                      const std::string& path, TextEncoding encoding = TextEncoding::Windows1252,
                      FileSystem& files = *FileSystem::Default());
+
+// The same three, into a file being written, put in place by the caller.
+void WriteWordList(const Dictionary& dictionary, ReplacingFile& out, TextEncoding encoding);
+void WritePhraseList(const Dictionary& dictionary, ReplacingFile& out, TextEncoding encoding);
+void WritePrunedList(const std::vector<NativeDictionary::PrunedEntry>& removed, bool phrases,
+                     ReplacingFile& out, TextEncoding encoding);
 
 // Add the entries of a list not yet in the dictionary; false only when the
 // file cannot be opened, or breaks off part way (none of it is added then).

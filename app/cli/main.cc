@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cli/commands.h"
+#include "app/cli/interrupt.h"
 
 int main(int argc, char** argv) {
     using namespace lexicard;
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         std::cerr << "lexicard " << command << "--help lists the options.\n";
         return 2;
     }
+    CatchInterrupts();
     for (auto& [sub, run] : runs) {
         if (*sub) return run(line);
     }

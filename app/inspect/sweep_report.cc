@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 
 #include "engine/grouped.h"
 #include "engine/record_store.h"
@@ -140,6 +141,19 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
                        FileSystem& files) {
     if (inputs.make.texts.empty() && inputs.make.countFiles.empty())
         return CommandFailed("Name at least one text or count file to count words in!", 2);
+    // The CSV's place is tried before the sweep, which may take long.
+    std::optional<ReplacingFile> csv;
+    auto cannotWrite = [&](const std::string& warnings) {
+        const std::string why = csv->why();
+        CommandResult failed =
+            CommandFailed("Cannot write " + csvPath + (why.empty() ? "" : ": " + why), 1);
+        failed.error.insert(0, warnings);
+        return failed;
+    };
+    if (!csvPath.empty()) {
+        csv.emplace(csvPath, &files);
+        if (!csv->ok()) return cannotWrite({});
+    }
     const std::string scratch = files.MakeScratchFolder();
     if (scratch.empty())
         return CommandFailed("Cannot make a scratch folder in " + files.ScratchPlace(), 1);
@@ -161,14 +175,9 @@ CommandResult RunSweep(SweepInputs inputs, bool json, const std::string& csvPath
         failed.error.insert(0, warnings);
         return failed;
     }
-    if (!csvPath.empty()) {
-        ReplacingFile out(csvPath, &files);
-        out.Append(SweepCsv(swept));
-        if (!out.ok() || !out.Commit()) {
-            CommandResult failed = CommandFailed("Cannot write " + csvPath, 1);
-            failed.error.insert(0, warnings);
-            return failed;
-        }
+    if (csv) {
+        csv->Append(SweepCsv(swept));
+        if (!csv->ok() || !csv->Commit()) return cannotWrite(warnings);
     }
     return CommandResult{json ? SweepJson(swept, inputs.count) : SweepText(swept, inputs), warnings,
                          0};

@@ -4,8 +4,10 @@
 //
 // A job works in the memory database "tempdb" of the store it is given and
 // deletes it before it returns. The caller chooses the store; jobs on two
-// stores never meet. Every other file a job reads or writes goes through
-// FileSystem::Default() and ReadOnly(), which the platform linked defines.
+// stores never meet. The outputs of make, build, export and scan are written
+// through the store's file system; every other file a job reads or writes
+// goes through FileSystem::Default() and ReadOnly(), which the platform
+// linked defines.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+#include "app/jobs/job_outputs.h"
 #include "app/jobs/job_steps.h"
 #include "app/jobs/jobs.h"
 #include "dictionary/dictionary.h"
@@ -8,28 +9,6 @@
 #include "text/text_file.h"
 
 namespace lexicard {
-namespace {
-
-void WritePrunedLists(const ListsToPdbFields& f,
-                      const std::vector<NativeDictionary::PrunedEntry>& removed,
-                      JobServices& services) {
-    for (bool phrases : {false, true}) {
-        const std::string& path = phrases ? f.m_prunedPhrasesFile : f.m_prunedWordsFile;
-        if (path.empty()) continue;
-        if (WritePrunedList(removed, phrases, path, f.m_encoding)) {
-            Inform(services,
-                   phrases ? "Pruned phrase list file created successfully!"
-                           : "Pruned word list file created successfully!",
-                   phrases ? "Pruned phrase list saved" : "Pruned word list saved");
-        } else {
-            Error(services, phrases ? "Cannot open pruned phrase list file - list not saved"
-                                    : "Cannot open pruned word list file - list not saved");
-        }
-    }
-}
-
-}  // namespace
-
 void RunListsToPdb(const ListsToPdbFields& f, JobServices& services, RecordStore& store) {
     WorkingDatabase work(store);
     WaitCursor wait(services);
@@ -74,6 +53,20 @@ void RunListsToPdb(const ListsToPdbFields& f, JobServices& services, RecordStore
         Error(services, "Database size limit must be between 10K and 999K!");
         return;
     }
+    // The new dictionary goes in place last, with its pruned lists, or none
+    // of them; without one nothing is written.
+    JobOutputs outputs(services, store);
+    ReplacingFile* prunedWords = nullptr;
+    ReplacingFile* prunedPhrases = nullptr;
+    ReplacingFile* pdbOut = nullptr;
+    if (!f.m_outPdbFile.empty()) {
+        prunedWords =
+            outputs.Add(f.m_prunedWordsFile, "Cannot open pruned word list file - list not saved");
+        prunedPhrases = outputs.Add(f.m_prunedPhrasesFile,
+                                    "Cannot open pruned phrase list file - list not saved");
+        pdbOut = outputs.Add(f.m_outPdbFile, "Cannot save database file!");
+        if (!outputs.Ready()) return;
+    }
     // At least one entry goes, even when the dictionary already fits.
     std::vector<NativeDictionary::PrunedEntry> removed;
     const bool listPruned = !f.m_prunedWordsFile.empty() || !f.m_prunedPhrasesFile.empty();
@@ -82,25 +75,26 @@ void RunListsToPdb(const ListsToPdbFields& f, JobServices& services, RecordStore
         ProgressStep step(services, "Pruning to the size limit");
         pruned = PruneToSize(dict, limit * 1024u, listPruned ? &removed : nullptr, step.Reporter());
     }
+    if (pdbOut == nullptr) return;
     dict.SwapByteOrder();
-    if (!f.m_outPdbFile.empty()) {
-        if (Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk) {
-            constexpr char kSaved[] = "Lexicard database saved";
-            Inform(services, "Lexicard database file created successfully!", kSaved);
-            Inform(services, PrunedText(pruned, limit), kSaved);
-            if (skippedWords > 0)
-                Inform(services, SkippedText(skippedWords, "word list entry", "word list entries"),
-                       kSaved);
-            if (skippedPhrases > 0)
-                Inform(services,
-                       SkippedText(skippedPhrases, "phrase list entry", "phrase list entries"),
-                       kSaved);
-            WritePrunedLists(f, removed, services);
-        } else {
-            Error(services, "Cannot save database file!");
-        }
-    }
+    image.Write(*pdbOut);
     dict.SwapByteOrder();
+    if (prunedWords != nullptr) WritePrunedList(removed, false, *prunedWords, f.m_encoding);
+    if (prunedPhrases != nullptr) WritePrunedList(removed, true, *prunedPhrases, f.m_encoding);
+    if (!outputs.Commit()) return;
+    constexpr char kSaved[] = "Lexicard database saved";
+    Inform(services, "Lexicard database file created successfully!", kSaved);
+    Inform(services, PrunedText(pruned, limit), kSaved);
+    if (skippedWords > 0)
+        Inform(services, SkippedText(skippedWords, "word list entry", "word list entries"), kSaved);
+    if (skippedPhrases > 0)
+        Inform(services, SkippedText(skippedPhrases, "phrase list entry", "phrase list entries"),
+               kSaved);
+    if (prunedWords != nullptr)
+        Inform(services, "Pruned word list file created successfully!", "Pruned word list saved");
+    if (prunedPhrases != nullptr)
+        Inform(services, "Pruned phrase list file created successfully!",
+               "Pruned phrase list saved");
 }
 
 }  // namespace lexicard

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
+#include "app/jobs/job_outputs.h"
 #include "app/jobs/job_steps.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/length_rule.h"
@@ -65,6 +65,23 @@ void RunMake(const MakeFields& f, JobServices& services, RecordStore& store) {
         }
     }
 
+    // Every output's place is tried before the counting, the dictionary last
+    // to be put in place.
+    JobOutputs outputs(services, store);
+    ReplacingFile* keptOut = outputs.Add(
+        f.m_keptWordsFile, "Cannot open kept word list file - kept word list not saved");
+    ReplacingFile* droppedOut = outputs.Add(
+        f.m_droppedWordsFile, "Cannot open dropped word list file - dropped word list not saved");
+    ReplacingFile* countsOut =
+        outputs.Add(f.m_countsFile, "Cannot open count file - counts not saved");
+    constexpr char kCannotSave[] = "Cannot save database file!";
+    ReplacingFile* pdbOut = outputs.Add(f.m_outPdbFile, kCannotSave);
+    if (pdbOut == nullptr) {
+        Error(services, kCannotSave);
+        return;
+    }
+    if (!outputs.Ready()) return;
+
     MakeInputs in;
     in.texts = f.m_textFiles;
     in.countFiles = f.m_countFiles;
@@ -112,13 +129,42 @@ void RunMake(const MakeFields& f, JobServices& services, RecordStore& store) {
                                 kNothingMade);
             return;
     }
+    // Told per file: the lists written are UTF-8 when any file read was.
+    TextEncoding written = f.m_encoding;
+    const bool utf8 = used.files(TextEncoding::Utf8) > 0;
+    if (written == TextEncoding::Auto)
+        written = utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+
+    // The words as they went in, what was left out, and every count: most
+    // frequent first, equal counts in byte order.
+    auto mostFrequentFirst = [&](std::vector<std::size_t>& order) {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const CountedWord& x = made.words[a];
+            const CountedWord& y = made.words[b];
+            return x.count != y.count ? x.count > y.count : x.text < y.text;
+        });
+    };
     dict.SwapByteOrder();
-    const bool saved = Usable(f.m_outPdbFile) && image.Save(f.m_outPdbFile) == PdbOk;
+    image.Write(*pdbOut);
     dict.SwapByteOrder();
-    if (!saved) {
-        Error(services, "Cannot save database file!");
-        return;
+    if (keptOut != nullptr) WriteWordList(dict, *keptOut, written);
+    if (droppedOut != nullptr) {
+        std::vector<std::size_t> dropped;
+        std::vector<char> kept(made.words.size(), 0);
+        for (std::size_t i : made.choice.kept) kept[i] = 1;
+        for (std::size_t i = 0; i < made.words.size(); ++i)
+            if (!kept[i]) dropped.push_back(i);
+        mostFrequentFirst(dropped);
+        WriteCountedList(made.words, dropped, *droppedOut, written);
     }
+    if (countsOut != nullptr) {
+        std::vector<std::size_t> all(made.words.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        mostFrequentFirst(all);
+        WriteCountFile(made.words, all, *countsOut, written);
+    }
+    if (!outputs.Commit()) return;
+
     char savings[32];
     std::snprintf(savings, sizeof savings, "%.1f%%", made.Savings() * 100.0);
     Inform(services,
@@ -126,20 +172,14 @@ void RunMake(const MakeFields& f, JobServices& services, RecordStore& store) {
                " words counted kept in " + Grouped(made.totalSize) +
                " bytes; they save an estimated " + savings + " of the keystrokes of the input.",
            "Dictionary made");
-    // Told per file: the lists written are UTF-8 when any file read was.
-    TextEncoding written = f.m_encoding;
-    if (written == TextEncoding::Auto) {
-        const bool utf8 = used.files(TextEncoding::Utf8) > 0;
-        written = utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
-        if (utf8) {
-            const bool cp1252 = used.files(TextEncoding::Windows1252) > 0;
-            Inform(services,
-                   "Read as UTF-8: " + used.Named(TextEncoding::Utf8) +
-                       (cp1252 ? "; as Windows-1252: " + used.Named(TextEncoding::Windows1252)
-                               : std::string()) +
-                       ".",
-                   "Dictionary made");
-        }
+    if (f.m_encoding == TextEncoding::Auto && utf8) {
+        const bool cp1252 = used.files(TextEncoding::Windows1252) > 0;
+        Inform(services,
+               "Read as UTF-8: " + used.Named(TextEncoding::Utf8) +
+                   (cp1252 ? "; as Windows-1252: " + used.Named(TextEncoding::Windows1252)
+                           : std::string()) +
+                   ".",
+               "Dictionary made");
     }
     if (made.bound > 0) {
         Inform(services,
@@ -166,59 +206,12 @@ void RunMake(const MakeFields& f, JobServices& services, RecordStore& store) {
     if (skippedPhrases > 0)
         Inform(services, SkippedText(skippedPhrases, "phrase list entry", "phrase list entries"),
                "Dictionary made");
-
-    // The words as they went in, what was left out, and every count: most
-    // frequent first, equal counts in byte order.
-    auto mostFrequentFirst = [&](std::vector<std::size_t>& order) {
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const CountedWord& x = made.words[a];
-            const CountedWord& y = made.words[b];
-            return x.count != y.count ? x.count > y.count : x.text < y.text;
-        });
-    };
-    std::vector<std::size_t> dropped;
-    if (!f.m_droppedWordsFile.empty()) {
-        std::vector<char> kept(made.words.size(), 0);
-        for (std::size_t i : made.choice.kept) kept[i] = 1;
-        for (std::size_t i = 0; i < made.words.size(); ++i)
-            if (!kept[i]) dropped.push_back(i);
-        mostFrequentFirst(dropped);
-    }
-    std::vector<std::size_t> all;
-    if (!f.m_countsFile.empty()) {
-        all.resize(made.words.size());
-        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-        mostFrequentFirst(all);
-    }
-    struct Output {
-        const std::string& path;
-        std::function<bool()> write;
-        const char* done;
-        const char* failed;
-    };
-    for (const Output& out : {
-             Output{f.m_keptWordsFile,
-                    [&] { return WriteWordList(dict, f.m_keptWordsFile, written); },
-                    "Kept word list file created successfully!",
-                    "Cannot open kept word list file - kept word list not saved"},
-             Output{f.m_droppedWordsFile,
-                    [&] {
-                        return WriteCountedList(made.words, dropped, f.m_droppedWordsFile, written);
-                    },
-                    "Dropped word list file created successfully!",
-                    "Cannot open dropped word list file - dropped word list not saved"},
-             Output{f.m_countsFile,
-                    [&] { return WriteCountFile(made.words, all, f.m_countsFile, written); },
-                    "Count file created successfully!",
-                    "Cannot open count file - counts not saved"},
-         }) {
-        if (out.path.empty()) continue;
-        if (Usable(out.path) && out.write()) {
-            Inform(services, out.done, "Dictionary made");
-        } else {
-            Error(services, out.failed);
-        }
-    }
+    if (keptOut != nullptr)
+        Inform(services, "Kept word list file created successfully!", "Dictionary made");
+    if (droppedOut != nullptr)
+        Inform(services, "Dropped word list file created successfully!", "Dictionary made");
+    if (countsOut != nullptr)
+        Inform(services, "Count file created successfully!", "Dictionary made");
 }
 
 }  // namespace lexicard

@@ -1,3 +1,4 @@
+#include "app/jobs/job_outputs.h"
 #include "app/jobs/job_steps.h"
 #include "app/jobs/jobs.h"
 #include "dictionary/dictionary.h"
@@ -25,23 +26,22 @@ void RunPdbToLists(const PdbToListsFields& f, JobServices& services, RecordStore
               Because(f.m_pdbFile, reason));
         return;
     }
+    // Both lists are saved, or neither.
+    WaitCursor wait(services);
+    JobOutputs outputs(services, store);
+    ReplacingFile* words =
+        outputs.Add(f.m_wordListFile, "Cannot open word list file - word list not saved");
+    ReplacingFile* phrases =
+        outputs.Add(f.m_phraseListFile, "Cannot open phrase list file - phrase list not saved");
+    if (!outputs.Ready()) return;
     dict.SwapByteOrder();
-    if (!f.m_wordListFile.empty()) {
-        WaitCursor wait(services);
-        if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile, f.m_encoding)) {
-            Inform(services, "Word list file created successfully!", "Word list saved");
-        } else {
-            Error(services, "Cannot open word list file - word list not saved");
-        }
-    }
-    if (!f.m_phraseListFile.empty()) {
-        WaitCursor wait(services);
-        if (Usable(f.m_phraseListFile) && WritePhraseList(dict, f.m_phraseListFile, f.m_encoding)) {
-            Inform(services, "Phrase list file created successfully!", "Phrase list saved");
-        } else {
-            Error(services, "Cannot open phrase list file - phrase list not saved");
-        }
-    }
+    if (words != nullptr) WriteWordList(dict, *words, f.m_encoding);
+    if (phrases != nullptr) WritePhraseList(dict, *phrases, f.m_encoding);
+    if (!outputs.Commit()) return;
+    if (words != nullptr)
+        Inform(services, "Word list file created successfully!", "Word list saved");
+    if (phrases != nullptr)
+        Inform(services, "Phrase list file created successfully!", "Phrase list saved");
 }
 
 }  // namespace lexicard

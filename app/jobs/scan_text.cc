@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "app/jobs/job_outputs.h"
 #include "app/jobs/job_steps.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/length_rule.h"
@@ -34,6 +35,11 @@ void RunScanText(const ScanTextFields& f, JobServices& services, RecordStore& st
             return;
         }
     }
+    // The list's place is tried before the scan, which may take long.
+    JobOutputs outputs(services, store);
+    ReplacingFile* list =
+        outputs.Add(f.m_wordListFile, "Cannot open word list file - word list not saved");
+    if (!outputs.Ready()) return;
     std::uint32_t count = 0;
     std::uint32_t skipped = 0;
     std::string failure;
@@ -51,16 +57,14 @@ void RunScanText(const ScanTextFields& f, JobServices& services, RecordStore& st
         Error(services, failure + " - word list not saved");
         return;
     }
-    if (f.m_wordListFile.empty()) return;
-    if (Usable(f.m_wordListFile) && WriteWordList(dict, f.m_wordListFile, f.m_encoding)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%d words scaned in input file.  Word list saved.",
-                      static_cast<int>(count));
-        Inform(services, text, "Word list saved");
-        if (skipped > 0) Inform(services, SkippedText(skipped, "word", "words"), "Word list saved");
-    } else {
-        Error(services, "Cannot open word list file - word list not saved");
-    }
+    if (list == nullptr) return;
+    WriteWordList(dict, *list, f.m_encoding);
+    if (!outputs.Commit()) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "%d words scaned in input file.  Word list saved.",
+                  static_cast<int>(count));
+    Inform(services, text, "Word list saved");
+    if (skipped > 0) Inform(services, SkippedText(skipped, "word", "words"), "Word list saved");
 }
 
 }  // namespace lexicard

@@ -164,11 +164,16 @@ TEST_F(Driver, PdbToListsReportsEachStep) {
     EXPECT_FALSE(Exists("w3.txt"));
 
     std::filesystem::create_directory(Path("folder"));
+    // Both lists are saved, or neither, and the message says why.
     EXPECT_EQ(run("out.pdb", "folder", "p4.txt"),
-              (Boxes{ErrorBox("Cannot open word list file - word list not saved"),
-                     InfoBox("Phrase list file created successfully!", "Phrase list saved")}));
+              (Boxes{ErrorBox("Cannot open word list file - word list not saved")}));
+    EXPECT_EQ(services.reasons, (std::vector<std::string>{
+                                    Path("folder") + ": a folder is in the way; none of the "
+                                                     "job's files was written"}));
+    EXPECT_FALSE(Exists("p4.txt"));
     EXPECT_EQ(run("out.pdb", "", "folder"),
               (Boxes{ErrorBox("Cannot open phrase list file - phrase list not saved")}));
+    EXPECT_EQ(services.reasons.back(), Path("folder") + ": a folder is in the way");
 }
 
 TEST_F(Driver, ListsToPdbUsesTheReferenceHeaderAndTheLimit) {

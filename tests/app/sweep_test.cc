@@ -599,7 +599,12 @@ TEST_F(SweepTest, TheScratchFolderAndTheCsvGoThroughTheFileSystemGiven) {
     in.make.texts = {Path("a.txt")};
     in.limits = {10};
     testing::FaultFileSystem files;
+    // The CSV's place is tried first, before the sweep.
     files.FailCall(1);
+    const CommandResult early = RunSweep(in, false, Path("out.csv"), files);
+    EXPECT_EQ(early.error, "Error: Cannot write " + Path("out.csv") + "\n");
+    EXPECT_EQ(early.exitCode, 1);
+    files.FailCall(2);
     const CommandResult none = RunSweep(in, false, Path("out.csv"), files);
     EXPECT_EQ(none.error, "Error: Cannot make a scratch folder in " + Path("tmp") + "\n");
     EXPECT_EQ(none.exitCode, 1);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/inspect/inspect_report.h"
@@ -137,6 +138,23 @@ TEST_F(WebSessionTest, TheOpenDictionaryEditsUndoesRedoesAndSaves) {
     EXPECT_THAT(predicted.output, HasSubstr("30000\tlamplight"));
     EXPECT_THAT(RunPredict(Path("m.wde"), "ha", 10, false).output, Not(HasSubstr("harbour\n")));
     EXPECT_EQ(RunCheck(Path("m.wde")).exitCode, 0);
+}
+
+// A write that fails gives the page the reason the command line puts in
+// parentheses, and neither list of an export is written.
+TEST_F(WebSessionTest, AFailedWriteGivesItsReason) {
+    EXPECT_THAT(Ask("new\nout=" + Path("ref.pdb") + "\nname=Web"), HasSubstr("\"ok\": true"));
+    std::filesystem::create_directory(Path("folder"));
+    const std::string answer = Ask("export\npdb=" + Path("ref.pdb") + "\nwords=" + Path("folder") +
+                                   "\nphrases=" + Path("p.txt"));
+    EXPECT_THAT(answer, HasSubstr("\"ok\": false"));
+    EXPECT_THAT(
+        answer,
+        HasSubstr("\"text\": " + Quoted("Cannot open word list file - word list not saved") +
+                  ", \"reason\": " +
+                  Quoted(Path("folder") + ": a folder is in the way; none of the job's files "
+                                          "was written")));
+    EXPECT_FALSE(std::filesystem::exists(Path("p.txt")));
 }
 
 }  // namespace

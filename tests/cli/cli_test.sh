@@ -280,5 +280,50 @@ check bar-erased grep -aqP '%(  long.txt)? *\r {60,}\rWord list saved: ' pty.log
 script -qec "\"$lexicard\" --quiet scan --text long.txt --words long-w.txt" quiet.log </dev/null >/dev/null
 check quiet-no-bar bash -c '! grep -aq "Scanning\|Word list saved" quiet.log'
 
+# A place that cannot be written is told before the long work, with why.
+# Root is refused nothing: where the tests run as root, these run as nobody.
+mkdir locked
+if [ "$(id -u)" = 0 ]; then
+    chmod 755 "$work"
+    chmod a+r text.txt LexicardDB.pdb
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+    chmod 555 locked
+    as_user=()
+fi
+# The text is missing: a sweep run first would say so instead.
+expect sweep-csv-unwritable 1 "" "Error: Cannot write locked/points.csv: permission denied" -- \
+    "${as_user[@]}" "$lexicard" sweep --text missing.txt --limits 10 --csv locked/points.csv
+expect make-unwritable 1 "" "Error: Cannot open kept word list file - kept word list not saved (locked/kept.txt: permission denied; none of the job's files was written)" -- \
+    "${as_user[@]}" "$lexicard" make --text text.txt --ref LexicardDB.pdb --out Made2.pdb \
+    --kept-words locked/kept.txt --save-counts counts2.txt
+check make-unwritable-no-pdb [ ! -e Made2.pdb ]
+check make-unwritable-no-counts [ ! -e counts2.txt ]
+chmod 755 locked
+
+# SIGTERM (or Ctrl-C) while make waits for its text: the old files stay and
+# the hidden ones made beside them are removed.
+printf 'old kept\r\n' >int-kept.txt
+cp LexicardDB.pdb int.pdb
+cp int.pdb int-old.pdb
+mkfifo int.fifo
+"$lexicard" make --text int.fifo --ref LexicardDB.pdb --out int.pdb --kept-words int-kept.txt \
+    --save-counts int-counts.txt >/dev/null 2>&1 &
+pid=$!
+# The hidden files are made before the text is opened, which waits for a writer.
+for _ in $(seq 200); do
+    hidden=$(find . -maxdepth 1 -name '.lexicard-*' | wc -l)
+    [ "$hidden" -ge 3 ] && break
+    sleep 0.05
+done
+check interrupt-hidden-made [ "$hidden" -ge 3 ]
+kill -TERM "$pid"
+wait "$pid"
+check interrupt-exit [ $? = 143 ]
+check interrupt-no-hidden [ -z "$(find . -maxdepth 1 -name '.lexicard-*')" ]
+check interrupt-kept-old cmp -s int.pdb int-old.pdb
+check interrupt-list-old [ "$(cat int-kept.txt)" = $'old kept\r' ]
+check interrupt-no-counts [ ! -e int-counts.txt ]
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,6 +1,7 @@
 // A FileSystem over the real one that counts every call and can fail the
-// N-th, that can make a read stream break off, and that knows how many files
-// are still open.
+// N-th, that can stop at the N-th write, sync or rename as a kill would,
+// that can make a read stream break off, and that knows how many files are
+// still open.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,25 @@ namespace lexicard::testing {
 class FaultFileSystem final : public FileSystem {
   public:
     explicit FaultFileSystem(FileSystem* base = FileSystem::Default()) : base_(base) {}
+
+    // The steps Stop counts, each on its own.
+    enum class Step { kCreate, kWrite, kSync, kRename };
+    // Fails step number `n` of its kind counted from now (1 = the next one)
+    // and refuses every change after it, as the process had been killed
+    // there; only deleting goes on, as the interrupt's clean-up does. 0
+    // disarms, and lets changes be again.
+    void Stop(Step step, std::uint64_t n) {
+        stopStep_ = step;
+        stopAt_ = n;
+        stopped_ = false;
+        std::fill(std::begin(steps_), std::end(steps_), 0);
+    }
+    bool stopped() const { return stopped_; }
+    // The steps of a kind taken since Stop.
+    std::uint64_t steps(Step step) const { return steps_[static_cast<int>(step)]; }
+    // The errno that the failures from now give as their reason (ENOSPC,
+    // EROFS...); 0 gives none.
+    void FailWith(int error) { error_ = error; }
 
     // Fails call number `n` counted from now (1 = the next call); 0 disarms.
     void FailCall(std::uint64_t n) {
@@ -49,7 +69,7 @@ class FaultFileSystem final : public FileSystem {
     std::uint64_t readsFailed() const { return readsFailed_; }
 
     std::unique_ptr<File> CreateOrReplace(const std::string& path) override {
-        if (Failing()) return nullptr;
+        if (Failing() || Refusing(Step::kCreate)) return nullptr;
         return Wrap(base_->CreateOrReplace(path));
     }
     std::unique_ptr<File> OpenExisting(const std::string& path) override {
@@ -58,7 +78,7 @@ class FaultFileSystem final : public FileSystem {
     }
     bool Delete(const std::string& path) override { return !Failing() && base_->Delete(path); }
     std::unique_ptr<File> CreateNew(const std::string& path, std::uint32_t mode) override {
-        if (Failing()) return nullptr;
+        if (Failing() || Refusing(Step::kCreate)) return nullptr;
         return Wrap(base_->CreateNew(path, mode));
     }
     // Finding out where a path leads, and what is there, never fails: the
@@ -66,17 +86,17 @@ class FaultFileSystem final : public FileSystem {
     std::string ResolveLinks(const std::string& path) override { return base_->ResolveLinks(path); }
     FileStatus Status(const std::string& path) override { return base_->Status(path); }
     bool Rename(const std::string& from, const std::string& to) override {
-        if (Failing()) return false;
+        if (Failing() || Refusing(Step::kRename)) return false;
         if (beforeRename_) beforeRename_(to);
         return base_->Rename(from, to);
     }
     RenameResult RenameNoReplace(const std::string& from, const std::string& to) override {
-        if (Failing()) return RenameResult::kFailed;
+        if (Failing() || Refusing(Step::kRename)) return RenameResult::kFailed;
         if (beforeRename_) beforeRename_(to);
         return base_->RenameNoReplace(from, to);
     }
     bool SyncFolderOf(const std::string& path) override {
-        return !Failing() && base_->SyncFolderOf(path);
+        return !Failing() && !Refusing(Step::kSync) && base_->SyncFolderOf(path);
     }
     std::unique_ptr<ReadStream> OpenRead(const std::string& path) override {
         if (Failing()) return nullptr;
@@ -99,6 +119,7 @@ class FaultFileSystem final : public FileSystem {
     std::string ScratchPlace() override { return base_->ScratchPlace(); }
     void RemoveFolder(const std::string& path) override { base_->RemoveFolder(path); }
     std::string CurrentFolder() override { return base_->CurrentFolder(); }
+    std::string WhyFailed() override { return failedHere_ ? Why() : base_->WhyFailed(); }
 
     // Runs just before a file is renamed to `to`, so a test can put
     // something there in between.
@@ -122,27 +143,39 @@ class FaultFileSystem final : public FileSystem {
             return !owner_.Failing() && base_->ReadAt(offset, buffer, count);
         }
         bool WriteAt(std::uint64_t offset, const void* data, std::size_t count) override {
-            return !owner_.Failing() && base_->WriteAt(offset, data, count);
+            return Mine(!owner_.Failing() && !owner_.Refusing(Step::kWrite)) &&
+                   base_->WriteAt(offset, data, count);
         }
         bool SetLength(std::uint64_t length) override {
-            return !owner_.Failing() && base_->SetLength(length);
+            return Mine(!owner_.Failing() && !owner_.Refusing(Step::kWrite)) &&
+                   base_->SetLength(length);
         }
         bool GetLength(std::uint64_t& length) override {
             return !owner_.Failing() && base_->GetLength(length);
         }
-        bool Sync() override { return !owner_.Failing() && base_->Sync(); }
+        bool Sync() override {
+            return Mine(!owner_.Failing() && !owner_.Refusing(Step::kSync)) && base_->Sync();
+        }
         bool SetPermissions(std::uint32_t mode, std::uint32_t group) override {
-            return !owner_.Failing() && base_->SetPermissions(mode, group);
+            return Mine(!owner_.Failing() && !owner_.stopped_) &&
+                   base_->SetPermissions(mode, group);
         }
         // A failing close still lets go of the file, as close(2) does.
         bool Close() override {
-            bool failing = owner_.Failing();
+            bool failing = owner_.Failing() || owner_.stopped_;
             bool closed = base_->Close();
             Release();
-            return closed && !failing;
+            return Mine(!failing) && closed;
         }
+        std::string Error() const override { return mine_ ? owner_.Why() : base_->Error(); }
 
       private:
+        // Whether the call may go on to the real file; a refusal here gives
+        // this file system's reason.
+        bool Mine(bool goOn) {
+            mine_ = !goOn;
+            return goOn;
+        }
         void Release() {
             if (released_) return;
             released_ = true;
@@ -151,6 +184,7 @@ class FaultFileSystem final : public FileSystem {
         FaultFileSystem& owner_;
         std::unique_ptr<File> base_;
         bool released_ = false;
+        bool mine_ = false;  // the last failure was made here
     };
 
     class FaultReadStream final : public ReadStream {
@@ -183,7 +217,17 @@ class FaultFileSystem final : public FileSystem {
 
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
-    bool Failing() { return ++calls_ == failAt_; }
+    bool Failing() {
+        failedHere_ = ++calls_ == failAt_;
+        return failedHere_;
+    }
+    bool Refusing(Step step) {
+        const std::uint64_t taken = ++steps_[static_cast<int>(step)];
+        if (!stopped_ && stopAt_ != 0 && step == stopStep_ && taken == stopAt_) stopped_ = true;
+        if (stopped_) failedHere_ = true;
+        return stopped_;
+    }
+    std::string Why() const { return WhyFailedWith(error_); }
     // Whether a Read of a stream that has given `given` bytes fails; cuts
     // `capacity` to stop at the bytes FailReadAfter lets through.
     bool FailingRead(std::uint64_t given, std::size_t& capacity) {
@@ -219,6 +263,12 @@ class FaultFileSystem final : public FileSystem {
     std::uint64_t failReadAt_ = 0;
     std::uint64_t failAfter_ = kNever;
     std::uint64_t readsFailed_ = 0;
+    Step stopStep_ = Step::kWrite;
+    std::uint64_t stopAt_ = 0;
+    bool stopped_ = false;
+    std::uint64_t steps_[4] = {};
+    int error_ = 0;
+    bool failedHere_ = false;  // the last call failed here, not below
 };
 
 }  // namespace lexicard::testing

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/replacing_file.h"
 #include "engine_test_util.h"
 #include "platform/memory_file_system.h"
 
@@ -418,6 +419,27 @@ TEST_P(Contract, ScratchFoldersAreNewAndGoWithWhatTheyHold) {
     EXPECT_FALSE(fs().Status(one + "/scratch.txt").exists);
     EXPECT_FALSE(fs().Status(one).exists);
     EXPECT_FALSE(fs().Status(two).exists);
+}
+
+// Why a file cannot be written beside its target, in the same words on the
+// disk and in memory; the target is left as it was.
+TEST_P(Contract, AFileThatCannotBeWrittenSaysWhy) {
+    MakeFolder("folder");
+    ASSERT_TRUE(Write("kept", "old"));
+    struct Case {
+        const char* target;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{"missing/x", "there is no such folder"}, Case{"folder", "a folder is in the way"}}) {
+        ReplacingFile out(Path(c.target), &fs());
+        out.Append("new");
+        EXPECT_FALSE(out.ok()) << c.target;
+        EXPECT_FALSE(out.Commit()) << c.target;
+        EXPECT_EQ(out.why(), c.why) << c.target;
+    }
+    EXPECT_EQ(List(""), (std::vector<std::string>{"folder", "kept"}));
+    EXPECT_EQ(Read("kept"), "old");
 }
 
 INSTANTIATE_TEST_SUITE_P(
