@@ -3,6 +3,7 @@
 // chain of every job, and what only a direct call can ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -11,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/inspect/inspect_report.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/length_rule.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "job_test.h"
+#include "pdb/database_stamp.h"
 #include "pdb/pdb_image.h"
 #include "scripted_services.h"
 
@@ -208,7 +211,8 @@ TEST_F(Jobs, EveryJobRunsFromItsFieldsAlone) {
     std::vector<std::vector<std::uint8_t>> built, returned;
     ASSERT_EQ(header.ReadFile(Path("built.pdb"), built), PdbOk);
     ASSERT_EQ(header.ReadFile(Path("back.pdb"), returned), PdbOk);
-    EXPECT_EQ(std::string(header.name.data()), "built");
+    // built.pdb beside built.wde lends its name.
+    EXPECT_EQ(std::string(header.name.data()), "Built");
     EXPECT_EQ(returned, built);
 
     ScanTextFields scan;
@@ -226,6 +230,86 @@ TEST_F(Jobs, EveryJobRunsFromItsFieldsAlone) {
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].caption, "Dictionary made");
     EXPECT_EQ(made[0].icon, MessageIcon::Information);
+}
+
+// Make writes its dictionary as modified now (SOURCE_DATE_EPOCH stands for
+// now); the classic build keeps every date of the reference.
+TEST_F(Jobs, MakeStampsTheModificationDateBuildKeepsTheReferences) {
+    MakeReference();
+    WriteText("words.txt", "5 apple\r\n");
+    WriteText("text.txt", "The cat saw the dog.\n");
+    ::setenv("SOURCE_DATE_EPOCH", "1300000000", 1);
+    ListsToPdbFields build;
+    build.m_wordListFile = Path("words.txt");
+    build.m_phraseListFile = "";
+    build.m_refPdbFile = Path("ref.pdb");
+    build.m_outPdbFile = Path("built.pdb");
+    ASSERT_EQ(Run(RunListsToPdb, build).at(0).icon, MessageIcon::Information);
+    MakeFields make;
+    make.m_textFiles = {Path("text.txt")};
+    make.m_refPdbFile = Path("ref.pdb");
+    make.m_outPdbFile = Path("made.pdb");
+    ASSERT_EQ(Run(RunMake, make).at(0).icon, MessageIcon::Information);
+    struct Dates {
+        std::uint32_t created, modified, backedUp;
+        bool operator==(const Dates&) const = default;
+    };
+    auto dates = [this](const char* file) {
+        PdbImage header;
+        std::vector<std::vector<std::uint8_t>> records;
+        EXPECT_EQ(header.ReadFile(Path(file), records), PdbOk);
+        return Dates{header.creationDate, header.modificationDate, header.lastBackupDate};
+    };
+    const std::uint32_t referenceMade = PalmStampOf(1268611200);
+    const Dates reference{referenceMade, referenceMade, referenceMade};
+    EXPECT_EQ(dates("built.pdb"), reference);
+    EXPECT_EQ(dates("made.pdb"), (Dates{referenceMade, PalmStampOf(1300000000), referenceMade}));
+}
+
+// A dictionary whose check finds damage is not exported: its lists would
+// hold what the broken trees make up. With m_force it is, as before.
+TEST_F(Jobs, ExportOfADamagedDictionaryRefusesUnlessForced) {
+    MakeReference();
+    WriteText("words.txt", "5 apple\r\n7 banana\r\n");
+    ListsToPdbFields build;
+    build.m_wordListFile = Path("words.txt");
+    build.m_phraseListFile = "";
+    build.m_refPdbFile = Path("ref.pdb");
+    build.m_outPdbFile = Path("built.pdb");
+    ASSERT_EQ(Run(RunListsToPdb, build).at(0).icon, MessageIcon::Information);
+    testing::Bytes file = testing::ReadWholeFile(Path("built.pdb"));
+    // The header record's totalSize, big-endian at the first record's offset + 4.
+    const std::size_t header = (std::size_t{file[78]} << 24) | (std::size_t{file[79]} << 16) |
+                               (std::size_t{file[80]} << 8) | file[81];
+    file[header + 7] ^= 0x40;
+    testing::WriteWholeFile(Path("damaged.pdb"), file);
+    const CommandResult check = RunCheck(Path("damaged.pdb"));
+    ASSERT_EQ(check.exitCode, 1);
+    const std::string firstFinding = check.output.substr(0, check.output.find('\n'));
+    const std::size_t findings =
+        static_cast<std::size_t>(std::count(check.output.begin(), check.output.end(), '\n'));
+
+    PdbToListsFields out;
+    out.m_pdbFile = Path("damaged.pdb");
+    out.m_wordListFile = Path("w.txt");
+    out.m_phraseListFile = Path("p.txt");
+    testing::ScriptedServices services = NoDialogs();
+    RunPdbToLists(out, services, store);
+    EXPECT_EQ(services.shown, (Boxes{ErrorBox("Database file is damaged - lists not saved!")}));
+    EXPECT_EQ(services.reasons,
+              (std::vector<std::string>{
+                  Path("damaged.pdb") + ": " + firstFinding +
+                  (findings > 1 ? "; and " + std::to_string(findings - 1) + " more" : "")}));
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"built.pdb", "damaged.pdb", "ref.pdb", "words.txt"}));
+
+    out.m_force = true;
+    EXPECT_EQ(Run(RunPdbToLists, out),
+              (Boxes{InfoBox("Word list file created successfully!", "Word list saved"),
+                     InfoBox("Phrase list file created successfully!", "Phrase list saved")}));
+    out.m_pdbFile = Path("built.pdb");
+    out.m_force = false;
+    EXPECT_EQ(Run(RunPdbToLists, out).size(), 2u) << "a sound dictionary is exported";
 }
 
 // Only a direct call can name no direction: a dialog ends with one checked.
