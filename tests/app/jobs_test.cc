@@ -123,6 +123,15 @@ class Jobs : public testing::JobTest {
         EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
         return services.shown;
     }
+    // words.txt, and no phrases, built under ref.pdb as `out`.
+    void BuildWords(const std::string& out) {
+        ListsToPdbFields build;
+        build.m_wordListFile = Path("words.txt");
+        build.m_phraseListFile = "";
+        build.m_refPdbFile = Path("ref.pdb");
+        build.m_outPdbFile = Path(out);
+        ASSERT_EQ(Run(RunListsToPdb, build).at(0).icon, MessageIcon::Information);
+    }
     void MakeReference() {
         NewDictionaryFields fresh;
         fresh.m_outPdbFile = Path("ref.pdb");
@@ -239,12 +248,7 @@ TEST_F(Jobs, MakeStampsTheModificationDateBuildKeepsTheReferences) {
     WriteText("words.txt", "5 apple\r\n");
     WriteText("text.txt", "The cat saw the dog.\n");
     ::setenv("SOURCE_DATE_EPOCH", "1300000000", 1);
-    ListsToPdbFields build;
-    build.m_wordListFile = Path("words.txt");
-    build.m_phraseListFile = "";
-    build.m_refPdbFile = Path("ref.pdb");
-    build.m_outPdbFile = Path("built.pdb");
-    ASSERT_EQ(Run(RunListsToPdb, build).at(0).icon, MessageIcon::Information);
+    BuildWords("built.pdb");
     MakeFields make;
     make.m_textFiles = {Path("text.txt")};
     make.m_refPdbFile = Path("ref.pdb");
@@ -271,12 +275,7 @@ TEST_F(Jobs, MakeStampsTheModificationDateBuildKeepsTheReferences) {
 TEST_F(Jobs, ExportOfADamagedDictionaryRefusesUnlessForced) {
     MakeReference();
     WriteText("words.txt", "5 apple\r\n7 banana\r\n");
-    ListsToPdbFields build;
-    build.m_wordListFile = Path("words.txt");
-    build.m_phraseListFile = "";
-    build.m_refPdbFile = Path("ref.pdb");
-    build.m_outPdbFile = Path("built.pdb");
-    ASSERT_EQ(Run(RunListsToPdb, build).at(0).icon, MessageIcon::Information);
+    BuildWords("built.pdb");
     testing::Bytes file = testing::ReadWholeFile(Path("built.pdb"));
     // The header record's totalSize, big-endian at the first record's offset + 4.
     const std::size_t header = (std::size_t{file[78]} << 24) | (std::size_t{file[79]} << 16) |
