@@ -46,6 +46,10 @@ struct TextOptions {
     std::function<void(std::string_view text)> warn;
     // The encoding each file was read in, once it is known.
     std::function<void(std::string_view file, TextEncoding used)> readAs;
+    // A text named (not found in a folder or an archive) that is plainly
+    // not text, a NUL byte in its first 512 bytes, stops the read when set;
+    // otherwise `warn` hears of it and it is read as it always was.
+    bool refuseNotText = false;
     // Shared by the reads of one job's texts, so that a file reached twice,
     // in any of them, is read once; each read has its own when unset.
     std::shared_ptr<FilesOnce> once;

@@ -345,6 +345,7 @@ CommandResult RunEvaluate(const std::string& path, const std::string& textPath, 
     EncodingsRead read;
     std::string warnings;
     TextOptions options{encoding, {}};
+    options.refuseNotText = true;
     options.readAs = [&read](std::string_view name, TextEncoding used) { read.Add(name, used); };
     options.warn = [&warnings](std::string_view text) {
         warnings += "Warning: " + std::string(text) + "\n";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/inspect/inspect_report.h"
+#include "app/inspect/sweep_report.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/length_rule.h"
 #include "engine/record_store.h"
@@ -309,6 +310,56 @@ TEST_F(Jobs, ExportOfADamagedDictionaryRefusesUnlessForced) {
     out.m_pdbFile = Path("built.pdb");
     out.m_force = false;
     EXPECT_EQ(Run(RunPdbToLists, out).size(), 2u) << "a sound dictionary is exported";
+}
+
+// A text named that is plainly not text (an image, a dictionary) stops
+// make, sweep and evaluate, which would count its bytes as words; the
+// classic scan warns and writes what it always wrote.
+TEST_F(Jobs, APlainlyNotTextStopsMakeSweepAndEvaluateScanWarns) {
+    MakeReference();
+    const std::string image("GIF89a\x01\0\x01\0\0\0\0;the cat saw the dog", 33);
+    WriteText("image.gif", image);
+    const std::string refused =
+        Path("image.gif") + ": it is not text: it holds a NUL byte in its first 512 bytes";
+
+    MakeFields make;
+    make.m_textFiles = {Path("image.gif")};
+    make.m_refPdbFile = Path("ref.pdb");
+    make.m_outPdbFile = Path("made.pdb");
+    EXPECT_EQ(Run(RunMake, make),
+              (Boxes{ErrorBox("Cannot read " + refused + " - no dictionary made!")}));
+
+    SweepInputs sweep;
+    sweep.make.texts = {Path("image.gif")};
+    sweep.limits = {10};
+    const CommandResult swept = RunSweep(sweep, false, "");
+    EXPECT_EQ(swept.exitCode, 2);
+    EXPECT_NE(swept.error.find(refused), std::string::npos) << swept.error;
+    WriteText("held.txt", "the cat saw the dog\n");
+    sweep.heldOut = Path("held.txt");
+    EXPECT_NE(RunSweep(sweep, false, "").error.find(refused), std::string::npos);
+
+    const CommandResult evaluated =
+        RunEvaluate(Path("ref.pdb"), Path("image.gif"), 5, TextEncoding::Auto, false);
+    EXPECT_EQ(evaluated.exitCode, 2);
+    EXPECT_EQ(evaluated.error, "Error: Cannot read text file " + refused + "\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"held.txt", "image.gif", "ref.pdb"}));
+
+    ScanTextFields scan;
+    scan.m_textFile = Path("image.gif");
+    scan.m_wordListFile = Path("scanned.txt");
+    testing::ScriptedServices services = NoDialogs();
+    RunScanText(scan, services, store);
+    EXPECT_EQ(services.warnings,
+              (std::vector<std::string>{Path("image.gif") +
+                                        " is not text (a NUL byte in its first 512 bytes): "
+                                        "read all the same"}));
+    EXPECT_EQ(
+        services.shown,
+        (Boxes{InfoBox("6 words scaned in input file.  Word list saved.", "Word list saved")}));
+    // The words it always found, bytes and all: only the first letter folded.
+    EXPECT_EQ(Text("scanned.txt"),
+              "1       cat\r\n1       dog\r\n1       gIF\r\n1       saw\r\n2       the\r\n");
 }
 
 // Only a direct call can name no direction: a dialog ends with one checked.
