@@ -68,6 +68,10 @@ inline TextEncoding ListEncoding(TextEncoding encoding) {
 // The warning for a file read as Windows-1252 whose bytes are UTF-8, worded
 // for both front ends.
 std::string LooksLikeUtf8(std::string_view file);
+// The warning for a text named that is plainly not text, read all the same.
+std::string NotTextReadAnyway(std::string_view file);
+// The bytes a text is looked at for a NUL: one in them shows no text.
+inline constexpr std::size_t kNotTextBytes = 512;
 
 // Which encoding each file a job read was read in, for its report.
 class EncodingsRead {

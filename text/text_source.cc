@@ -452,9 +452,7 @@ TextSource::Begun TextSource::BeginText(const std::string& shown) {
                  "it is not text: it holds a NUL byte in its first 512 bytes");
             return Begun::kFault;
         }
-        if (options_.warn)
-            Tell(options_.warn,
-                 shown + " is not text (a NUL byte in its first 512 bytes): read all the same");
+        if (options_.warn) Tell(options_.warn, NotTextReadAnyway(shown));
     }
     bool whole = ended_;
     if (told && !whole && !check_.bom() && !check_.broken()) {

@@ -357,6 +357,22 @@ TEST_F(Jobs, APlainlyNotTextStopsMakeSweepAndEvaluateScanWarns) {
     EXPECT_EQ(
         services.shown,
         (Boxes{InfoBox("6 words scaned in input file.  Word list saved.", "Word list saved")}));
+    // So does the classic build of a list that is plainly not text.
+    WriteText("words.txt", std::string("5 apple\r\n\0\r\n7 banana\r\n", 22));
+    services = NoDialogs();
+    ListsToPdbFields build;
+    build.m_wordListFile = Path("words.txt");
+    build.m_phraseListFile = "";
+    build.m_refPdbFile = Path("ref.pdb");
+    build.m_outPdbFile = Path("built.pdb");
+    RunListsToPdb(build, services, store);
+    EXPECT_EQ(services.warnings,
+              (std::vector<std::string>{Path("words.txt") +
+                                        " is not text (a NUL byte in its first 512 bytes): "
+                                        "read all the same"}));
+    ASSERT_FALSE(services.shown.empty());
+    EXPECT_EQ(services.shown[0],
+              InfoBox("Lexicard database file created successfully!", "Lexicard database saved"));
     // The words it always found, bytes and all: only the first letter folded.
     EXPECT_EQ(Text("scanned.txt"),
               "1       cat\r\n1       dog\r\n1       gIF\r\n1       saw\r\n2       the\r\n");
