@@ -397,10 +397,7 @@ TEST_F(Document, KnowsWhenItsFileChangedOnDisk) {
 TEST_F(Document, ADamagedDictionaryOpensReadOnlyWithItsProblems) {
     Build(kWords, kPhrases);
     testing::Bytes file = testing::ReadWholeFile(Path("dict.pdb"));
-    // The header record's totalSize, big-endian at the first record's offset + 4.
-    const std::size_t header = (std::size_t{file[78]} << 24) | (std::size_t{file[79]} << 16) |
-                               (std::size_t{file[80]} << 8) | file[81];
-    file[header + 7] ^= 0x40;
+    testing::DamageTotalSize(file);
     testing::WriteWholeFile(Path("damaged.pdb"), file);
     DictionaryDocument document(store);
     Open(document, "damaged.pdb");

@@ -16,6 +16,7 @@
 #include "app/inspect/sweep_report.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/length_rule.h"
+#include "built_dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "job_test.h"
@@ -278,10 +279,7 @@ TEST_F(Jobs, ExportOfADamagedDictionaryRefusesUnlessForced) {
     WriteText("words.txt", "5 apple\r\n7 banana\r\n");
     BuildWords("built.pdb");
     testing::Bytes file = testing::ReadWholeFile(Path("built.pdb"));
-    // The header record's totalSize, big-endian at the first record's offset + 4.
-    const std::size_t header = (std::size_t{file[78]} << 24) | (std::size_t{file[79]} << 16) |
-                               (std::size_t{file[80]} << 8) | file[81];
-    file[header + 7] ^= 0x40;
+    testing::DamageTotalSize(file);
     testing::WriteWholeFile(Path("damaged.pdb"), file);
     const CommandResult check = RunCheck(Path("damaged.pdb"));
     ASSERT_EQ(check.exitCode, 1);
