@@ -24,7 +24,9 @@ std::optional<std::string> NeighbourName(const std::string& wde) {
         std::vector<std::vector<std::uint8_t>> records;
         if (header.ReadFile(stem + extension, records) != PdbOk) continue;
         const char* name = header.name.data();
-        return std::string(name, std::find(name, name + kPdbNameSize - 1, '\0'));
+        std::string lent(name, std::find(name, name + kPdbNameSize - 1, '\0'));
+        // A nameless one has no name to lend.
+        if (!lent.empty()) return lent;
     }
     return std::nullopt;
 }

@@ -174,13 +174,14 @@ TEST_F(DatabaseName, BuildAndMakeStoreTheNameKeepTheReferencesOrRefuse) {
 TEST_F(DatabaseName, ConvertToPdbTakesTheNameGivenTheNeighboursOrTheFiles) {
     struct Case {
         const char* given;
-        const char* neighbour;  // the .pdb beside the .wde, named so; null: none
+        const char* neighbour;  // the .pdb beside the .wde, named so ("": none); null: no .pdb
         std::string stored;     // empty: refused
         std::string refusal;
     };
     const std::vector<Case> cases{
         {"", nullptr, "dict", ""},
         {"", "Kept name", "Kept name", ""},
+        {"", "", "dict", ""},
         {"Given", "Kept name", "Given", ""},
         {"Given", nullptr, "Given", ""},
         {"Caf\xC3\xA9", nullptr, "Caf\xE9", ""},
@@ -196,7 +197,14 @@ TEST_F(DatabaseName, ConvertToPdbTakesTheNameGivenTheNeighboursOrTheFiles) {
         std::remove(Path("dict.wde").c_str());
         std::remove(Path("out.pdb").c_str());
         MakeWde("dict.wde", "Inside");
-        if (c.neighbour != nullptr) MakeReference("dict.pdb", c.neighbour);
+        if (c.neighbour != nullptr) {
+            MakeReference("dict.pdb", *c.neighbour != '\0' ? c.neighbour : "Unnamed");
+            if (*c.neighbour == '\0') {
+                testing::Bytes nameless = testing::ReadWholeFile(Path("dict.pdb"));
+                nameless[0] = 0;
+                testing::WriteWholeFile(Path("dict.pdb"), nameless);
+            }
+        }
         FormatFields back;
         back.m_inputFile = Path("dict.wde");
         back.m_outputFile = Path("out.pdb");
