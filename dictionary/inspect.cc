@@ -11,6 +11,7 @@
 #include "dictionary/image_tree.h"
 #include "dictionary/tree_check.h"
 #include "engine/record_store.h"
+#include "pdb/name_encoding.h"
 
 namespace lexicard {
 
@@ -227,6 +228,16 @@ DictionaryImage ImageOfDatabase(RecordStore& store, std::uint16_t db) {
         image.records.push_back(std::move(bytes));
     }
     return image;
+}
+
+std::string ProblemText(const Problem& problem) {
+    std::string where = "header";
+    if (problem.bucket >= 0) {
+        const auto index = static_cast<std::size_t>(problem.bucket);
+        where = "bucket " + std::to_string(index) + " (" +
+                FromWindows1252(std::string(1, static_cast<char>(BucketKeyChar(index)))) + ")";
+    }
+    return where + ", offset " + std::to_string(problem.offset) + ": " + problem.text;
 }
 
 }  // namespace lexicard

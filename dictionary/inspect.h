@@ -54,6 +54,9 @@ struct Problem {
 
 // Everything that breaks the format's promises, bucket by bucket.
 std::vector<Problem> CheckDictionary(const DictionaryImage& image);
+// A problem as `lexicard check` prints it, in UTF-8, without a line break:
+// "bucket 3 (c), offset 14: ..." or "header, offset 0: ...".
+std::string ProblemText(const Problem& problem);
 
 struct ListedEntry {
     std::string text;  // spelled as the lists spell it

@@ -27,6 +27,8 @@ MakeResult Count(const MakeInputs& in, WordCounts& counts, MadeDictionary& made)
             TextOptions options{in.encoding, {}, in.reading};
             options.once = once;
             options.files = in.files;
+            // A part of a text the sweep wrote may begin where its NUL was.
+            options.refuseNotText = !files && !in.textsAreParts;
             if (files || !in.textsAreParts) {
                 options.warn = in.warn;
                 options.readAs = in.readAs;

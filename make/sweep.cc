@@ -305,6 +305,7 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
         splitting.files = &files;
         splitting.readAs = make.readAs;
         splitting.once = std::make_shared<FilesOnce>();
+        splitting.refuseNotText = true;
         if (!SplitTexts(in.make.texts, splitting, in.scratch, training, heldOut, swept.file, failed,
                         files)) {
             return failed && failed->result() != TextReadResult::kRead ? TextFailed(*failed, swept)
@@ -320,6 +321,7 @@ SweepResult Sweep(RecordStore& store, const SweepInputs& in, Swept& swept,
         progress("Reading the held-out text", done, total);
     };
     reading.files = &files;
+    reading.refuseNotText = true;
     if (!swept.split) {
         reading.warn = in.make.warn;
         reading.readAs = make.readAs;

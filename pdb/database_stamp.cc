@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pdb/name_encoding.h"
+#include "pdb/pdb_image.h"
+
 namespace lexicard {
 
 namespace {
@@ -28,6 +31,25 @@ std::string DatabaseNameOf(std::string_view fileName) {
     // '/' separates folders here as well as '\'.
     std::size_t slash = stem.find_last_of("\\/");
     return std::string(slash == std::string_view::npos ? stem : stem.substr(slash + 1));
+}
+
+std::string DatabaseNameProblem(std::string_view nameUtf8) {
+    std::size_t bytes = 0;
+    for (std::string_view rest = nameUtf8; !rest.empty();) {
+        char32_t c = 0;
+        const std::size_t length = DecodeUtf8(rest, c);
+        if (length > 0 && Windows1252Of(c) < 0) {
+            return "holds \"" + std::string(rest.substr(0, length)) +
+                   "\", which Windows-1252 lacks";
+        }
+        rest.remove_prefix(length == 0 ? 1 : length);
+        ++bytes;
+    }
+    if (bytes >= kPdbNameSize) {
+        return "is longer than " + std::to_string(kPdbNameSize - 1) +
+               " bytes in Windows-1252 (it takes " + std::to_string(bytes) + ")";
+    }
+    return {};
 }
 
 }  // namespace lexicard

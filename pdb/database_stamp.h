@@ -16,4 +16,10 @@ std::uint32_t PalmStampOf(std::int64_t unixSeconds);
 // The database name of a .wde file: its name without folder and extension.
 std::string DatabaseNameOf(std::string_view fileName);
 
+// Why a name typed in UTF-8 cannot be stored as it stands in a header's
+// 31 bytes of Windows-1252, ready to follow `Database name "NAME" `; empty
+// when it can. An empty name is the caller's to judge. Bytes that are not
+// UTF-8 are stored as they are, as they always were.
+std::string DatabaseNameProblem(std::string_view nameUtf8);
+
 }  // namespace lexicard

@@ -12,7 +12,8 @@ constexpr char32_t kHighControls[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// Length of the UTF-8 sequence at `s`, and its character; 0 when invalid.
+}  // namespace
+
 std::size_t DecodeUtf8(std::string_view s, char32_t& c) {
     auto b = static_cast<std::uint8_t>(s[0]);
     std::size_t length = b < 0x80           ? 1
@@ -35,8 +36,6 @@ std::size_t DecodeUtf8(std::string_view s, char32_t& c) {
     if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
     return length;
 }
-
-}  // namespace
 
 int Windows1252Of(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);

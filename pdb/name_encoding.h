@@ -18,6 +18,9 @@ int Windows1252Of(char32_t c);
 // The character of a Windows-1252 byte; 0 for the five unassigned bytes
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) and for 0.
 char32_t UnicodeOf(std::uint8_t b);
+// The length of the UTF-8 sequence `s` begins with, and its character in
+// `c`; 0 when it is not one.
+std::size_t DecodeUtf8(std::string_view s, char32_t& c);
 // Appends a character of the Basic Multilingual Plane as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 

@@ -59,10 +59,10 @@ _lexicard() {
     local options
     case $command in
         "") options="--help --version --quiet -q $commands" ;;
-        export) options="--pdb --words --phrases --encoding --help" ;;
+        export) options="--pdb --words --phrases --force --encoding --help" ;;
         build) options="--words --phrases --ref --out --name --limit --pruned-words --pruned-phrases --force --encoding --help" ;;
         scan) options="--text --words --min --max --encoding --threads --help" ;;
-        convert) options="--to --in --out --help" ;;
+        convert) options="--to --in --out --name --help" ;;
         new) options="--out --name --force --help" ;;
         edit) options="--add --remove --set --phrase --help" ;;
         make) options="--text --counts --phrases --ref --out --name --limit --min --max --kept-words --dropped-words --save-counts --most-frequent --force --encoding --threads --help" ;;

@@ -79,6 +79,7 @@ class ListLines {
         TextEncoding encoding = options.encoding;
         bool whole = false;
         if (encoding == TextEncoding::Auto) encoding = in_.Tell(check_, whole);
+        if (options.warn && in_.PlainlyNotText()) options.warn(NotTextReadAnyway(path));
         utf8_ = encoding == TextEncoding::Utf8;
         // Watched only where a warning may yet come of it.
         watching_ = options.warn && !utf8_ && !whole && !check_.broken();

@@ -45,6 +45,11 @@ const char* TextEncodingShown(TextEncoding encoding) {
     return encoding == TextEncoding::Utf8 ? "UTF-8" : "Windows-1252";
 }
 
+std::string NotTextReadAnyway(std::string_view file) {
+    return std::string(file) +
+           " is not text (a NUL byte in its first 512 bytes): read all the same";
+}
+
 std::string LooksLikeUtf8(std::string_view file) {
     return std::string(file) +
            " looks like UTF-8, but was read as Windows-1252; choose UTF-8 as its encoding "

@@ -46,6 +46,10 @@ struct TextOptions {
     std::function<void(std::string_view text)> warn;
     // The encoding each file was read in, once it is known.
     std::function<void(std::string_view file, TextEncoding used)> readAs;
+    // A text named (not found in a folder or an archive) that is plainly
+    // not text, a NUL byte in its first 512 bytes, stops the read when set;
+    // otherwise `warn` hears of it and it is read as it always was.
+    bool refuseNotText = false;
     // Shared by the reads of one job's texts, so that a file reached twice,
     // in any of them, is read once; each read has its own when unset.
     std::shared_ptr<FilesOnce> once;
@@ -64,6 +68,10 @@ inline TextEncoding ListEncoding(TextEncoding encoding) {
 // The warning for a file read as Windows-1252 whose bytes are UTF-8, worded
 // for both front ends.
 std::string LooksLikeUtf8(std::string_view file);
+// The warning for a text named that is plainly not text, read all the same.
+std::string NotTextReadAnyway(std::string_view file);
+// The bytes a text is looked at for a NUL: one in them shows no text.
+inline constexpr std::size_t kNotTextBytes = 512;
 
 // Which encoding each file a job read was read in, for its report.
 class EncodingsRead {

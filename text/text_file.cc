@@ -84,7 +84,21 @@ TextEncoding TextFileReader::Tell(Utf8Check& check, bool& whole) {
     bool failed = false;
     const TextEncoding told = TellEncoding(*in_, head_, check, whole, failed);
     failed_ = failed_ || failed;
+    headTold_ = head_.size();
     return told;
+}
+
+bool TextFileReader::PlainlyNotText() {
+    while (!failed_ && head_.size() < kNotTextBytes) {
+        const std::size_t had = head_.size();
+        head_.resize(kNotTextBytes);
+        const std::ptrdiff_t got = in_->Read(head_.data() + had, kNotTextBytes - had);
+        head_.resize(had + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0)));
+        failed_ = got < 0;
+        if (got <= 0) break;
+    }
+    const std::size_t first = std::min(head_.size(), kNotTextBytes);
+    return first > 0 && std::memchr(head_.data(), 0, first) != nullptr;
 }
 
 bool TextFileReader::Fill() {
@@ -92,6 +106,11 @@ bool TextFileReader::Fill() {
     if (headAt_ < head_.size()) {
         end_ = std::min(kBufferSize, head_.size() - headAt_);
         std::memcpy(buffer_.data(), head_.data() + headAt_, end_);
+        // What Tell did not see is watched as the rest of the file is.
+        if (watch_ != nullptr && headAt_ + end_ > headTold_) {
+            const std::size_t from = std::max(headAt_, headTold_);
+            watch_->Feed(head_.data() + from, headAt_ + end_ - from);
+        }
         headAt_ += end_;
     } else {
         // A whole buffer unless the file ends, or breaks off, within it.

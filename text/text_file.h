@@ -75,6 +75,9 @@ class TextFileReader {
 
     // TellEncoding of the file, before a byte of it is read.
     TextEncoding Tell(Utf8Check& check, bool& whole);
+    // Whether a NUL is among the file's first kNotTextBytes, looked at
+    // before a byte of it is read (after Tell, if at all).
+    bool PlainlyNotText();
     // Feeds `check` every byte read from here on.
     void Watch(Utf8Check* check) { watch_ = check; }
 
@@ -94,6 +97,7 @@ class TextFileReader {
     std::uint64_t size_ = 0;
     std::vector<std::uint8_t> head_;  // read to tell the encoding, taken first
     std::size_t headAt_ = 0;
+    std::size_t headTold_ = 0;  // of head_, fed to Tell's check already
     Utf8Check* watch_ = nullptr;
 };
 

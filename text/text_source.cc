@@ -434,13 +434,24 @@ TextSource::Begun TextSource::BeginText(const std::string& shown) {
     check_ = Utf8Check{};
     const bool told = options_.encoding == TextEncoding::Auto;
     const bool inFolder = files_[next_ - 1].inFolder;
+    const bool named = !inFolder && member_.empty();
     watching_ = options_.encoding != TextEncoding::Utf8 && (told || options_.warn);
-    if ((inFolder || told) && !Hold(kSniffBytes, false)) return Begun::kFault;
-    if (inFolder && !head_.empty() && std::memchr(head_.data(), 0, head_.size()) != nullptr) {
-        if (options_.warn)
-            Tell(options_.warn,
-                 shown + " is not text (a NUL byte in its first 512 bytes): passed over");
-        return Begun::kPassedOver;
+    const bool looked = inFolder || told || (named && (options_.refuseNotText || options_.warn));
+    if (looked && !Hold(kSniffBytes, false)) return Begun::kFault;
+    const std::size_t first = std::min(head_.size(), kSniffBytes);
+    if ((inFolder || named) && first > 0 && std::memchr(head_.data(), 0, first) != nullptr) {
+        if (inFolder) {
+            if (options_.warn)
+                Tell(options_.warn,
+                     shown + " is not text (a NUL byte in its first 512 bytes): passed over");
+            return Begun::kPassedOver;
+        }
+        if (options_.refuseNotText) {
+            Fail(TextReadResult::kReadError, shown,
+                 "it is not text: it holds a NUL byte in its first 512 bytes");
+            return Begun::kFault;
+        }
+        if (options_.warn) Tell(options_.warn, NotTextReadAnyway(shown));
     }
     bool whole = ended_;
     if (told && !whole && !check_.bom() && !check_.broken()) {

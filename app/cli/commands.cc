@@ -145,6 +145,8 @@ RunCommand DefineExport(CLI::App& c) {
     c.add_option("--pdb", s->f.m_pdbFile, "Dictionary .pdb file")->capture_default_str();
     c.add_option("--words", s->f.m_wordListFile, "Word list to write")->capture_default_str();
     c.add_option("--phrases", s->f.m_phraseListFile, "Phrase list to write")->capture_default_str();
+    c.add_flag("--force", s->f.m_force,
+               "Write the lists of a dictionary that lexicard check finds damaged");
     AddEncoding(c, s->encoding, "the lists");
     return RunsJob(s, RunPdbToLists);
 }
@@ -205,6 +207,9 @@ RunCommand DefineConvert(CLI::App& c) {
         ->capture_default_str();
     c.add_option("--in", s->f.m_inputFile, "Input database file")->capture_default_str();
     c.add_option("--out", s->f.m_outputFile, "Output database file")->capture_default_str();
+    c.add_option("--name", s->f.m_dbName,
+                 "Database name of a .pdb written (1 to 31 characters; by default that of the "
+                 ".pdb beside the .wde with the same name, else the .wde's file name)");
     return [s](CommandLine& line) {
         s->f.m_direction = s->direction == "pdb" ? DirectionWindowsToPalm : DirectionPalmToWindows;
         return RunJob(line, [&](JobServices& services, RecordStore& store) {
@@ -253,7 +258,8 @@ RunCommand DefineMake(CLI::App& c) {
 RunCommand DefineNew(CLI::App& c) {
     auto fresh = std::make_shared<NewDictionaryFields>();
     c.add_option("--out", fresh->m_outPdbFile, ".pdb file to write")->capture_default_str();
-    c.add_option("--name", fresh->m_dbName, "Database name")->capture_default_str();
+    c.add_option("--name", fresh->m_dbName, "Database name (1 to 31 characters)")
+        ->capture_default_str();
     c.add_flag("--force", fresh->m_replace, "Replace an existing file");
     return [fresh](CommandLine& line) {
         return RunJob(line, [&](JobServices& services, RecordStore& store) {

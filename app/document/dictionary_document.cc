@@ -243,6 +243,8 @@ bool DictionaryDocument::WritePdb(const std::string& path) {
         const std::uint16_t count = pdbHeader_.numRecords;
         pdbHeader_.Init(store_, db_);
         pdbHeader_.SetNameAndDates(DatabaseNameOf(path_), CreationStamp(), count);
+    } else {
+        pdbHeader_.modificationDate = CreationStamp();
     }
     Dictionary dictionary(store_);
     dictionary.AttachTo(db_);

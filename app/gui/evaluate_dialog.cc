@@ -84,6 +84,7 @@ std::optional<Evaluated> EvaluateFile(
     const std::function<bool()>& cancelled, QString& error) {
     error.clear();
     TextOptions options{fields.m_encoding, {}};
+    options.refuseNotText = true;
     options.progress = progress;
     Evaluated evaluated;
     options.readAs = [&](std::string_view name, TextEncoding used) {

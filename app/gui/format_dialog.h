@@ -15,7 +15,7 @@ class CFORMATDlg : public JobDialog {
     FormatFields Fields() const;
 
   private:
-    QLineEdit *input_, *output_;
+    QLineEdit *input_, *output_, *name_;
     QButtonGroup* direction_;
 };
 

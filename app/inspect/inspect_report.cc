@@ -199,15 +199,7 @@ std::string InfoJson(const DictionaryFile& file) {
 std::string CheckText(const std::vector<Problem>& problems) {
     if (problems.empty()) return "OK\n";
     std::string out;
-    for (const Problem& p : problems) {
-        if (p.bucket < 0) {
-            Append(out, "header, offset %u: %s\n", p.offset, p.text.c_str());
-        } else {
-            auto index = static_cast<std::size_t>(p.bucket);
-            Append(out, "bucket %zu (%s), offset %u: %s\n", index,
-                   BucketChar(BucketKeyChar(index)).c_str(), p.offset, p.text.c_str());
-        }
-    }
+    for (const Problem& p : problems) out += ProblemText(p) + "\n";
     return out;
 }
 
@@ -353,6 +345,7 @@ CommandResult RunEvaluate(const std::string& path, const std::string& textPath, 
     EncodingsRead read;
     std::string warnings;
     TextOptions options{encoding, {}};
+    options.refuseNotText = true;
     options.readAs = [&read](std::string_view name, TextEncoding used) { read.Add(name, used); };
     options.warn = [&warnings](std::string_view text) {
         warnings += "Warning: " + std::string(text) + "\n";

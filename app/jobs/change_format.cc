@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/jobs/job_steps.h"
 #include "app/jobs/jobs.h"
 #include "dictionary/dictionary.h"
@@ -8,6 +14,22 @@
 
 namespace lexicard {
 namespace {
+
+// The name of a dictionary .pdb of the same stem beside `wde`, in
+// Windows-1252 as its header holds it: a round trip keeps the name.
+std::optional<std::string> NeighbourName(const std::string& wde) {
+    const std::string stem = wde.substr(0, wde.rfind('.'));
+    for (const char* extension : {".pdb", ".PDB"}) {
+        PdbImage header;
+        std::vector<std::vector<std::uint8_t>> records;
+        if (header.ReadFile(stem + extension, records) != PdbOk) continue;
+        const char* name = header.name.data();
+        std::string lent(name, std::find(name, name + kPdbNameSize - 1, '\0'));
+        // A nameless one has no name to lend.
+        if (!lent.empty()) return lent;
+    }
+    return std::nullopt;
+}
 
 void PalmToWindows(const FormatFields& f, WorkingDatabase& work, JobServices& services) {
     PdbImage image;
@@ -62,6 +84,14 @@ void WindowsToPalm(const FormatFields& f, WorkingDatabase& work, JobServices& se
                        {{"input database file", f.m_inputFile}})) {
         return;
     }
+    std::optional<std::string> neighbour;
+    if (f.m_dbName.empty()) neighbour = NeighbourName(f.m_inputFile);
+    const std::string name = f.m_dbName.empty() ? DatabaseNameOf(f.m_inputFile) : f.m_dbName;
+    if (!neighbour &&
+        !NameStorable(services, name, true,
+                      f.m_dbName.empty() ? " (the input file's name)" : std::string_view())) {
+        return;
+    }
     // The copy makes tempdb anew from the file.
     work.Close();
     work.store().DeleteDatabase(DeviceMemory, kTempDb);
@@ -74,11 +104,11 @@ void WindowsToPalm(const FormatFields& f, WorkingDatabase& work, JobServices& se
               Usable(f.m_inputFile) ? Unopenable(f.m_inputFile) : std::string());
         return;
     }
-    std::string name = DatabaseNameOf(f.m_inputFile);
     work.Reopen();
     PdbImage image;
     image.Init(work.store(), work.handle());
     image.SetNameAndDates(name, CreationStamp(), work.recordCount());
+    if (neighbour) std::memcpy(image.name.data(), neighbour->c_str(), neighbour->size() + 1);
     Dictionary dict(work.store());
     dict.AttachTo(work.handle());
     dict.SwapByteOrder();

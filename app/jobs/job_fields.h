@@ -23,6 +23,9 @@ struct PdbToListsFields {  // CPDBTOLISTSDlg
     std::string m_phraseListFile = "phrase.txt";
     // Beyond the dialog: the lists' encoding.
     TextEncoding m_encoding = TextEncoding::Windows1252;
+    // Beyond the dialog: the lists of a dictionary found damaged are
+    // written all the same.
+    bool m_force = false;
 };
 
 struct ListsToPdbFields {  // CLISTSTOPDBDlg
@@ -57,6 +60,9 @@ struct FormatFields {  // CFORMATDlg
     std::string m_inputFile = "LexicardDB.pdb";
     std::string m_outputFile = "LexicardDB.wde";
     int m_direction = 0;  // 1010 or 1011 once the dialog ends with OK
+    // Beyond the dialog: the name of a .pdb written. Empty: that of a .pdb
+    // of the same stem beside the .wde, else the .wde's file name.
+    std::string m_dbName;
 };
 
 // Beyond the four jobs: the dictionary that saves the most keystrokes for

@@ -9,6 +9,7 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/native_dictionary.h"
 #include "engine/record_store.h"
+#include "pdb/database_stamp.h"
 #include "pdb/name_encoding.h"
 #include "pdb/pdb_image.h"
 
@@ -119,6 +120,20 @@ bool WritesNoInput(JobServices& services, const std::vector<RoleFile>& outputs,
     return false;
 }
 
+bool NameStorable(JobServices& services, const std::string& name, bool needed,
+                  std::string_view from) {
+    if (name.empty()) {
+        if (!needed) return true;
+        Error(services, std::string("A database needs a name") + kNothingWritten);
+        return false;
+    }
+    const std::string problem = DatabaseNameProblem(name);
+    if (problem.empty()) return true;
+    Error(services,
+          "Database name \"" + name + "\"" + std::string(from) + " " + problem + kNothingWritten);
+    return false;
+}
+
 bool TakeReference(JobServices& services, const WorkingDatabase& work, const std::string& path,
                    const std::string& dbName, PdbImage& image, Dictionary& dict) {
     image.Init(work.store(), work.handle());
@@ -130,8 +145,8 @@ bool TakeReference(JobServices& services, const WorkingDatabase& work, const std
     }
     image.ClearRecords();
     dict.AttachTo(work.handle());
-    // A name that does not fit leaves the reference's.
-    std::string name = ToWindows1252(dbName);
+    // Checked by NameStorable before: an empty name leaves the reference's.
+    const std::string name = ToWindows1252(dbName);
     if (!name.empty() && name.size() < kPdbNameSize) {
         std::memcpy(image.name.data(), name.c_str(), name.size() + 1);
     }

@@ -69,8 +69,15 @@ void Inform(JobServices& services, std::string_view text, std::string_view capti
 bool WritesNoInput(JobServices& services, const std::vector<RoleFile>& outputs,
                    const std::vector<RoleFile>& inputs);
 
-// The reference's header for the output, under the name when it fits, and a
-// fresh dictionary in the working database; false once the error is shown.
+// False once refused: a name a header would not hold as it stands (too long
+// in Windows-1252, or a character Windows-1252 lacks), or none when one is
+// `needed`. `from`, when given, tells where the name came from.
+bool NameStorable(JobServices& services, const std::string& name, bool needed,
+                  std::string_view from = {});
+
+// The reference's header for the output, under the name unless it is empty,
+// and a fresh dictionary in the working database; false once the error is
+// shown.
 bool TakeReference(JobServices& services, const WorkingDatabase& work, const std::string& path,
                    const std::string& dbName, PdbImage& image, Dictionary& dict);
 

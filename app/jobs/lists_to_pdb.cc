@@ -22,6 +22,7 @@ void RunListsToPdb(const ListsToPdbFields& f, JobServices& services, RecordStore
                         {kReferenceDatabase, f.m_refPdbFile}})) {
         return;
     }
+    if (!NameStorable(services, f.m_dbName, false)) return;
     PdbImage image;
     Dictionary dict(work.store());
     if (!TakeReference(services, work, f.m_refPdbFile, f.m_dbName, image, dict)) return;

@@ -9,6 +9,7 @@
 #include "engine/grouped.h"
 #include "engine/record_store.h"
 #include "make/make_dictionary.h"
+#include "pdb/database_stamp.h"
 #include "pdb/pdb_image.h"
 #include "text/list_files.h"
 #include "text/text_file.h"
@@ -34,6 +35,7 @@ void RunMake(const MakeFields& f, JobServices& services, RecordStore& store) {
         Error(services, *problem);
         return;
     }
+    if (!NameStorable(services, f.m_dbName, false)) return;
     std::vector<RoleFile> inputs{{kReferenceDatabase, f.m_refPdbFile},
                                  {kPhraseListRole, f.m_phraseListFile}};
     for (const std::string& text : f.m_textFiles) inputs.push_back({kTextRole, text});
@@ -49,6 +51,9 @@ void RunMake(const MakeFields& f, JobServices& services, RecordStore& store) {
     PdbImage image;
     Dictionary dict(work.store());
     if (!TakeReference(services, work, f.m_refPdbFile, f.m_dbName, image, dict)) return;
+    // A new dictionary under an old header: modified now. The classic build
+    // keeps the reference's dates.
+    image.modificationDate = CreationStamp();
     std::uint32_t skippedPhrases = 0;
     EncodingsRead used;
     auto readAs = [&used](std::string_view file, TextEncoding e) { used.Add(file, e); };

@@ -13,6 +13,7 @@ void RunNewDictionary(const NewDictionaryFields& f, JobServices& services, Recor
         Error(services, "Output database filename is not a Palm OS database filename (.pdb)!");
         return;
     }
+    if (!NameStorable(services, f.m_dbName, true)) return;
     if (!f.m_replace && FileSystem::Default()->StatusFollowed(f.m_outPdbFile).exists) {
         Error(services, "Output database file already exists - not replaced!");
         return;

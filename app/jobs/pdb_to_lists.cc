@@ -1,7 +1,11 @@
+#include <string>
+#include <vector>
+
 #include "app/jobs/job_outputs.h"
 #include "app/jobs/job_steps.h"
 #include "app/jobs/jobs.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/inspect.h"
 #include "engine/record_store.h"
 #include "pdb/pdb_image.h"
 #include "text/list_files.h"
@@ -25,6 +29,21 @@ void RunPdbToLists(const PdbToListsFields& f, JobServices& services, RecordStore
         Error(services, "Cannot open database file - check file name and type",
               Because(f.m_pdbFile, reason));
         return;
+    }
+    if (!f.m_force) {
+        // Lists read from broken trees would carry made-up entries and
+        // frequencies: the file is looked at as `lexicard check` looks at it.
+        PdbImage header;
+        DictionaryImage file;
+        header.ReadFile(f.m_pdbFile, file.records);
+        if (const std::vector<Problem> problems = CheckDictionary(file); !problems.empty()) {
+            std::string found = ProblemText(problems.front());
+            if (problems.size() > 1)
+                found += "; and " + std::to_string(problems.size() - 1) + " more";
+            Error(services, "Database file is damaged - lists not saved!",
+                  Because(f.m_pdbFile, found));
+            return;
+        }
     }
     // Both lists are saved, or neither.
     WaitCursor wait(services);

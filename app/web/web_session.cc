@@ -219,6 +219,7 @@ std::string WebSession::Handle(std::string_view text) {
         r.Take("words", f.m_wordListFile);
         r.Take("phrases", f.m_phraseListFile);
         f.m_encoding = EncodingOf(r, "cp1252");
+        f.m_force = r.Flag("force");
         return job(f, RunPdbToLists);
     }
     if (action == "build") {
@@ -251,6 +252,7 @@ std::string WebSession::Handle(std::string_view text) {
         FormatFields f;
         r.Take("in", f.m_inputFile);
         r.Take("out", f.m_outputFile);
+        r.Take("name", f.m_dbName);
         f.m_direction =
             r.Get("to", "wde") == "pdb" ? DirectionWindowsToPalm : DirectionPalmToWindows;
         return job(f, RunChangeFormat);

@@ -35,4 +35,12 @@ inline std::vector<Shown> BuildDictionary(const std::string& folder, const std::
     return services.shown;
 }
 
+// A .pdb's bytes with the header record's totalSize (big-endian at the first
+// record's offset + 4) made wrong: damage that `lexicard check` reports.
+inline void DamageTotalSize(Bytes& pdb) {
+    const std::size_t header = (std::size_t{pdb[78]} << 24) | (std::size_t{pdb[79]} << 16) |
+                               (std::size_t{pdb[80]} << 8) | pdb[81];
+    pdb[header + 7] ^= 0x40;
+}
+
 }  // namespace lexicard::testing

@@ -8,14 +8,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "app/document/dictionary_document.h"
+#include "app/document/edit_script.h"
 #include "app/inspect/inspect_report.h"
 #include "app/jobs/operations_driver.h"
 #include "built_dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "fault_file_system.h"
+#include "pdb/database_stamp.h"
+#include "pdb/pdb_image.h"
 #include "scripted_services.h"
 
 namespace lexicard {
@@ -286,6 +290,34 @@ TEST_F(Document, SavesInItsFormatAndAsTheOther) {
         EXPECT_EQ(entry.path().filename().string().find(".lexicard-"), std::string::npos);
 }
 
+// The window's Save and `lexicard edit` write the dictionary as modified
+// now (SOURCE_DATE_EPOCH stands for now); its creation stays.
+TEST_F(Document, SaveAndEditStampTheModificationDate) {
+    Build(kWords, kPhrases);
+    auto dates = [this] {
+        PdbImage header;
+        std::vector<std::vector<std::uint8_t>> records;
+        EXPECT_EQ(header.ReadFile(Path("dict.pdb"), records), PdbOk);
+        return std::pair{header.creationDate, header.modificationDate};
+    };
+    const std::uint32_t built = PalmStampOf(1268611200);
+    ASSERT_EQ(dates(), std::pair(built, built));
+    ::setenv("SOURCE_DATE_EPOCH", "1300000000", 1);
+    {
+        DictionaryDocument document(store);
+        Open(document, "dict.pdb");
+        ASSERT_TRUE(document.SetFrequency(false, "zebra", 100).done());
+        ASSERT_TRUE(document.Save().done());
+        EXPECT_EQ(document.header().modified, PalmStampOf(1300000000));
+    }
+    EXPECT_EQ(dates(), std::pair(built, PalmStampOf(1300000000)));
+    ::setenv("SOURCE_DATE_EPOCH", "1400000000", 1);
+    EditStep step;
+    ASSERT_TRUE(ParseEditStep(EditStep::Kind::kAdd, false, "kiwi=4", step).done());
+    ASSERT_EQ(RunEdit(Path("dict.pdb"), {step}).exitCode, 0);
+    EXPECT_EQ(dates(), std::pair(built, PalmStampOf(1400000000)));
+}
+
 // A file replaced, rewritten in place or removed since it was read shows as
 // changed; the document's own save does not. Opening its own path again is
 // a reload that brings the new entries; one that fails changes nothing.
@@ -365,10 +397,7 @@ TEST_F(Document, KnowsWhenItsFileChangedOnDisk) {
 TEST_F(Document, ADamagedDictionaryOpensReadOnlyWithItsProblems) {
     Build(kWords, kPhrases);
     testing::Bytes file = testing::ReadWholeFile(Path("dict.pdb"));
-    // The header record's totalSize, big-endian at the first record's offset + 4.
-    const std::size_t header = (std::size_t{file[78]} << 24) | (std::size_t{file[79]} << 16) |
-                               (std::size_t{file[80]} << 8) | file[81];
-    file[header + 7] ^= 0x40;
+    testing::DamageTotalSize(file);
     testing::WriteWholeFile(Path("damaged.pdb"), file);
     DictionaryDocument document(store);
     Open(document, "damaged.pdb");

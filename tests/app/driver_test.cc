@@ -197,10 +197,13 @@ TEST_F(Driver, ListsToPdbUsesTheReferenceHeaderAndTheLimit) {
                   reference.begin() + static_cast<long>(e) + 8));
     }
 
-    // 32 characters: the reference's name stays.
-    Build([](ListsToPdbFields& f) { f.m_dbName = std::string(32, 'M'); });
-    out = testing::ReadWholeFile(Path("out.pdb"));
-    EXPECT_EQ(std::string(out.begin(), out.begin() + 10), std::string("Reference\0", 10));
+    // 32 characters do not fit: refused, and the file stays as it was (it
+    // once kept the reference's name).
+    EXPECT_EQ(Build([](ListsToPdbFields& f) { f.m_dbName = std::string(32, 'M'); }),
+              (Boxes{ErrorBox("Database name \"" + std::string(32, 'M') +
+                              "\" is longer than 31 bytes in Windows-1252 (it takes 32) - "
+                              "nothing written!")}));
+    EXPECT_EQ(testing::ReadWholeFile(Path("out.pdb")), out);
 
     // Even a dictionary that fits loses an entry: the phrase part goes first.
     PdbImage image;

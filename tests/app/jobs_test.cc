@@ -3,6 +3,7 @@
 // chain of every job, and what only a direct call can ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/inspect/inspect_report.h"
+#include "app/inspect/sweep_report.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/length_rule.h"
+#include "built_dictionary.h"
 #include "engine/record_store.h"
 #include "engine_test_util.h"
 #include "job_test.h"
+#include "pdb/database_stamp.h"
 #include "pdb/pdb_image.h"
 #include "scripted_services.h"
 
@@ -120,6 +125,15 @@ class Jobs : public testing::JobTest {
         EXPECT_EQ(services.depth, 0) << "wait cursor left on";
         EXPECT_EQ(store.FindMemoryDatabase("tempdb"), MaxMemoryDatabases);
         return services.shown;
+    }
+    // words.txt, and no phrases, built under ref.pdb as `out`.
+    void BuildWords(const std::string& out) {
+        ListsToPdbFields build;
+        build.m_wordListFile = Path("words.txt");
+        build.m_phraseListFile = "";
+        build.m_refPdbFile = Path("ref.pdb");
+        build.m_outPdbFile = Path(out);
+        ASSERT_EQ(Run(RunListsToPdb, build).at(0).icon, MessageIcon::Information);
     }
     void MakeReference() {
         NewDictionaryFields fresh;
@@ -283,7 +297,8 @@ TEST_F(Jobs, EveryJobRunsFromItsFieldsAlone) {
     std::vector<std::vector<std::uint8_t>> built, returned;
     ASSERT_EQ(header.ReadFile(Path("built.pdb"), built), PdbOk);
     ASSERT_EQ(header.ReadFile(Path("back.pdb"), returned), PdbOk);
-    EXPECT_EQ(std::string(header.name.data()), "built");
+    // built.pdb beside built.wde lends its name.
+    EXPECT_EQ(std::string(header.name.data()), "Built");
     EXPECT_EQ(returned, built);
 
     ScanTextFields scan;
@@ -301,6 +316,139 @@ TEST_F(Jobs, EveryJobRunsFromItsFieldsAlone) {
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].caption, "Dictionary made");
     EXPECT_EQ(made[0].icon, MessageIcon::Information);
+}
+
+// Make writes its dictionary as modified now (SOURCE_DATE_EPOCH stands for
+// now); the classic build keeps every date of the reference.
+TEST_F(Jobs, MakeStampsTheModificationDateBuildKeepsTheReferences) {
+    MakeReference();
+    WriteText("words.txt", "5 apple\r\n");
+    WriteText("text.txt", "The cat saw the dog.\n");
+    ::setenv("SOURCE_DATE_EPOCH", "1300000000", 1);
+    BuildWords("built.pdb");
+    MakeFields make;
+    make.m_textFiles = {Path("text.txt")};
+    make.m_refPdbFile = Path("ref.pdb");
+    make.m_outPdbFile = Path("made.pdb");
+    ASSERT_EQ(Run(RunMake, make).at(0).icon, MessageIcon::Information);
+    struct Dates {
+        std::uint32_t created, modified, backedUp;
+        bool operator==(const Dates&) const = default;
+    };
+    auto dates = [this](const char* file) {
+        PdbImage header;
+        std::vector<std::vector<std::uint8_t>> records;
+        EXPECT_EQ(header.ReadFile(Path(file), records), PdbOk);
+        return Dates{header.creationDate, header.modificationDate, header.lastBackupDate};
+    };
+    const std::uint32_t referenceMade = PalmStampOf(1268611200);
+    const Dates reference{referenceMade, referenceMade, referenceMade};
+    EXPECT_EQ(dates("built.pdb"), reference);
+    EXPECT_EQ(dates("made.pdb"), (Dates{referenceMade, PalmStampOf(1300000000), referenceMade}));
+}
+
+// A dictionary whose check finds damage is not exported: its lists would
+// hold what the broken trees make up. With m_force it is, as before.
+TEST_F(Jobs, ExportOfADamagedDictionaryRefusesUnlessForced) {
+    MakeReference();
+    WriteText("words.txt", "5 apple\r\n7 banana\r\n");
+    BuildWords("built.pdb");
+    testing::Bytes file = testing::ReadWholeFile(Path("built.pdb"));
+    testing::DamageTotalSize(file);
+    testing::WriteWholeFile(Path("damaged.pdb"), file);
+    const CommandResult check = RunCheck(Path("damaged.pdb"));
+    ASSERT_EQ(check.exitCode, 1);
+    const std::string firstFinding = check.output.substr(0, check.output.find('\n'));
+    const std::size_t findings =
+        static_cast<std::size_t>(std::count(check.output.begin(), check.output.end(), '\n'));
+
+    PdbToListsFields out;
+    out.m_pdbFile = Path("damaged.pdb");
+    out.m_wordListFile = Path("w.txt");
+    out.m_phraseListFile = Path("p.txt");
+    testing::ScriptedServices services = NoDialogs();
+    RunPdbToLists(out, services, store);
+    EXPECT_EQ(services.shown, (Boxes{ErrorBox("Database file is damaged - lists not saved!")}));
+    EXPECT_EQ(services.reasons,
+              (std::vector<std::string>{
+                  Path("damaged.pdb") + ": " + firstFinding +
+                  (findings > 1 ? "; and " + std::to_string(findings - 1) + " more" : "")}));
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"built.pdb", "damaged.pdb", "ref.pdb", "words.txt"}));
+
+    out.m_force = true;
+    EXPECT_EQ(Run(RunPdbToLists, out),
+              (Boxes{InfoBox("Word list file created successfully!", "Word list saved"),
+                     InfoBox("Phrase list file created successfully!", "Phrase list saved")}));
+    out.m_pdbFile = Path("built.pdb");
+    out.m_force = false;
+    EXPECT_EQ(Run(RunPdbToLists, out).size(), 2u) << "a sound dictionary is exported";
+}
+
+// A text named that is plainly not text (an image, a dictionary) stops
+// make, sweep and evaluate, which would count its bytes as words; the
+// classic scan warns and writes what it always wrote.
+TEST_F(Jobs, APlainlyNotTextStopsMakeSweepAndEvaluateScanWarns) {
+    MakeReference();
+    const std::string image("GIF89a\x01\0\x01\0\0\0\0;the cat saw the dog", 33);
+    WriteText("image.gif", image);
+    const std::string refused =
+        Path("image.gif") + ": it is not text: it holds a NUL byte in its first 512 bytes";
+
+    MakeFields make;
+    make.m_textFiles = {Path("image.gif")};
+    make.m_refPdbFile = Path("ref.pdb");
+    make.m_outPdbFile = Path("made.pdb");
+    EXPECT_EQ(Run(RunMake, make),
+              (Boxes{ErrorBox("Cannot read " + refused + " - no dictionary made!")}));
+
+    SweepInputs sweep;
+    sweep.make.texts = {Path("image.gif")};
+    sweep.limits = {10};
+    const CommandResult swept = RunSweep(sweep, false, "");
+    EXPECT_EQ(swept.exitCode, 2);
+    EXPECT_NE(swept.error.find(refused), std::string::npos) << swept.error;
+    WriteText("held.txt", "the cat saw the dog\n");
+    sweep.heldOut = Path("held.txt");
+    EXPECT_NE(RunSweep(sweep, false, "").error.find(refused), std::string::npos);
+
+    const CommandResult evaluated =
+        RunEvaluate(Path("ref.pdb"), Path("image.gif"), 5, TextEncoding::Auto, false);
+    EXPECT_EQ(evaluated.exitCode, 2);
+    EXPECT_EQ(evaluated.error, "Error: Cannot read text file " + refused + "\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"held.txt", "image.gif", "ref.pdb"}));
+
+    ScanTextFields scan;
+    scan.m_textFile = Path("image.gif");
+    scan.m_wordListFile = Path("scanned.txt");
+    testing::ScriptedServices services = NoDialogs();
+    RunScanText(scan, services, store);
+    EXPECT_EQ(services.warnings,
+              (std::vector<std::string>{Path("image.gif") +
+                                        " is not text (a NUL byte in its first 512 bytes): "
+                                        "read all the same"}));
+    EXPECT_EQ(
+        services.shown,
+        (Boxes{InfoBox("6 words scaned in input file.  Word list saved.", "Word list saved")}));
+    // So does the classic build of a list that is plainly not text.
+    WriteText("words.txt", std::string("5 apple\r\n\0\r\n7 banana\r\n", 22));
+    services = NoDialogs();
+    ListsToPdbFields build;
+    build.m_wordListFile = Path("words.txt");
+    build.m_phraseListFile = "";
+    build.m_refPdbFile = Path("ref.pdb");
+    build.m_outPdbFile = Path("built.pdb");
+    RunListsToPdb(build, services, store);
+    EXPECT_EQ(services.warnings,
+              (std::vector<std::string>{Path("words.txt") +
+                                        " is not text (a NUL byte in its first 512 bytes): "
+                                        "read all the same"}));
+    ASSERT_FALSE(services.shown.empty());
+    EXPECT_EQ(services.shown[0],
+              InfoBox("Lexicard database file created successfully!", "Lexicard database saved"));
+    // The words it always found, bytes and all: only the first letter folded.
+    EXPECT_EQ(Text("scanned.txt"),
+              "1       cat\r\n1       dog\r\n1       gIF\r\n1       saw\r\n2       the\r\n");
 }
 
 // Only a direct call can name no direction: a dialog ends with one checked.

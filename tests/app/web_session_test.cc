@@ -11,6 +11,7 @@
 
 #include "app/inspect/inspect_report.h"
 #include "app/jobs/jobs.h"
+#include "built_dictionary.h"
 #include "job_test.h"
 #include "scripted_services.h"
 
@@ -82,6 +83,28 @@ TEST_F(WebSessionTest, JobsWriteWhatTheyWriteCalledDirectlyAndSayTheSame) {
     EXPECT_THAT(failed, HasSubstr("\"kind\": \"error\""));
     EXPECT_THAT(failed, HasSubstr("\"text\": " + Quoted(services.shown.back().text)));
     EXPECT_FALSE(FileSystem::Default()->Status(Path("none.pdb")).exists);
+}
+
+// The page's convert names the .pdb it writes; its export of a damaged
+// dictionary is refused unless forced.
+TEST_F(WebSessionTest, ConvertTakesANameAndExportTakesForce) {
+    ASSERT_THAT(Ask("new\nout=" + Path("ref.pdb") + "\nname=Web"), HasSubstr("\"ok\": true"));
+    ASSERT_THAT(Ask("convert\nin=" + Path("ref.pdb") + "\nout=" + Path("ref.wde")),
+                HasSubstr("\"ok\": true"));
+    EXPECT_THAT(Ask("convert\nto=pdb\nin=" + Path("ref.wde") + "\nout=" + Path("named.pdb") +
+                    "\nname=Named"),
+                HasSubstr("\"ok\": true"));
+    EXPECT_EQ(Text("named.pdb").substr(0, 6), std::string("Named\0", 6));
+
+    testing::Bytes damaged = testing::ReadWholeFile(Path("ref.pdb"));
+    testing::DamageTotalSize(damaged);
+    testing::WriteWholeFile(Path("damaged.pdb"), damaged);
+    const std::string exported =
+        "export\npdb=" + Path("damaged.pdb") + "\nwords=" + Path("w.txt") + "\nphrases=";
+    EXPECT_THAT(Ask(exported), HasSubstr("Database file is damaged - lists not saved!"));
+    EXPECT_FALSE(FileSystem::Default()->Status(Path("w.txt")).exists);
+    EXPECT_THAT(Ask(exported + "\nforce=1"), HasSubstr("\"ok\": true"));
+    EXPECT_TRUE(FileSystem::Default()->Status(Path("w.txt")).exists);
 }
 
 TEST_F(WebSessionTest, LookingCommandsAnswerAsTheCommandLinePrints) {

@@ -162,15 +162,15 @@ lexicard evaluate --help lists the options.' -- "$lexicard" evaluate LexicardDB.
 expect sweep-count-word 2 "" 'Error: --count: "five" is not a number of entries of 1 or more
 lexicard sweep --help lists the options.' -- "$lexicard" sweep --text text.txt --count five
 expect info 0 "*" "" -- "$lexicard" info back.pdb --json
-grep -q '"name": "LexicardDB", "type": "....", "creator": "K418"' stdout.txt ||
+grep -q '"name": "Mine", "type": "....", "creator": "K418"' stdout.txt ||
     { failed=$((failed + 1)); echo "FAIL info: $(head -c 200 stdout.txt)"; }
 
-# What was written; the converted-back file differs only in its name,
-# which it takes from the .wde file's.
+# What was written; the converted-back file differs only in its header,
+# and keeps the name of the .pdb beside the .wde.
 if [ "$(cat w.txt)" = "$(printf '1       and\r\n1       dog\r\n2       fox\r\n1       runs\r\n3       the\r')" ] &&
     [ "$(cat p.txt)" = "$(printf '5       how are you\r')" ] &&
     cmp -s <(tail -c +33 back.pdb) <(tail -c +33 LexicardDB.pdb) &&
-    [ "$(head -c 4 LexicardDB.pdb)" = "Mine" ]; then
+    [ "$(head -c 4 LexicardDB.pdb)" = "Mine" ] && [ "$(head -c 5 back.pdb | tr -d '\0')" = "Mine" ]; then
     passed=$((passed + 1))
 else
     failed=$((failed + 1))
@@ -267,6 +267,42 @@ check cut-and-empty-wrote-nothing [ ! -e cut-w.txt ] && [ ! -e Empty.pdb ]
 expect evaluate-archive 0 "*" "" -- "$lexicard" evaluate LexicardDB.pdb corpus.tgz
 expect sweep-stdin-twice 2 "" "Error: Cannot open standard input: it is named more than once, and can be read once" -- \
     "$lexicard" sweep --text - --held-out - --limits 10
+
+# Names a header cannot hold as given are refused, and nothing is written.
+long=$(printf 'n%.0s' $(seq 32))
+expect new-name-long 1 "" "Error: Database name \"$long\" is longer than 31 bytes in Windows-1252 (it takes 32) - nothing written!" -- \
+    "$lexicard" new --out Long.pdb --name "$long"
+expect new-name-foreign 1 "" "Error: Database name \"$(printf '\xc4\x86evapi')\" holds \"$(printf '\xc4\x86')\", which Windows-1252 lacks - nothing written!" -- \
+    "$lexicard" new --out Long.pdb --name "$(printf '\xc4\x86evapi')"
+expect new-name-empty 1 "" "Error: A database needs a name - nothing written!" -- \
+    "$lexicard" new --out Long.pdb --name ""
+check new-names-wrote-nothing [ ! -e Long.pdb ]
+expect build-name-long 1 "" "Error: Database name \"$long\" is longer than 31 bytes in Windows-1252 (it takes 32) - nothing written!" -- \
+    "$lexicard" build --phrases "" --out Long.pdb --name "$long"
+expect convert-named 0 "Success: Output database created successfully!" "" -- \
+    "$lexicard" convert --to pdb --in LexicardDB.wde --out named.pdb --name "$(printf 'Caf\xc3\xa9')"
+check convert-named-name cmp -s <(head -c 5 named.pdb) <(printf 'Caf\xe9\0')
+
+# A damaged dictionary is not exported unless forced: the header record's
+# total size (at the first record's offset + 4) made wrong.
+cp LexicardDB.pdb damaged.pdb
+first=$(od -An -tu1 -j78 -N4 damaged.pdb | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
+printf '\x7f' | dd of=damaged.pdb bs=1 seek=$((first + 6)) conv=notrunc status=none
+finding=$("$lexicard" check damaged.pdb | head -n 1)
+expect export-damaged 1 "" "Error: Database file is damaged - lists not saved! (damaged.pdb: $finding)" -- \
+    "$lexicard" export --pdb damaged.pdb --words dw.txt --phrases dp.txt
+check export-damaged-wrote-nothing bash -c '[ ! -e dw.txt ] && [ ! -e dp.txt ]'
+expect export-damaged-forced 0 "*" "" -- "$lexicard" export --pdb damaged.pdb --words dw.txt --phrases dp.txt --force
+check export-damaged-forced-wrote [ -e dw.txt ]
+
+# A text named that is plainly not text stops make; scan warns and reads it.
+printf 'GIF89a\1\0\1\0\0 the cat' >image.gif
+expect make-not-text 1 "" "Error: Cannot read image.gif: it is not text: it holds a NUL byte in its first 512 bytes - no dictionary made!" -- \
+    "$lexicard" make --text image.gif --out NotText.pdb
+check make-not-text-wrote-nothing [ ! -e NotText.pdb ]
+expect scan-not-text 0 "Word list saved: 3 words scaned in input file.  Word list saved." \
+    "Warning: image.gif is not text (a NUL byte in its first 512 bytes): read all the same" -- \
+    "$lexicard" scan --text image.gif --words image-w.txt
 
 # Under a terminal the progress bar is drawn on standard error and erased
 # before the outcome line; --quiet draws nothing. Redirected, as in every

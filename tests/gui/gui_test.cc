@@ -191,6 +191,12 @@ class GuiTest : public QObject {
              nullptr},
             {"replaced.pdb", true, "Other", QMessageBox::Yes, {made}, "Other"},
             {"cancelled.pdb", false, nullptr, QMessageBox::NoButton, {}, nullptr},
+            {"nameless.pdb",
+             false,
+             "",
+             QMessageBox::NoButton,
+             {"A database needs a name - nothing written!"},
+             nullptr},
         };
         for (const Case& c : cases) {
             const QString path = dir.filePath(QString::fromUtf8(c.file));
@@ -299,10 +305,11 @@ class GuiTest : public QObject {
         QCOMPARE(EditOf(&d, 1014)->text(), QStringLiteral("LexicardDB.pdb"));
         QCOMPARE(EditOf(&d, 1015)->text(), QStringLiteral("LexicardDB.wde"));
         QVERIFY(RadioOf(&d, 1010)->isChecked());
-        QCOMPARE(d.Fields().m_direction, 0);  // 0 until OK
-        QCOMPARE(TabOrder(ButtonOf(&d, 1), 6),
+        QCOMPARE(d.Fields().m_direction, 0);            // 0 until OK
+        QCOMPARE(EditOf(&d, 1016)->text(), QString());  // the name: none given
+        QCOMPARE(TabOrder(ButtonOf(&d, 1), 7),
                  (QStringList{"button1", "button2", "edit1014", "button1012", "edit1015",
-                              "button1013"}));
+                              "button1013", "edit1016"}));
     }
 
     // A whole session: a failing export, a scan, a cancelled format change,
@@ -403,6 +410,7 @@ class GuiTest : public QObject {
         script.Then<CFORMATDlg>([](CFORMATDlg* d) {
             ButtonOf(d, 1013)->click();
             EditOf(d, 1014)->setText(QStringLiteral("typed.wde"));
+            EditOf(d, 1016)->setText(QStringLiteral("Caf\u00e9"));
             RadioOf(d, 1011)->click();
             ButtonOf(d, 1)->click();
         });
@@ -412,6 +420,7 @@ class GuiTest : public QObject {
                  QStringLiteral("/chosen/PDB or WDE files *.pdb;*.wde.wde"));
         QCOMPARE(QString::fromStdString(fields.m_inputFile), QStringLiteral("typed.wde"));
         QCOMPARE(fields.m_direction, DirectionWindowsToPalm);
+        QCOMPARE(fields.m_dbName, std::string("Caf\xC3\xA9"));
 
         Script cancel;
         cancel.Then<CPDBTOLISTSDlg>([](CPDBTOLISTSDlg* d) {
@@ -1061,6 +1070,11 @@ class GuiTest : public QObject {
     // the main dialog meanwhile; the file and the messages are those of the
     // job run here.
     void makeOnItsThreadWritesWhatTheJobWritesHere() {
+        // Both makes are written as modified "now": the same now.
+        struct FixedNow {
+            FixedNow() { qputenv("SOURCE_DATE_EPOCH", "1268611200"); }
+            ~FixedNow() { qunsetenv("SOURCE_DATE_EPOCH"); }
+        } fixedNow;
         const QString text = dir.filePath("long.txt");
         QVERIFY(WriteFile(text, VariedText(1'500'000, 9)));
         for (const char* name : {"ref.pdb", "ref-here.pdb"}) {

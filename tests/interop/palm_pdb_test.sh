@@ -54,7 +54,8 @@ check "built under a Palm::PDB reference" "$expected_built" "$(perl "$here/descr
 "$lexicard" convert --in built.pdb --out built.wde >/dev/null
 "$lexicard" convert --to pdb --in built.wde --out back.pdb >/dev/null
 described=$(perl "$here/describe_pdb.pl" back.pdb)
-check "converted back: name and stamp" "name=built
+# built.pdb beside built.wde lends its name.
+check "converted back: name and stamp" "name=Built
 dates=1268611200 1268611200 1268611200" "$(head -2 <<<"$described")"
 check "converted back: record sizes" "$(perl "$here/describe_pdb.pl" built.pdb | tail -64 | cut -d' ' -f1,2)" \
     "$(tail -64 <<<"$described" | cut -d' ' -f1,2)"

@@ -560,8 +560,12 @@ TEST_F(Corpus, AFileReachedTwiceIsReadOnceAndWhatIsNotTextInAFolderIsPassedOver)
               {Path("fortunes/science"), Path("fortunes")},
               science + "\n" + art + "\n" + tail,
               {Path("fortunes/art.dat") + notText, Path("fortunes/science.dat") + notText}},
-             // Named, a file is read whatever it holds.
-             {"a binary named", {Path("fortunes/science.dat")}, index, {}},
+             // Named, a file is read whatever it holds, once warned of.
+             {"a binary named",
+              {Path("fortunes/science.dat")},
+              index,
+              {Path("fortunes/science.dat") +
+               " is not text (a NUL byte in its first 512 bytes): read all the same"}},
          }) {
         SCOPED_TRACE(c.name);
         Heard heard;
@@ -590,6 +594,45 @@ TEST_F(Corpus, AFileReachedTwiceIsReadOnceAndWhatIsNotTextInAFolderIsPassedOver)
     EXPECT_EQ(indexes.Failure(), "Cannot read text file " + Path("indexes") +
                                      ": it holds no text: every file in it was passed over");
     EXPECT_EQ(heard.warnings.size(), 2u);
+}
+
+// Where a job asks, a text named that is plainly not text stops the read;
+// one in a folder is passed over as ever, and a NUL past the first 512
+// bytes is no proof.
+TEST_F(Corpus, ATextNamedThatIsPlainlyNotTextIsRefusedWhereAsked) {
+    const std::string image("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    Write("image.png", image);
+    Write("tail.txt", std::string(600, 't') + '\0');
+    Write("folder/image.png", image);
+    Write("folder/words.txt", "some words\n");
+    struct Case {
+        std::string text;
+        TextReadResult result;
+        std::string failure;  // empty: none
+        std::size_t warnings;
+    };
+    const std::string refused = ": it is not text: it holds a NUL byte in its first 512 bytes";
+    for (const Case& c : std::vector<Case>{
+             {"image.png", TextReadResult::kReadError,
+              "Cannot read text file " + Path("image.png") + refused, 0},
+             {"tail.txt", TextReadResult::kRead, "", 0},
+             {"folder", TextReadResult::kRead, "", 1},
+         }) {
+        SCOPED_TRACE(c.text);
+        Heard heard;
+        TextOptions options = heard.Options(TextEncoding::Auto);
+        options.refuseNotText = true;
+        TextSource source({Path(c.text)}, options);
+        const std::string read = ReadAll(source);
+        EXPECT_EQ(source.result(), c.result);
+        if (c.failure.empty()) {
+            EXPECT_NE(read, "");
+        } else {
+            EXPECT_EQ(read, "");
+            EXPECT_EQ(source.Failure(), c.failure);
+        }
+        EXPECT_EQ(heard.warnings.size(), c.warnings);
+    }
 }
 
 // Letters in words and lines, no two lines alike: packed, a text of them
