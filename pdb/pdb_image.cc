@@ -164,14 +164,19 @@ std::uint16_t PdbImage::ReadFile(const std::string& path,
     return Parse(file, recordBytes);
 }
 
-std::uint16_t PdbImage::Save(const std::string& path, bool replace, FileSystem& files) {
+std::uint16_t PdbImage::Save(const std::string& path, bool replace, FileSystem& files,
+                             std::string* why) {
     ReplacingFile out(path, &files);
-    if (!out.ok()) return PdbCannotOpen;
+    auto failed = [&] {
+        if (why != nullptr) *why = out.why();
+        return PdbCannotOpen;
+    };
+    if (!out.ok()) return failed();
     Write(out);
-    if (replace) return out.Commit() ? PdbOk : PdbCannotOpen;
+    if (replace) return out.Commit() ? PdbOk : failed();
     RenameResult result = out.CommitAsNew();
     if (result == RenameResult::kTargetExists) return PdbFileExists;
-    return result == RenameResult::kDone ? PdbOk : PdbCannotOpen;
+    return result == RenameResult::kDone ? PdbOk : failed();
 }
 
 void PdbImage::Write(ReplacingFile& out) {

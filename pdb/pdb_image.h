@@ -85,9 +85,10 @@ struct PdbImage {
                            FileSystem& files = *FileSystem::ReadOnly());
     // 0 saved; 1 cannot be created, written or closed; 3 a file is at `path`
     // and `replace` is false. The file is written beside the target and
-    // replaces it only when complete. Written through `files`.
+    // replaces it only when complete. Written through `files`; `why`, when
+    // given, is told why a write failed ("there is no space left...").
     std::uint16_t Save(const std::string& path, bool replace = true,
-                       FileSystem& files = *FileSystem::Default());
+                       FileSystem& files = *FileSystem::Default(), std::string* why = nullptr);
     // The bytes Save writes, into a file being written, put in place by
     // the caller.
     void Write(ReplacingFile& out);

@@ -236,7 +236,7 @@ DictionaryDocument::Edit DictionaryDocument::SetFrequency(bool phrase, const std
                   "frequency of " + FromWindows1252(text));
 }
 
-bool DictionaryDocument::WritePdb(const std::string& path) {
+bool DictionaryDocument::WritePdb(const std::string& path, std::string& why) {
     if (!hasPdbHeader_) {
         // A .wde has no Palm OS header: made as the conversion makes one.
         // Edits never add records, so the count is the one read.
@@ -249,7 +249,7 @@ bool DictionaryDocument::WritePdb(const std::string& path) {
     Dictionary dictionary(store_);
     dictionary.AttachTo(db_);
     dictionary.SwapByteOrder();
-    bool saved = pdbHeader_.Save(path, true, *files_) == PdbOk;
+    bool saved = pdbHeader_.Save(path, true, *files_, &why) == PdbOk;
     dictionary.SwapByteOrder();
     hasPdbHeader_ = true;
     return saved;
@@ -257,7 +257,7 @@ bool DictionaryDocument::WritePdb(const std::string& path) {
 
 // The engine writes a .wde only as a new file: it is made in a folder of its
 // own, then moved over the target as every replaced file is.
-bool DictionaryDocument::WriteWde(const std::string& path) {
+bool DictionaryDocument::WriteWde(const std::string& path, std::string& why) {
     const std::string scratch = files_->MakeScratchFolder();
     if (scratch.empty()) return false;
     const std::string made = scratch + "/save.wde";
@@ -278,6 +278,7 @@ bool DictionaryDocument::WriteWde(const std::string& path) {
                 out.Append(std::string_view(buffer, static_cast<std::size_t>(got)));
             saved = got == 0 && out.Commit();
         }
+        if (!saved) why = out.why();
     }
     files_->RemoveFolder(scratch);
     return saved;
@@ -327,8 +328,9 @@ Outcome<> DictionaryDocument::Write(const std::string& path) {
     if (readOnly()) {
         return Failed("The dictionary is damaged and is not saved.");
     }
-    if (!(kind == DictionaryFileKind::kPdb ? WritePdb(path) : WriteWde(path))) {
-        return Failed("Cannot save " + path);
+    std::string why;
+    if (!(kind == DictionaryFileKind::kPdb ? WritePdb(path, why) : WriteWde(path, why))) {
+        return Failed("Cannot save " + path + (why.empty() ? std::string() : ": " + why));
     }
     path_ = path;
     identity_ = FileIdentity::Of(path, *files_);

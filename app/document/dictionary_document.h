@@ -90,8 +90,9 @@ class DictionaryDocument {
   private:
     Records AllRecords() const;
     Edit Finish(Records before, bool done, std::string message, std::string name = {});
-    bool WritePdb(const std::string& path);
-    bool WriteWde(const std::string& path);
+    // False with `why` told, when known, why the write failed.
+    bool WritePdb(const std::string& path, std::string& why);
+    bool WriteWde(const std::string& path, std::string& why);
     Outcome<> Write(const std::string& path);
 
     RecordStore& store_;

@@ -112,10 +112,13 @@ void WindowsToPalm(const FormatFields& f, WorkingDatabase& work, JobServices& se
     Dictionary dict(work.store());
     dict.AttachTo(work.handle());
     dict.SwapByteOrder();
-    if (Usable(f.m_outputFile) && image.Save(f.m_outputFile) == PdbOk) {
+    std::string why;
+    if (Usable(f.m_outputFile) &&
+        image.Save(f.m_outputFile, true, work.store().fileSystem(), &why) == PdbOk) {
         Inform(services, "Output database created successfully!", "Success");
     } else {
-        Error(services, "Cannot open output database file - check file name and type!");
+        Error(services, "Cannot open output database file - check file name and type!",
+              why.empty() ? std::string() : Because(f.m_outputFile, why));
     }
 }
 

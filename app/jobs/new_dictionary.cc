@@ -14,7 +14,7 @@ void RunNewDictionary(const NewDictionaryFields& f, JobServices& services, Recor
         return;
     }
     if (!NameStorable(services, f.m_dbName, true)) return;
-    if (!f.m_replace && FileSystem::Default()->StatusFollowed(f.m_outPdbFile).exists) {
+    if (!f.m_replace && store.fileSystem().StatusFollowed(f.m_outPdbFile).exists) {
         Error(services, "Output database file already exists - not replaced!");
         return;
     }
@@ -25,14 +25,17 @@ void RunNewDictionary(const NewDictionaryFields& f, JobServices& services, Recor
     Dictionary dict(work.store());
     dict.AttachTo(work.handle());
     dict.SwapByteOrder();
-    std::uint16_t saved =
-        Usable(f.m_outPdbFile) ? image.Save(f.m_outPdbFile, f.m_replace) : PdbCannotOpen;
+    std::string why;
+    std::uint16_t saved = Usable(f.m_outPdbFile)
+                              ? image.Save(f.m_outPdbFile, f.m_replace, store.fileSystem(), &why)
+                              : PdbCannotOpen;
     if (saved == PdbOk) {
         Inform(services, "Output database created successfully!", "Success");
     } else if (saved == PdbFileExists) {
         Error(services, "Output database file already exists - not replaced!");
     } else {
-        Error(services, "Cannot open output database file - check file name and type!");
+        Error(services, "Cannot open output database file - check file name and type!",
+              why.empty() ? std::string() : Because(f.m_outPdbFile, why));
     }
 }
 

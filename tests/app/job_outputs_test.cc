@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/dictionary_document.h"
 #include "app/inspect/sweep_report.h"
 #include "app/jobs/jobs.h"
 #include "engine/record_store.h"
@@ -231,6 +232,48 @@ TEST_F(AllOrNothing, AWriteThatFailsSaysWhy) {
         }
         std::filesystem::remove(f.m_keptWordsFile);
     }
+}
+
+// The jobs and the window that write one dictionary say why it failed too.
+TEST_F(AllOrNothing, ANewConvertedOrSavedDictionarySaysWhyItWasNotWritten) {
+    files.FailWith(EACCES);
+    files.Stop(Step::kCreate, 1);
+    testing::ScriptedServices fresh;
+    NewDictionaryFields made;
+    made.m_outPdbFile = Path("new.pdb");
+    RunNewDictionary(made, fresh, faulty);
+    files.Stop(Step::kCreate, 0);
+    EXPECT_EQ(fresh.shown, (std::vector<testing::Shown>{testing::ErrorBox(
+                               "Cannot open output database file - check file name and type!")}));
+    EXPECT_EQ(fresh.reasons, std::vector<std::string>{Path("new.pdb") + ": permission denied"});
+
+    FormatFields toWde;
+    toWde.m_inputFile = Path("dict.pdb");
+    toWde.m_outputFile = Path("dict.wde");
+    toWde.m_direction = DirectionPalmToWindows;
+    testing::ScriptedServices quiet;
+    RunChangeFormat(toWde, quiet, faulty);
+    ASSERT_TRUE(quiet.reasons.empty());
+    FormatFields back;
+    back.m_inputFile = Path("dict.wde");
+    back.m_outputFile = Path("back.pdb");
+    back.m_direction = DirectionWindowsToPalm;
+    files.Stop(Step::kCreate, 1);
+    testing::ScriptedServices converted;
+    RunChangeFormat(back, converted, faulty);
+    files.Stop(Step::kCreate, 0);
+    EXPECT_EQ(converted.reasons,
+              std::vector<std::string>{Path("back.pdb") + ": permission denied"});
+
+    DictionaryDocument document(faulty, files);
+    ASSERT_EQ(document.Open(Path("dict.pdb")).kind, ReadResult::kRead);
+    files.Stop(Step::kCreate, 1);
+    const Outcome<> saved = document.SaveAs(Path("saved.pdb"));
+    files.Stop(Step::kCreate, 0);
+    files.FailWith(0);
+    EXPECT_EQ(saved.message, "Cannot save " + Path("saved.pdb") + ": permission denied");
+    for (const char* name : {"new.pdb", "back.pdb", "saved.pdb"})
+        EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
 }
 
 // The scan's one list, likewise: told before the scan, which reads nothing.
