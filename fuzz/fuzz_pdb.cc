@@ -19,6 +19,8 @@ bool Export(const std::string& pdb, const std::string& words, const std::string&
             f.m_pdbFile = pdb;
             f.m_wordListFile = words;
             f.m_phraseListFile = phrases;
+            // Damaged files too: the export's reading is what is tried.
+            f.m_force = true;
         };
     }));
 }
