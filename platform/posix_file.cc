@@ -36,10 +36,12 @@ namespace {
 // The error of this thread's last file system call that failed.
 thread_local int lastError = 0;
 
-// False, keeping errno as the reason; a write that took nothing with no
-// error set is taken for a full disk.
+// False, keeping errno as the reason, the file's and the thread's (for a
+// caller that never sees the file); a write that took nothing with no error
+// set is taken for a full disk.
 bool Failed(int& error) {
     error = errno != 0 ? errno : ENOSPC;
+    lastError = error;
     return false;
 }
 

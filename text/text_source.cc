@@ -448,7 +448,7 @@ TextSource::Begun TextSource::BeginText(const std::string& shown) {
         }
         if (options_.refuseNotText) {
             Fail(TextReadResult::kReadError, shown,
-                 "it is not text: it holds a NUL byte in its first 512 bytes");
+                 "it is not text (a NUL byte in its first 512 bytes)");
             return Begun::kFault;
         }
         if (options_.warn) Tell(options_.warn, NotTextReadAnyway(shown));

@@ -64,10 +64,10 @@ void PalmToWindows(const FormatFields& f, WorkingDatabase& work, JobServices& se
     if (rc == StoreOk) {
         Inform(services, "Output database created successfully!", "Success");
     } else {
+        const std::string why = existed ? "it already exists, and a .wde file is never replaced"
+                                        : work.store().fileSystem().WhyFailed();
         Error(services, "Cannot create output database file - check file name and type!",
-              existed
-                  ? Because(f.m_outputFile, "it already exists, and a .wde file is never replaced")
-                  : std::string());
+              why.empty() ? std::string() : Because(f.m_outputFile, why));
     }
 }
 

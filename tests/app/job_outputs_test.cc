@@ -251,6 +251,11 @@ TEST_F(AllOrNothing, ANewConvertedOrSavedDictionarySaysWhyItWasNotWritten) {
     toWde.m_inputFile = Path("dict.pdb");
     toWde.m_outputFile = Path("dict.wde");
     toWde.m_direction = DirectionPalmToWindows;
+    files.Stop(Step::kCreate, 1);
+    testing::ScriptedServices refused;
+    RunChangeFormat(toWde, refused, faulty);
+    files.Stop(Step::kCreate, 0);
+    EXPECT_EQ(refused.reasons, std::vector<std::string>{Path("dict.wde") + ": permission denied"});
     testing::ScriptedServices quiet;
     RunChangeFormat(toWde, quiet, faulty);
     ASSERT_TRUE(quiet.reasons.empty());

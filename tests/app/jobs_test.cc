@@ -393,7 +393,7 @@ TEST_F(Jobs, APlainlyNotTextStopsMakeSweepAndEvaluateScanWarns) {
     const std::string image("GIF89a\x01\0\x01\0\0\0\0;the cat saw the dog", 33);
     WriteText("image.gif", image);
     const std::string refused =
-        Path("image.gif") + ": it is not text: it holds a NUL byte in its first 512 bytes";
+        Path("image.gif") + ": it is not text (a NUL byte in its first 512 bytes)";
 
     MakeFields make;
     make.m_textFiles = {Path("image.gif")};

@@ -297,7 +297,7 @@ check export-damaged-forced-wrote [ -e dw.txt ]
 
 # A text named that is plainly not text stops make; scan warns and reads it.
 printf 'GIF89a\1\0\1\0\0 the cat' >image.gif
-expect make-not-text 1 "" "Error: Cannot read image.gif: it is not text: it holds a NUL byte in its first 512 bytes - no dictionary made!" -- \
+expect make-not-text 1 "" "Error: Cannot read image.gif: it is not text (a NUL byte in its first 512 bytes) - no dictionary made!" -- \
     "$lexicard" make --text image.gif --out NotText.pdb
 check make-not-text-wrote-nothing [ ! -e NotText.pdb ]
 expect scan-not-text 0 "Word list saved: 3 words scaned in input file.  Word list saved." \

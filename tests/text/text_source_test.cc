@@ -611,7 +611,7 @@ TEST_F(Corpus, ATextNamedThatIsPlainlyNotTextIsRefusedWhereAsked) {
         std::string failure;  // empty: none
         std::size_t warnings;
     };
-    const std::string refused = ": it is not text: it holds a NUL byte in its first 512 bytes";
+    const std::string refused = ": it is not text (a NUL byte in its first 512 bytes)";
     for (const Case& c : std::vector<Case>{
              {"image.png", TextReadResult::kReadError,
               "Cannot read text file " + Path("image.png") + refused, 0},

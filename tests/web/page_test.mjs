@@ -220,6 +220,10 @@ test("the four jobs write the command line's files and say its messages", async 
     ["[data-action=convert]", { to: "wde", in: "Built.pdb", out: "Built.wde" }, ["convert", "--to", "wde", "--in", "Built.pdb", "--out", "Built.wde"], ["Built.wde"]],
     ["[data-action=convert]", { to: "pdb", in: "Built.wde", out: "Back.pdb" }, ["convert", "--to", "pdb", "--in", "Built.wde", "--out", "Back.pdb"], ["Back.pdb"]],
     ["[data-action=new]", { out: "Empty.pdb", name: "Pocket" }, ["new", "--out", "Empty.pdb", "--name", "Pocket"], ["Empty.pdb"]],
+    ["[data-action=convert]", { to: "pdb", in: "Built.wde", out: "Named.pdb", name: "Harbour" },
+      ["convert", "--to", "pdb", "--in", "Built.wde", "--out", "Named.pdb", "--name", "Harbour"], ["Named.pdb"]],
+    // A name the header cannot hold as given is refused, not cut.
+    ["[data-action=new]", { out: "Long.pdb", name: "b".repeat(32) }, ["new", "--out", "Long.pdb", "--name", "b".repeat(32)], []],
     // A job that fails: its error, and nothing written.
     ["[data-action=build]", { words: "missing.txt", phrases: "", ref: "ref.pdb", out: "Never.pdb", name: "Pocket", limit: "10" },
       ["build", "--words", "missing.txt", "--phrases", "", "--ref", "ref.pdb", "--out", "Never.pdb", "--name", "Pocket", "--limit", "10"], []],
@@ -231,6 +235,7 @@ test("the four jobs write the command line's files and say its messages", async 
     for (const name of written) assert.deepEqual(await download(name), deskFile(name), name);
   }
   assert.equal(await page.$("[data-download='Never.pdb']"), null);
+  assert.equal(await page.$("[data-download='Long.pdb']"), null);
 });
 
 test("make, from texts, a folder and a .gz, gives the command line's dictionary and lists", async () => {
