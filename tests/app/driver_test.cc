@@ -167,9 +167,9 @@ TEST_F(Driver, PdbToListsReportsEachStep) {
     // Both lists are saved, or neither, and the message says why.
     EXPECT_EQ(run("out.pdb", "folder", "p4.txt"),
               (Boxes{ErrorBox("Cannot open word list file - word list not saved")}));
-    EXPECT_EQ(services.reasons, (std::vector<std::string>{
-                                    Path("folder") + ": a folder is in the way; none of the "
-                                                     "job's files was written"}));
+    EXPECT_EQ(services.reasons,
+              (std::vector<std::string>{Path("folder") + ": a folder is in the way; none of the "
+                                                         "job's files was written"}));
     EXPECT_FALSE(Exists("p4.txt"));
     EXPECT_EQ(run("out.pdb", "", "folder"),
               (Boxes{ErrorBox("Cannot open phrase list file - phrase list not saved")}));
