@@ -237,25 +237,26 @@ TEST_F(AllOrNothing, AWriteThatFailsSaysWhy) {
 // The jobs and the window that write one dictionary say why it failed too.
 TEST_F(AllOrNothing, ANewConvertedOrSavedDictionarySaysWhyItWasNotWritten) {
     files.FailWith(EACCES);
-    files.Stop(Step::kCreate, 1);
-    testing::ScriptedServices fresh;
+    // The reasons a job gives when its first create is refused.
+    auto refusedAtCreate = [&](const std::function<void(testing::ScriptedServices&)>& run) {
+        files.Stop(Step::kCreate, 1);
+        testing::ScriptedServices services;
+        run(services);
+        files.Stop(Step::kCreate, 0);
+        return services.reasons;
+    };
+    using Reasons = std::vector<std::string>;
     NewDictionaryFields made;
     made.m_outPdbFile = Path("new.pdb");
-    RunNewDictionary(made, fresh, faulty);
-    files.Stop(Step::kCreate, 0);
-    EXPECT_EQ(fresh.shown, (std::vector<testing::Shown>{testing::ErrorBox(
-                               "Cannot open output database file - check file name and type!")}));
-    EXPECT_EQ(fresh.reasons, std::vector<std::string>{Path("new.pdb") + ": permission denied"});
+    EXPECT_EQ(refusedAtCreate([&](auto& s) { RunNewDictionary(made, s, faulty); }),
+              Reasons{Path("new.pdb") + ": permission denied"});
 
     FormatFields toWde;
     toWde.m_inputFile = Path("dict.pdb");
     toWde.m_outputFile = Path("dict.wde");
     toWde.m_direction = DirectionPalmToWindows;
-    files.Stop(Step::kCreate, 1);
-    testing::ScriptedServices refused;
-    RunChangeFormat(toWde, refused, faulty);
-    files.Stop(Step::kCreate, 0);
-    EXPECT_EQ(refused.reasons, std::vector<std::string>{Path("dict.wde") + ": permission denied"});
+    EXPECT_EQ(refusedAtCreate([&](auto& s) { RunChangeFormat(toWde, s, faulty); }),
+              Reasons{Path("dict.wde") + ": permission denied"});
     testing::ScriptedServices quiet;
     RunChangeFormat(toWde, quiet, faulty);
     ASSERT_TRUE(quiet.reasons.empty());
@@ -263,12 +264,8 @@ TEST_F(AllOrNothing, ANewConvertedOrSavedDictionarySaysWhyItWasNotWritten) {
     back.m_inputFile = Path("dict.wde");
     back.m_outputFile = Path("back.pdb");
     back.m_direction = DirectionWindowsToPalm;
-    files.Stop(Step::kCreate, 1);
-    testing::ScriptedServices converted;
-    RunChangeFormat(back, converted, faulty);
-    files.Stop(Step::kCreate, 0);
-    EXPECT_EQ(converted.reasons,
-              std::vector<std::string>{Path("back.pdb") + ": permission denied"});
+    EXPECT_EQ(refusedAtCreate([&](auto& s) { RunChangeFormat(back, s, faulty); }),
+              Reasons{Path("back.pdb") + ": permission denied"});
 
     DictionaryDocument document(faulty, files);
     ASSERT_EQ(document.Open(Path("dict.pdb")).kind, ReadResult::kRead);

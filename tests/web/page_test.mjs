@@ -448,6 +448,11 @@ test("Remove and Remove all take files away from the storage too", async () => {
 // user has done something on the page, so a click comes first.
 async function leavingPrompts() {
   await page.click("[data-tab=dictionary]");
+  return promptsOnReload();
+}
+
+// The dialogs a reload raises, each accepted.
+async function promptsOnReload() {
   const seen = [];
   const onDialog = (dialog) => {
     seen.push(dialog.type());
@@ -506,15 +511,7 @@ test("leaving asks during a job and with edits not saved, and not otherwise", as
   await finished();
   await page.click("#make-form button[type=submit]");
   await page.waitForSelector("#ask[open]");
-  const seen = [];
-  const onDialog = (dialog) => {
-    seen.push(dialog.type());
-    dialog.accept();
-  };
-  page.on("dialog", onDialog);
-  await reload();
-  page.off("dialog", onDialog);
-  assert.deepEqual(seen, ["beforeunload"], "during a job");
+  assert.deepEqual(await promptsOnReload(), ["beforeunload"], "during a job");
   assert.deepEqual(await leavingPrompts(), [], "after the job was left");
 });
 
