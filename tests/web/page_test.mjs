@@ -238,6 +238,25 @@ test("the four jobs write the command line's files and say its messages", async 
   assert.equal(await page.$("[data-download='Long.pdb']"), null);
 });
 
+test("an output that is a file of a folder given as a text, or one of several texts, is refused as the command line refuses it", async () => {
+  await page.click("[data-tab=make]");
+  const cases = [
+    [{ text: ["corpus/"], ref: "ref.pdb", out: "corpus/one.txt", limit: "10", "kept-words": "", "dropped-words": "" },
+      ["--text", "corpus/", "--ref", "ref.pdb", "--out", "corpus/one.txt", "--limit", "10"]],
+    [{ text: ["sample.txt", "corpus/"], ref: "ref.pdb", out: "Never.pdb", limit: "10", "kept-words": "corpus/two.txt", "dropped-words": "" },
+      ["--text", "sample.txt", "--text", "corpus/", "--ref", "ref.pdb", "--out", "Never.pdb", "--limit", "10", "--kept-words", "corpus/two.txt"]],
+  ];
+  for (const [fields, args] of cases) {
+    await runForm("#make-form", fields);
+    const said = lexicard("make", ...args);
+    assert.equal(said.status, 1, said.stderr);
+    assert.match(said.stderr, /it is the same file as text file corpus\//);
+    assert.deepEqual(await messages(), cliLines(said));
+  }
+  for (const name of ["corpus/one.txt", "corpus/two.txt"]) assert.deepEqual(await download(name), fs.readFileSync(path.join(inputs, name)), name);
+  assert.equal(await page.$("[data-download='Never.pdb']"), null);
+});
+
 test("make, from texts, a folder and a .gz, gives the command line's dictionary and lists", async () => {
   await page.click("[data-tab=make]");
   const cases = [
